@@ -1,0 +1,52 @@
+#include "platform/core/Log.h"
+
+#include <cstdio>
+
+namespace platform {
+namespace {
+struct LogState {
+  std::vector<LogLine> all;
+  size_t drained = 0;
+  bool echo = true;
+};
+LogState& state() {
+  static LogState s;
+  return s;
+}
+}  // namespace
+
+void Log::info(std::string_view text) { write(LogLevel::Info, text); }
+void Log::error(std::string_view text) { write(LogLevel::Error, text); }
+
+void Log::write(LogLevel level, std::string_view text) {
+  auto& s = state();
+  if (s.echo) {
+    std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", int(text.size()), text.data());
+  }
+  s.all.push_back({level, std::string(text)});
+}
+
+std::vector<LogLine> Log::drain() {
+  auto& s = state();
+  std::vector<LogLine> out(s.all.begin() + long(s.drained), s.all.end());
+  s.drained = s.all.size();
+  return out;
+}
+
+const std::vector<LogLine>& Log::lines() { return state().all; }
+
+bool Log::contains(std::string_view fragment) {
+  for (const auto& line : state().all) {
+    if (line.text.find(fragment) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void Log::clear() {
+  state().all.clear();
+  state().drained = 0;
+}
+
+void Log::setEchoToStderr(bool echo) { state().echo = echo; }
+
+}  // namespace platform
