@@ -1,0 +1,95 @@
+#include "enemies/BossControl.h"
+
+#include "audio/AudioManager.h"
+#include "flow/ConstanceGame.h"
+#include "flow/UIManager.h"
+#include "level/FinishLine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/gfx/Animator.h"
+#include "platform/ui/Image.h"
+#include "squad/Runner.h"
+
+namespace game {
+
+PLATFORM_REGISTER_COMPONENT(BossControl) {
+  t.field("countRunnerDie", &BossControl::countRunnerDie);
+  t.field("Current_HP_Img", &BossControl::Current_HP_Img);
+  t.field("hpBoss", &BossControl::hpBoss);
+  t.field("MaxHP", &BossControl::MaxHP);
+  t.field("isDie", &BossControl::isDie);
+  t.field("isAttack", &BossControl::isAttack);
+  t.field("timerAttack", &BossControl::timerAttack);
+  t.field("MaxTimerAttack", &BossControl::MaxTimerAttack);
+  t.field("timerUnAttack", &BossControl::timerUnAttack);
+  t.field("MaxTimerUnAttack", &BossControl::MaxTimerUnAttack);
+  t.field("animator", &BossControl::animator);
+}
+
+void BossControl::onStart() { SetBar(1.0f); }
+
+void BossControl::onUpdate() {
+  if (ConstanceGame::IS_ARC_ARROUND) {
+    RunFightTimers();
+    Trigger(isDie ? "triggerDie" : "triggerAttack");
+  }
+  if (isDie) Trigger("triggerDie");
+}
+
+void BossControl::RunFightTimers() {
+  const float dt = world().time().deltaTime;
+  if (isAttack) {
+    timerUnAttack += dt;
+    if (timerUnAttack >= MaxTimerUnAttack) {
+      isAttack = false;
+      timerUnAttack = 0.0f;
+    }
+  } else {
+    timerAttack += dt;
+    if (timerAttack >= MaxTimerAttack) {
+      isAttack = true;
+      timerAttack = 0.0f;
+    }
+  }
+}
+
+void BossControl::onTriggerStay(const platform::Collision& collision) {
+  if (isDie || !collision.other->compareTag("mRunner") || !isAttack) return;
+  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::ATTACK;
+  ++countRunnerDie;
+  hpBoss -= 1.0f;
+  // Ten hit points against a growing strike count: the fifth strike kills.
+  if (hpBoss <= float(countRunnerDie)) {
+    Die();
+  } else {
+    StrikeRunner(collision);
+  }
+}
+
+void BossControl::Die() {
+  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::WIN;
+  SetBar(0.0f);
+  isDie = true;
+  world().destroy(&gameObject(), 2.5f);
+  if (auto* finishLine = world().findComponent<FinishLine>()) finishLine->PlayConfettiParticles();
+  Corvane::UIManager::setLevelCompleteDelegate.invoke(3);
+}
+
+void BossControl::StrikeRunner(const platform::Collision& collision) {
+  SetBar(hpBoss / MaxHP);
+  if (collision.otherCollider) collision.otherCollider->setEnabled(false);
+  if (AudioManager::instance) AudioManager::instance->playDieRunnerSound();
+  if (auto* runner = collision.other->getComponent<Runner>()) runner->ExplodeBoss();
+  isAttack = false;
+}
+
+void BossControl::SetBar(float fraction) {
+  if (Current_HP_Img) Current_HP_Img->fillAmount = fraction;
+}
+
+void BossControl::Trigger(const char* name) {
+  if (animator) animator->setTrigger(name);
+}
+
+}  // namespace game

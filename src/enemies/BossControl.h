@@ -1,0 +1,39 @@
+#pragma once
+#include "platform/core/Component.h"
+
+namespace platform {
+class Image;
+class Animator;
+}  // namespace platform
+
+namespace game {
+
+// A boss figure: while the fight is on it alternates between ready (at most 2 s) and resting
+// (1.2 s); each strike while ready kills one runner inside its trigger and costs it a hit point.
+class BossControl : public platform::Component {
+ public:
+  void onStart() override;
+  void onUpdate() override;
+  void onTriggerStay(const platform::Collision& collision) override;
+
+  int countRunnerDie = 0;
+  platform::Image* Current_HP_Img = nullptr;
+  float hpBoss = 10.0f;
+  float MaxHP = 10.0f;
+  bool isDie = false;
+  bool isAttack = true;
+  float timerAttack = 0.0f;
+  float MaxTimerAttack = 1.2f;
+  float timerUnAttack = 0.0f;
+  float MaxTimerUnAttack = 2.0f;
+  platform::Animator* animator = nullptr;
+
+ private:
+  void RunFightTimers();
+  void Die();
+  void StrikeRunner(const platform::Collision& collision);
+  void SetBar(float fraction);
+  void Trigger(const char* name);
+};
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace platform {
+class World;
+class GameObject;
+class Collider;
+}  // namespace platform
+
+namespace game {
+
+// Plays the game as a player would, through injected pointer input only: presses play, slides
+// toward the gate that leaves the larger crowd and around obstacles, taps when the gift pointer
+// is over the best zone, and presses next level or retry. Call beforeFrame before each frame.
+class Autoplay {
+ public:
+  void beforeFrame(platform::World& world);
+
+  // True once for each level end seen since the last call; lastLevelLine() then describes it.
+  bool levelEnded();
+  const std::string& lastLevelLine() const { return lastLine_; }
+  int levelsEnded() const { return levelsEnded_; }
+
+  // Seconds an end screen is watched before its button is pressed (reward, coin flight).
+  static constexpr float kEndScreenSeconds = 2.5f;
+
+ private:
+  enum class Pointer { Up, Down };
+
+  void onSceneChanged(platform::World& world);
+  void playRun(platform::World& world);
+  void watchEnd(platform::World& world, bool complete);
+  bool tapButton(platform::World& world, const char* method);
+  void steer(platform::World& world, platform::GameObject& squad);
+  bool tapForGift(platform::World& world);
+  float chooseLane(platform::World& world, const platform::GameObject& squad, float squadRadius);
+  std::optional<float> bestGateX(platform::World& world, float squadZ);
+  bool laneBlocked(platform::World& world, float x, float z, float radius);
+  void press(platform::World& world, platform::Vec2 at);
+  void release(platform::World& world);
+  void recordLevelEnd(bool complete);
+  static std::optional<platform::Vec2> buttonCentre(platform::World& world, const char* method);
+
+  std::string scene_;
+  Pointer pointer_ = Pointer::Up;
+  bool tapping_ = false;  // a button tap is half done: pressed, released next frame
+  platform::Vec2 pressAt_{0.0f};
+  float pressAnchorX_ = 0.0f;
+  int framesInScene_ = 0;
+  int giftFrames_ = 0;
+  double endSeenAt_ = -1.0;
+  bool endRecorded_ = false;
+  int levelShown_ = 0;
+  int levelsEnded_ = 0;
+  int pendingEnds_ = 0;
+  std::string lastLine_;
+  std::vector<platform::Collider*> hits_;
+};
+
+}  // namespace game

@@ -1,0 +1,106 @@
+#include "flow/LevelCompleteControl.h"
+
+#include <string>
+
+#include "flow/ConstanceGame.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Services.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/store/Store.h"
+#include "platform/ui/Text.h"
+#include "squad/Runner.h"
+
+namespace game {
+
+LevelCompleteControl* LevelCompleteControl::instance = nullptr;
+
+PLATFORM_REGISTER_COMPONENT(LevelCompleteControl) {
+  t.field("tranformCoinWin", &LevelCompleteControl::tranformCoinWin);
+  t.field("ParentRunner", &LevelCompleteControl::ParentRunner);
+  t.field("listRunner", &LevelCompleteControl::listRunner);
+  t.field("Coins_Txt", &LevelCompleteControl::Coins_Txt);
+  t.field("BonusCoin_Txt", &LevelCompleteControl::BonusCoin_Txt);
+  t.field("TotalCoin_Txt", &LevelCompleteControl::TotalCoin_Txt);
+  t.field("X3Coin_Btn", &LevelCompleteControl::X3Coin_Btn);
+  t.field("totalCoin", &LevelCompleteControl::totalCoin);
+  t.field("isFly", &LevelCompleteControl::isFly);
+  t.field("timerFly", &LevelCompleteControl::timerFly);
+  t.field("MaxTimerFly", &LevelCompleteControl::MaxTimerFly);
+  t.method("PressX3Coin_VideoAds", &LevelCompleteControl::PressX3Coin_VideoAds);
+  t.method("RewardX3Coin_VideoAds", &LevelCompleteControl::RewardX3Coin_VideoAds);
+  t.check([](const LevelCompleteControl& c) -> std::string {
+    return c.tranformCoinWin && c.ParentRunner ? "" : "tranformCoinWin and ParentRunner must be set";
+  });
+}
+PLATFORM_STATIC_RESET([] { LevelCompleteControl::instance = nullptr; });
+
+namespace {
+
+// The rewarded-video request of the x3 button. The ad controller that plays the video and
+// calls RewardX3Coin_VideoAds back is not part of the game yet; until then nothing happens.
+void showRewardedVideoForX3CoinNotAvailableYet() {}
+
+void setText(platform::Text* label, std::string text) {
+  if (label) label->text = std::move(text);
+}
+
+void addStoredCoins(int amount) {
+  platform::Store& store = platform::Services::store();
+  store.setInt("COINS", store.getInt("COINS", 0) + amount);
+}
+
+}  // namespace
+
+void LevelCompleteControl::onStart() {
+  instance = this;
+  const int bonus = ConstanceGame::CURRENT_PLAYER * kCoinsPerRunner;
+  setText(Coins_Txt, "+ " + std::to_string(kBaseReward));
+  setText(BonusCoin_Txt, "+" + std::to_string(bonus));
+  totalCoin = bonus + kBaseReward;
+  setText(TotalCoin_Txt, std::to_string(totalCoin));
+  addStoredCoins(totalCoin);
+  StartCoinFlight();
+}
+
+void LevelCompleteControl::onDestroyed() {
+  if (instance == this) instance = nullptr;
+}
+
+void LevelCompleteControl::StartCoinFlight() {
+  const platform::Vec3 destination = tranformCoinWin->position();
+  for (auto* child : ParentRunner->children()) {
+    if (auto* runner = child->getComponent<Runner>()) {
+      runner->isCoinFlyWin = true;
+      runner->posCoinWinRunner = destination;
+    }
+  }
+  isFly = true;
+}
+
+void LevelCompleteControl::onUpdate() {
+  if (!isFly) return;
+  timerFly += world().time().deltaTime;
+  if (timerFly >= MaxTimerFly) EndCoinFlight();
+}
+
+void LevelCompleteControl::EndCoinFlight() {
+  for (auto* child : ParentRunner->children()) {
+    if (auto* runner = child->getComponent<Runner>()) {
+      runner->isCoinFlyWin = false;
+      if (runner->CoinFlyWin) runner->CoinFlyWin->setActive(false);
+    }
+  }
+  isFly = false;
+  timerFly = 0.0f;
+}
+
+void LevelCompleteControl::PressX3Coin_VideoAds() { showRewardedVideoForX3CoinNotAvailableYet(); }
+
+void LevelCompleteControl::RewardX3Coin_VideoAds() {
+  setText(TotalCoin_Txt, std::to_string(totalCoin * 3));
+  addStoredCoins(totalCoin * 2);
+  if (X3Coin_Btn) X3Coin_Btn->setActive(false);
+}
+
+}  // namespace game

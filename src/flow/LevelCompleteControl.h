@@ -1,0 +1,45 @@
+#pragma once
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace platform {
+class Text;
+}
+
+namespace game {
+
+// Pays the level reward (200 + 5 per counted runner) when the win object first shows, flies a
+// coin from every runner for MaxTimerFly seconds, and triples the reward after a watched video.
+class LevelCompleteControl : public platform::Component {
+ public:
+  void onStart() override;
+  void onUpdate() override;
+  void onDestroyed() override;
+
+  void PressX3Coin_VideoAds();
+  void RewardX3Coin_VideoAds();
+
+  static constexpr int kBaseReward = 200;
+  static constexpr int kCoinsPerRunner = 5;
+
+  platform::GameObject* tranformCoinWin = nullptr;
+  platform::GameObject* ParentRunner = nullptr;
+  std::vector<platform::GameObject*> listRunner;
+  platform::Text* Coins_Txt = nullptr;
+  platform::Text* BonusCoin_Txt = nullptr;
+  platform::Text* TotalCoin_Txt = nullptr;
+  platform::GameObject* X3Coin_Btn = nullptr;
+  int totalCoin = 0;
+  bool isFly = false;
+  float timerFly = 0.0f;
+  float MaxTimerFly = 2.0f;
+
+  static LevelCompleteControl* instance;
+
+ private:
+  void StartCoinFlight();
+  void EndCoinFlight();
+};
+
+}  // namespace game

@@ -1,0 +1,21 @@
+#include "level/FinishLine.h"
+
+#include "audio/AudioManager.h"
+#include "platform/data/Registry.h"
+#include "platform/gfx/ParticleEffect.h"
+
+namespace game {
+
+PLATFORM_REGISTER_COMPONENT(FinishLine) {
+  t.field("confettis", &FinishLine::confettis);
+  t.method("PlayConfettiParticles", &FinishLine::PlayConfettiParticles);
+}
+
+void FinishLine::PlayConfettiParticles() {
+  for (auto* confetti : confettis) {
+    if (confetti) confetti->play();
+  }
+  if (AudioManager::instance) AudioManager::instance->playLevelCompleteSound();
+}
+
+}  // namespace game

@@ -1,0 +1,28 @@
+#pragma once
+#include <string_view>
+
+#include "platform/core/Component.h"
+
+namespace game {
+
+// The gift pointer's lock: the first tap arms it, and the first trigger it then enters stops it
+// and, on a prize zone, grants that many runners.
+class TriggerLockControl : public platform::Component {
+ public:
+  void onUpdate() override;
+  void onTriggerEnter(const platform::Collision& collision) override;
+
+  // Runners granted by the zone of this name; 0 for anything that is not a prize zone.
+  static int PrizeOf(std::string_view zoneName);
+
+  bool isTapChoice = false;
+  bool isStopMove = false;
+  int count = 0;
+  bool isSelected = false;
+
+ private:
+  bool TappedThisFrame();
+  void SetOwnColliderEnabled(bool enabled);
+};
+
+}  // namespace game

@@ -1,0 +1,99 @@
+#include "squad/SquadDetection.h"
+
+#include "flow/ConstanceGame.h"
+#include "flow/UIManager.h"
+#include "level/Door.h"
+#include "level/FinishLine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Services.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/store/Store.h"
+#include "squad/Runner.h"
+#include "squad/SquadFormation.h"
+
+namespace game {
+
+PLATFORM_REGISTER_COMPONENT(SquadDetection) {
+  t.field("squadFormation", &SquadDetection::squadFormation);
+  t.field("runner", &SquadDetection::runner);
+  t.field("doorLayer", &SquadDetection::doorLayer);
+  t.field("finishLayer", &SquadDetection::finishLayer);
+  t.field("obstacleLayer", &SquadDetection::obstacleLayer);
+  t.field("Parent_Runner", &SquadDetection::Parent_Runner);
+  t.field("isContainerBoss", &SquadDetection::isContainerBoss);
+  t.field("GiftBonusRoot", &SquadDetection::GiftBonusRoot);
+  t.field("ObjectWinControl", &SquadDetection::ObjectWinControl);
+  t.field("bonusRunner", &SquadDetection::bonusRunner);
+  t.check([](const SquadDetection& d) -> std::string { return d.squadFormation ? "" : "squadFormation must be set"; });
+}
+
+void SquadDetection::onStart() { isContainerBoss = platform::Services::store().getInt("LEVEL", 0) % 2 != 0; }
+
+void SquadDetection::onUpdate() {
+  if (Corvane::UIManager::IsLevelComplete()) {
+    if (ObjectWinControl && !ObjectWinControl->activeSelf()) ObjectWinControl->setActive(true);
+    return;
+  }
+  if (!GiftBonusRoot) {
+    if (auto* found = world().find("GiftBonusRoot")) {
+      GiftBonusRoot = found;
+      found->setActive(false);
+    }
+  }
+  if (Corvane::UIManager::IsGame()) {
+    DetectDoors();
+    DetectFinishLine();
+    DetectionObstacles();
+  }
+}
+
+size_t SquadDetection::Query(const platform::LayerMask& mask, float radius) {
+  auto* physics = world().system<platform::PhysicsSystem>();
+  if (!physics) {
+    hits_.clear();
+    return 0;
+  }
+  return physics->overlapSphere(gameObject().position(), radius, mask, hits_);
+}
+
+void SquadDetection::DetectDoors() {
+  if (Query(doorLayer, squadFormation->GetSquadRadius()) == 0) return;
+  platform::Collider* gate = hits_.front();
+  auto* door = gate->gameObject().getComponentInParent<Door>();
+  if (!door) {
+    // Scene data error: report it once and take the stray collider out of the query.
+    platform::Log::error("SquadDetection: gate collider without a Door: " + gate->gameObject().path());
+    gate->setEnabled(false);
+    return;
+  }
+  squadFormation->AddRunners(door->GetRunnersAmountToAdd(gate, ConstanceGame::CURRENT_PLAYER), true);
+}
+
+void SquadDetection::DetectFinishLine() {
+  if (ConstanceGame::IS_TRIGGER_BONUS) {
+    if (!bonusRunner) {
+      BonusRunnerFinish();
+      bonusRunner = true;
+    }
+    return;
+  }
+  if (Query(finishLayer, 1.0f) == 0 || isContainerBoss) return;
+  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::WIN;
+  if (auto* finishLine = world().findComponent<FinishLine>()) finishLine->PlayConfettiParticles();
+  SetLevelComplete();
+}
+
+void SquadDetection::BonusRunnerFinish() {
+  if (GiftBonusRoot && !ConstanceGame::IS_TRIGGER_TOWER) GiftBonusRoot->setActive(true);
+}
+
+void SquadDetection::DetectionObstacles() {
+  if (Query(obstacleLayer, 0.5f) > 0 && runner) runner->Explode();
+}
+
+void SquadDetection::SetLevelComplete() { Corvane::UIManager::setLevelCompleteDelegate.invoke(3); }
+
+}  // namespace game
