@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/Log.h"
-
 namespace platform {
 namespace {
 
@@ -15,20 +13,19 @@ bool isWavName(const std::string& name) {
 
 }  // namespace
 
-ClipLibrary::ClipLibrary(AudioDevice& device, std::filesystem::path contentRoot)
-    : device_(device), contentRoot_(std::move(contentRoot)) {
+ClipLibrary::ClipLibrary(std::filesystem::path contentRoot) : contentRoot_(std::move(contentRoot)) {
   try {
     bank_ = SoundBank::load(contentRoot_ / kSoundsFile);
   } catch (const AudioError& e) {
-    Log::error(std::string("AUDIO: ") + e.what());
+    bankError_ = e.what();
   }
 }
 
-std::shared_ptr<const AudioBuffer> ClipLibrary::get(const std::string& name) {
+std::shared_ptr<const AudioClip> ClipLibrary::get(const std::string& name) {
   if (const auto it = cache_.find(name); it != cache_.end()) return it->second;
-  auto buffer = device_.upload(load(name));
-  cache_.emplace(name, buffer);
-  return buffer;
+  auto clip = load(name);
+  cache_.emplace(name, clip);
+  return clip;
 }
 
 std::string ClipLibrary::check(const std::string& name) {
@@ -42,6 +39,7 @@ std::string ClipLibrary::check(const std::string& name) {
 
 std::shared_ptr<const AudioClip> ClipLibrary::load(const std::string& name) const {
   if (isWavName(name)) return std::make_shared<AudioClip>(loadWav(wavPath(name)));
+  if (!bankError_.empty()) throw AudioError(bankError_);
   const SynthRecipe* recipe = bank_.find(name);
   if (!recipe) throw AudioError("unknown sound \"" + name + "\" (not in " + kSoundsFile + " and not a .wav path)");
   return std::make_shared<AudioClip>(synthesize(*recipe, name));

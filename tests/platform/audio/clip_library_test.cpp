@@ -6,7 +6,6 @@
 
 #include "platform/audio/ClipLibrary.h"
 #include "platform/audio/wav_builder.h"
-#include "platform/core/Log.h"
 
 namespace platform {
 namespace {
@@ -34,15 +33,14 @@ class ClipLibraryTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   fs::path root;
-  AudioDevice device{AudioMode::Silent};
 };
 
-TEST_F(ClipLibraryTest, ResolvesSynthNamesAndWavPathsAndUploadsEachOnce) {
-  ClipLibrary library(device, root);
+TEST_F(ClipLibraryTest, ResolvesSynthNamesAndWavPathsAndDecodesEachOnce) {
+  ClipLibrary library(root);
   const auto beep = library.get("beep");
-  EXPECT_FLOAT_EQ(beep->clip().duration(), 0.25f);
+  EXPECT_FLOAT_EQ(beep->duration(), 0.25f);
   EXPECT_EQ(library.get("beep"), beep);
-  EXPECT_FLOAT_EQ(library.get("sounds/step.wav")->clip().duration(), 0.1f);
+  EXPECT_FLOAT_EQ(library.get("sounds/step.wav")->duration(), 0.1f);
 }
 
 TEST_F(ClipLibraryTest, UnresolvableNamesSayWhy) {
@@ -57,19 +55,17 @@ TEST_F(ClipLibraryTest, UnresolvableNamesSayWhy) {
       {"../outside.wav", "sound file \"../outside.wav\" must be a path inside the content folder"},
       {"/etc/outside.wav", "sound file \"/etc/outside.wav\" must be a path inside the content folder"},
   };
-  ClipLibrary library(device, root);
+  ClipLibrary library(root);
   for (const Case& c : cases) EXPECT_EQ(library.check(c.name), c.reason) << c.name;
   EXPECT_EQ(library.check("beep"), "");
 }
 
-TEST_F(ClipLibraryTest, BrokenSoundsFileIsReportedOnceAndNothingResolvesFromIt) {
+TEST_F(ClipLibraryTest, ABrokenSoundsFileIsTheReasonEverySynthNameFails) {
   writeFile(root / "sounds.json", R"({"sounds": {"beep": {"waveform": "sine"}}})");
-  Log::clear();
-  ClipLibrary library(device, root);
-  ASSERT_EQ(Log::lines().size(), 1u);
-  EXPECT_EQ(Log::lines()[0].level, LogLevel::Error);
-  EXPECT_TRUE(Log::contains("sound \"beep\": field \"frequency\": missing"));
-  EXPECT_NE(library.check("beep"), "");
+  ClipLibrary library(root);
+  const std::string reason = (root / "sounds.json").string() + ": sound \"beep\": field \"frequency\": missing";
+  EXPECT_EQ(library.bankError(), reason);
+  EXPECT_EQ(library.check("beep"), reason);
   EXPECT_EQ(library.check("sounds/step.wav"), "");
 }
 
