@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "platform/audio/AudioDevice.h"
@@ -160,6 +161,28 @@ TEST(SilentAudio, StopAndReplayRestartTheClipTime) {
   voice->setBuffer(nullptr);
   voice->play();
   EXPECT_FALSE(voice->isPlaying());
+}
+
+// OpenAL picks its drivers once per process, so the check runs in a fresh child process.
+TEST(AudioDeviceFallback, NoOutputDeviceMeansSilentWithOneInfoLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* previous = std::getenv("ALSOFT_DRIVERS");
+  const std::string saved = previous ? previous : "";
+  setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+  EXPECT_EXIT(
+      {
+        Log::clear();
+        AudioDevice device(AudioMode::Default);
+        auto voice = device.createVoice();
+        const bool oneInfoLine = Log::lines().size() == 1 && Log::lines()[0].level == LogLevel::Info;
+        std::exit(device.silent() && oneInfoLine ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (previous) {
+    setenv("ALSOFT_DRIVERS", saved.c_str(), 1);
+  } else {
+    unsetenv("ALSOFT_DRIVERS");
+  }
 }
 
 TEST(AudioDeviceLifetime, VoicesAndBuffersMayOutliveTheirDevice) {
