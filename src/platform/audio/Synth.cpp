@@ -25,10 +25,11 @@ constexpr std::pair<std::string_view, Waveform> kWaveformNames[] = {
 // Reads one recipe object; every error names the file, the sound and the field.
 class RecipeReader {
  public:
-  RecipeReader(const json& object, std::string where, std::string prefix = "")
-      : object_(object), where_(std::move(where)), prefix_(std::move(prefix)) {
-    if (!object_.is_object()) throw AudioError(where_ + (prefix_.empty() ? "" : ": field \"" + prefix_ + "\"") +
-                                               ": must be an object");
+  // `parent` names the field holding a nested recipe object ("harmony"), or is empty.
+  RecipeReader(const json& object, std::string where, std::string parent = "")
+      : object_(object), where_(std::move(where)), parent_(std::move(parent)) {
+    if (!object_.is_object())
+      throw AudioError(where_ + (parent_.empty() ? "" : ": field \"" + parent_ + "\"") + ": must be an object");
   }
 
   void rejectUnknown(std::initializer_list<std::string_view> known) const {
@@ -75,7 +76,7 @@ class RecipeReader {
   }
 
   [[noreturn]] void fail(const std::string& field, const std::string& why) const {
-    throw AudioError(where_ + ": field \"" + prefix_ + field + "\": " + why);
+    throw AudioError(where_ + ": field \"" + (parent_.empty() ? field : parent_ + "." + field) + "\": " + why);
   }
 
  private:
@@ -87,11 +88,11 @@ class RecipeReader {
 
   const json& object_;
   std::string where_;
-  std::string prefix_;
+  std::string parent_;
 };
 
 SynthTone readHarmony(const json& object, const std::string& where) {
-  const RecipeReader in(object, where, "harmony.");
+  const RecipeReader in(object, where, "harmony");
   in.rejectUnknown({"waveform", "ratio", "volume"});
   SynthTone tone;
   tone.waveform = in.waveform("waveform");

@@ -111,6 +111,7 @@ TEST(SynthRecipes, ErrorsNameTheFileTheSoundAndTheField) {
       {"{" + base + R"(, "harmony": {"waveform": "organ", "ratio": 2, "volume": 0.5}})",
        where + "\"harmony.waveform\": unknown waveform \"organ\" (sine, square, triangle, saw or noise)"},
       {"{" + base + R"(, "harmony": {"waveform": "sine", "volume": 0.5}})", where + "\"harmony.ratio\": missing"},
+      {"{" + base + R"(, "harmony": 0.5})", where + "\"harmony\": must be an object"},
       {R"({"waveform": "sine", "frequency": 440, "duration": 0.2, "volume": 1.5})",
        where + "\"volume\": must be at most 1 (got 1.5)"},
   };
