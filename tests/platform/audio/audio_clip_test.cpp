@@ -17,7 +17,7 @@ using namespace wav_builder;
 TEST(WavDecoding, ConvertsEachSupportedLayoutToSigned16Bit) {
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavLayout layout;
     std::vector<std::vector<uint8_t>> chunks;
     std::vector<int16_t> samples;
   };
@@ -30,12 +30,12 @@ TEST(WavDecoding, ConvertsEachSupportedLayoutToSigned16Bit) {
        {chunk("LIST", oddList, 3), dataChunk({130})}, {512}},
   };
   for (const Case& c : cases) {
-    std::vector<std::vector<uint8_t>> chunks = {fmtChunk(c.spec)};
+    std::vector<std::vector<uint8_t>> chunks = {fmtChunk(c.layout)};
     chunks.insert(chunks.end(), c.chunks.begin(), c.chunks.end());
     const AudioClip clip = decodeWav(riff(chunks), "test.wav");
     EXPECT_EQ(clip.samples, c.samples) << c.what;
-    EXPECT_EQ(clip.channels, c.spec.channels) << c.what;
-    EXPECT_EQ(clip.sampleRate, int(c.spec.sampleRate)) << c.what;
+    EXPECT_EQ(clip.channels, c.layout.channels) << c.what;
+    EXPECT_EQ(clip.sampleRate, int(c.layout.sampleRate)) << c.what;
   }
 }
 

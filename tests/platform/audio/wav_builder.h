@@ -5,7 +5,7 @@
 
 namespace platform::wav_builder {
 
-struct WavSpec {
+struct WavLayout {
   uint16_t encoding = 1;
   uint16_t channels = 1;
   uint32_t sampleRate = 8000;
@@ -24,7 +24,7 @@ inline void putTag(std::vector<uint8_t>& out, const char* tag) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
 }
 
-inline std::vector<uint8_t> fmtChunk(const WavSpec& s) {
+inline std::vector<uint8_t> fmtChunk(const WavLayout& s) {
   std::vector<uint8_t> out;
   putTag(out, "fmt ");
   put32(out, 16);
