@@ -1,0 +1,7 @@
+#include "platform/app/Engine.h"
+
+namespace platform {
+
+void installEngineSystems(World& /*world*/, const EngineOptions& /*options*/) {}
+
+}  // namespace platform
