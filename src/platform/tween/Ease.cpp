@@ -125,4 +125,11 @@ std::string easeNameList() {
   return list;
 }
 
+std::string ValueCodec<Ease>::load(Ease& value, const Json& json, LoadContext*) {
+  const std::optional<Ease> ease = json.is_string() ? easeFromName(json.get<std::string>()) : std::nullopt;
+  if (!ease) return "unknown ease " + json.dump() + " (expected one of: " + easeNameList() + ")";
+  value = *ease;
+  return "";
+}
+
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data/Values.h"
+
 namespace platform {
 
 // Easing curves map normalised time t in [0, 1] to progress; every curve gives 0 at t = 0 and 1
@@ -31,5 +33,12 @@ std::string_view easeName(Ease ease);
 std::optional<Ease> easeFromName(std::string_view name);
 // "Linear, Spring, InQuad, ..." for load errors that list the valid names.
 std::string easeNameList();
+
+// Scene data names an ease ("OutExpo"); any other value fails the load and lists the names.
+template <>
+struct ValueCodec<Ease> {
+  static std::string load(Ease& value, const Json& json, LoadContext* context);
+  static Json save(Ease value) { return std::string(easeName(value)); }
+};
 
 }  // namespace platform

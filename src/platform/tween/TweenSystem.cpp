@@ -73,7 +73,7 @@ uint32_t TweenSystem::acquire() {
   return uint32_t(slots_.size() - 1);
 }
 
-void TweenSystem::update(float dt) {
+void TweenSystem::advance(float dt) {
   const std::size_t count = order_.size();
   for (std::size_t i = 0; i < count; ++i) step(order_[i], dt);
   compact();
@@ -146,6 +146,11 @@ void TweenSystem::kill(TweenId id) {
 void TweenSystem::killAll(uint64_t ownerKey) {
   for (uint32_t index : order_)
     if (slots_[index].live && slots_[index].target.ownerKey == ownerKey) release(slots_[index]);
+}
+
+void TweenSystem::killEverything() {
+  for (uint32_t index : order_)
+    if (slots_[index].live) release(slots_[index]);
 }
 
 bool TweenSystem::isActive(TweenId id) const { return find(id) != nullptr; }

@@ -6,6 +6,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "platform/core/World.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/TweenTarget.h"
@@ -14,7 +15,7 @@ namespace platform {
 
 // Runs every tween once per frame, after routines. Tweens sit in a flat pool of slots that is
 // reused, so a frame allocates nothing once the pool has grown to the most tweens ever alive.
-class TweenSystem {
+class TweenSystem : public WorldSystem {
  public:
   explicit TweenSystem(std::size_t initialCapacity = 256);
 
@@ -23,10 +24,14 @@ class TweenSystem {
 
   // Advances every tween by dt seconds of game time. Tweens started from callbacks during the
   // walk take their first step next frame, so a chain of zero-length tweens cannot spin forever.
-  void update(float dt);
+  void advance(float dt);
+  void update(World&, float dt) override { advance(dt); }
+  // Every object goes with the scene; tweens that drive something else go too.
+  void sceneUnloading(World&) override { killEverything(); }
 
   void kill(TweenId id);
   void killAll(uint64_t ownerKey);
+  void killEverything();
   bool isActive(TweenId id) const;
   std::size_t activeCount() const;
 

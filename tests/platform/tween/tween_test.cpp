@@ -5,7 +5,10 @@
 
 #include <glm/vec3.hpp>
 
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
 #include "platform/tween/TweenSystem.h"
+#include "platform/tween/Tweens.h"
 
 namespace platform {
 namespace {
@@ -28,7 +31,7 @@ struct Prop {
 const glm::vec3 kTen{10.0f, 0.0f, 0.0f};
 
 void advance(TweenSystem& tweens, float seconds, float step = 0.125f) {
-  for (float t = 0.0f; t < seconds - 1e-4f; t += step) tweens.update(step);
+  for (float t = 0.0f; t < seconds - 1e-4f; t += step) tweens.advance(step);
 }
 
 TEST(Tween, RunsToTheEndWritesTheExactEndValueAndCompletesOnce) {
@@ -44,7 +47,7 @@ TEST(Tween, RunsToTheEndWritesTheExactEndValueAndCompletesOnce) {
   EXPECT_EQ(completions, 0);
   EXPECT_TRUE(tween.isActive());
 
-  tweens.update(0.3f);  // overshoots the duration: clamps to the end
+  tweens.advance(0.3f);  // overshoots the duration: clamps to the end
   EXPECT_EQ(prop.value, kTen);
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(tween.isActive());
@@ -59,7 +62,7 @@ TEST(Tween, AppliesItsEaseBetweenStartAndEnd) {
   Prop prop;
   prop.value = glm::vec3(2.0f);
   tweens.start(prop.target(), glm::vec3(4.0f), 1.0f).setEase(Ease::Spring);
-  tweens.update(0.5f);
+  tweens.advance(0.5f);
   EXPECT_NEAR(prop.value.y, 2.0f + 2.0f * evaluate(Ease::Spring, 0.5f), 1e-5f);
 }
 
@@ -67,12 +70,12 @@ TEST(Tween, ReadsItsStartValueWhenTheDelayHasPassed) {
   TweenSystem tweens;
   Prop prop;
   tweens.start(prop.target(), kTen, 1.0f).setDelay(0.5f);
-  tweens.update(0.25f);
+  tweens.advance(0.25f);
   EXPECT_EQ(prop.writes, 0);
 
   prop.value.x = 6.0f;  // moved by someone else while the tween waits
-  tweens.update(0.25f);
-  tweens.update(0.5f);
+  tweens.advance(0.25f);
+  tweens.advance(0.5f);
   EXPECT_FLOAT_EQ(prop.value.x, 8.0f);
 }
 
@@ -81,7 +84,7 @@ TEST(Tween, ZeroDurationJumpsToTheEndOnItsFirstStep) {
   Prop prop;
   int completions = 0;
   tweens.start(prop.target(), kTen, 0.0f).onComplete([&] { ++completions; });
-  tweens.update(1.0f / 60.0f);
+  tweens.advance(1.0f / 60.0f);
   EXPECT_EQ(prop.value, kTen);
   EXPECT_EQ(completions, 1);
 }
@@ -95,7 +98,7 @@ TEST(Tween, KilledOrOrphanedTweensStopWithoutCompleting) {
   tweens.start(orphan.target(2), kTen, 1.0f).onComplete(count);
   tweens.start(sameOwner.target(3), kTen, 1.0f).onComplete(count);
   tweens.start(otherOwner.target(4), kTen, 1.0f);
-  tweens.update(0.25f);
+  tweens.advance(0.25f);
 
   byHandle.kill();
   orphan.alive = false;
@@ -157,16 +160,57 @@ TEST(Tween, CompletionCanChainTheNextLegAndStaleHandlesMissTheReusedSlot) {
 
   advance(tweens, 1.0f);
   EXPECT_EQ(legs, 1);
-  tweens.update(0.5f);
+  tweens.advance(0.5f);
   EXPECT_FLOAT_EQ(prop.value.x, 5.0f);
   advance(tweens, 0.5f);
   EXPECT_EQ(legs, 2);
   EXPECT_FLOAT_EQ(prop.value.x, 0.0f);
 
   first.kill();  // stale by now; the third leg has taken over its slot
-  tweens.update(0.5f);
+  tweens.advance(0.5f);
   EXPECT_FLOAT_EQ(prop.value.x, 5.0f);
   EXPECT_EQ(tweens.activeCount(), 1u);
+}
+
+TEST(Tween, DrivesObjectsThroughTheWorldAndStopsForDestroyedOnes) {
+  World world;
+  world.addSystem<TweenSystem>();
+  GameObject* mover = world.createObject("Mover");
+  GameObject* doomed = world.createObject("Doomed");
+  GameObject* button = world.createObject("Button");
+  mover->setPosition({1.0f, 2.0f, 0.0f});
+  Vec2 anchored{0.0f, 250.0f};
+  int completions = 0;
+  auto count = [&] { ++completions; };
+  tweenPosition(*mover, {1.0f, 2.0f, 10.0f}, 0.5f).onComplete(count);
+  tweenScale(*doomed, Vec3(2.0f), 0.5f).onComplete(count);
+  tweenScale(*button, Vec3(0.9f), 0.5f).onComplete(count);
+  tweenAnchoredPosition(*button, anchored, {0.0f, 0.0f}, 0.5f, [&](const Vec2& v) { anchored = v; });
+
+  for (int i = 0; i < 3; ++i) world.step(0.05f);
+  EXPECT_NEAR(mover->position().z, 3.0f, 1e-4f);
+  EXPECT_NEAR(anchored.y, 175.0f, 1e-3f);
+  world.destroy(doomed);
+  killTweens(*button);
+  for (int i = 0; i < 10; ++i) world.step(0.05f);
+
+  EXPECT_EQ(mover->position(), Vec3(1.0f, 2.0f, 10.0f));
+  EXPECT_NEAR(anchored.y, 175.0f, 1e-3f);
+  EXPECT_NEAR(button->localScale().x, 1.0f - 0.1f * 0.3f, 1e-4f);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(world.system<TweenSystem>()->activeCount(), 0u);
+}
+
+TEST(Tween, SceneDataNamesEasesAndRejectsUnknownOnes) {
+  Ease ease = Ease::Linear;
+  EXPECT_EQ(ValueCodec<Ease>::load(ease, Json("OutExpo"), nullptr), "");
+  EXPECT_EQ(ease, Ease::OutExpo);
+  EXPECT_EQ(ValueCodec<Ease>::save(Ease::Spring), Json("Spring"));
+  const std::string error = ValueCodec<Ease>::load(ease, Json("Bouncy"), nullptr);
+  EXPECT_NE(error.find("unknown ease \"Bouncy\""), std::string::npos);
+  EXPECT_NE(error.find(easeNameList()), std::string::npos);
+  EXPECT_NE(ValueCodec<Ease>::load(ease, Json(3), nullptr), "");
+  EXPECT_EQ(ease, Ease::OutExpo);
 }
 
 }  // namespace
