@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/data/Content.h"
 
 namespace platform {
 
@@ -257,18 +258,10 @@ void AnimatorController::reportUnknown(std::string_view what, std::string_view n
 
 namespace {
 
-struct Library {
-  std::filesystem::path directory;
-  std::map<std::string, AnimatorControllerLoad, std::less<>> loaded;
-};
-
-Library& library() {
-  static Library instance;
-  return instance;
-}
-
-std::filesystem::path contentDirectory() {
-  return std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content" / "animators";
+// Keyed by file path, so tests on fixture content never see the real controllers.
+std::map<std::string, AnimatorControllerLoad, std::less<>>& loaded() {
+  static std::map<std::string, AnimatorControllerLoad, std::less<>> cache;
+  return cache;
 }
 
 // Controller names become file names, so only plain names are accepted.
@@ -282,26 +275,21 @@ bool isPlainName(std::string_view name) {
 }  // namespace
 
 AnimatorControllerLoad AnimatorControllerLibrary::get(std::string_view name) {
-  Library& lib = library();
-  if (const auto found = lib.loaded.find(name); found != lib.loaded.end()) return found->second;
   if (!isPlainName(name))
     return {nullptr, "animator controller " + inQuotes(name) + ": not a valid controller name"};
   const std::filesystem::path path = directory() / (std::string(name) + ".json");
+  const std::string key = path.string();
+  if (const auto found = loaded().find(key); found != loaded().end()) return found->second;
   if (!std::filesystem::exists(path))
-    return {nullptr, "unknown animator controller " + inQuotes(name) + " (no " + path.string() + ")"};
-  return lib.loaded.emplace(std::string(name), AnimatorController::loadFile(path)).first->second;
+    return {nullptr, "unknown animator controller " + inQuotes(name) + " (no " + key + ")"};
+  return loaded().emplace(key, AnimatorController::loadFile(path)).first->second;
 }
 
 std::filesystem::path AnimatorControllerLibrary::directory() {
-  const Library& lib = library();
-  return lib.directory.empty() ? contentDirectory() : lib.directory;
+  const Content* content = Content::current();
+  return (content ? content->root() : Content::defaultRoot()) / "animators";
 }
 
-void AnimatorControllerLibrary::setDirectory(std::filesystem::path directory) {
-  library().directory = std::move(directory);
-  clear();
-}
-
-void AnimatorControllerLibrary::clear() { library().loaded.clear(); }
+void AnimatorControllerLibrary::clear() { loaded().clear(); }
 
 }  // namespace platform

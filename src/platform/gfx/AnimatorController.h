@@ -84,13 +84,11 @@ class AnimatorController {
   mutable std::set<std::string, std::less<>> reported_;
 };
 
-// Controllers by name from content/animators/, each file loaded once.
+// Controllers by name from the current content's animators/ folder, each file loaded once.
 class AnimatorControllerLibrary {
  public:
   static AnimatorControllerLoad get(std::string_view name);
   static std::filesystem::path directory();
-  // Tests point the library at fixtures; an empty path restores the content folder.
-  static void setDirectory(std::filesystem::path directory);
   static void clear();
 };
 

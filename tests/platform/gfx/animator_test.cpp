@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/gfx/Animator.h"
 #include "platform/gfx/AnimatorController.h"
 #include "platform/gfx/AnimatorStateMachine.h"
+#include "support/Harness.h"
 
 namespace platform {
 namespace {
@@ -257,6 +261,61 @@ TEST(Animator, BossAttacksWhileTriggeredAndStaysDeadAfterDying) {
   }
   EXPECT_EQ(machine.currentStateName(), "Die");
   EXPECT_FLOAT_EQ(machine.normalizedTime(), 1.0f);
+}
+
+TEST(Animator, EveryControllerInTheContentFolderLoads) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(AnimatorControllerLibrary::directory())) {
+    SCOPED_TRACE(entry.path().string());
+    EXPECT_EQ(AnimatorControllerLibrary::get(entry.path().stem().string()).error, "");
+    ++files;
+  }
+  EXPECT_GE(files, 3);
+}
+
+std::string buildScene(testing::Harness& h, const std::string& animatorFields) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "crowdrun_animator_scene.json";
+  std::ofstream(file) << R"({"objects": [{"name": "Runner", "components": [{"type": "Animator", )" << animatorFields
+                      << "}]}]}";
+  const std::string error = h.content.buildSceneFile(h.world, file);
+  std::filesystem::remove(file);
+  return error;
+}
+
+TEST(Animator, SceneRejectsAMissingOrUnknownController) {
+  const BadController cases[] = {
+      {"unknown", R"("controller": "Runnerr")", "Animator: controller: unknown animator controller \"Runnerr\""},
+      {"empty", R"("controller": "")", "Animator: controller: names no animator controller"},
+      {"absent", R"("enabled": true)", "Animator: controller: names no animator controller"},
+  };
+  for (const BadController& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::Harness h;
+    const std::string error = buildScene(h, c.text);
+    EXPECT_NE(error.find("Runner"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+  }
+}
+
+TEST(Animator, ComponentAdvancesWithTheFrameWhileActive) {
+  testing::Harness h;
+  if (!h.world.system<AnimatorSystem>()) h.world.addSystem<AnimatorSystem>();
+  ASSERT_EQ(buildScene(h, R"("controller": "Runner")"), "");
+  GameObject* runner = h.find("Runner");
+  Animator* animator = runner->getComponent<Animator>();
+  animator->setInteger("State", 1);
+  h.step(1);
+  EXPECT_EQ(animator->state().currentStateName(), "Run");
+  h.step(20);
+  const float running = animator->state().normalizedTime();
+  EXPECT_GT(running, 0.0f);
+
+  runner->setActive(false);
+  h.step(20);
+  EXPECT_FLOAT_EQ(animator->state().normalizedTime(), running);
+  runner->setActive(true);
+  h.step(1);
+  EXPECT_GT(animator->state().normalizedTime(), running);
 }
 
 }  // namespace
