@@ -5,7 +5,7 @@
 
 #include "flow/ConstanceGame.h"
 #include "flow/LevelCompleteControl.h"
-#include "flow/SlideInput.h"
+#include "squad/SlideInput.h"
 #include "flow/UIManager.h"
 #include "level/BonusUtils.h"
 #include "level/Door.h"
@@ -13,7 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
@@ -99,7 +99,7 @@ std::optional<platform::Vec2> Autoplay::buttonCentre(platform::World& world, con
     const auto& bindings = button->onClick.bindings;
     const bool bound = std::any_of(bindings.begin(), bindings.end(), [method](const auto& b) { return b.methodName == method; });
     auto* rect = button->gameObject().getComponent<platform::RectTransform>();
-    if (bound && rect) return rect->screenRect().center();
+    if (bound && rect) return rect->worldRect().center();
   }
   return std::nullopt;
 }
@@ -201,11 +201,11 @@ std::optional<float> Autoplay::bestGateX(platform::World& world, float squadZ) {
 }
 
 bool Autoplay::laneBlocked(platform::World& world, float x, float z, float radius) {
-  auto* physics = world.system<platform::PhysicsSystem>();
   auto* detection = world.findComponent<SquadDetection>();
-  if (!physics || !detection) return false;
+  if (!detection) return false;
+  auto& physics = platform::PhysicsSystem::in(world);
   for (float ahead : kProbeDistances) {
-    if (physics->overlapSphere(platform::Vec3(x, 0.5f, z + ahead), radius, detection->obstacleLayer, hits_) > 0) return true;
+    if (physics.overlapSphere(platform::Vec3(x, 0.5f, z + ahead), radius, detection->obstacleLayer, hits_) > 0) return true;
   }
   return false;
 }

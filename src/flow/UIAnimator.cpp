@@ -4,7 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/tween/TweenSystem.h"
+#include "platform/tween/Tweens.h"
 #include "platform/ui/RectTransform.h"
 
 namespace Corvane {
@@ -50,32 +50,13 @@ platform::Routine UIAnimator::Entrance(int starsCount) {
 }
 
 void UIAnimator::ScaleTo(platform::GameObject& object, float scale, float duration) {
-  auto* tweens = world().system<platform::TweenSystem>();
-  if (!tweens) {
-    object.setLocalScale(platform::Vec3(scale));
-    return;
-  }
-  platform::GameObject* target = &object;
-  const uint64_t id = object.id();
-  tweens->start(platform::TweenTarget{id, [id] { return platform::isAlive(id); },
-                                      [target] { return target->localScale(); },
-                                      [target](const glm::vec3& v) { target->setLocalScale(v); }},
-                platform::Vec3(scale), duration)
-      .setEase(platform::Ease::Spring);
+  platform::tweenScale(object, platform::Vec3(scale), duration).setEase(platform::Ease::Spring);
 }
 
 void UIAnimator::AnchorTo(platform::RectTransform& rect, platform::Vec2 position, float duration) {
-  auto* tweens = world().system<platform::TweenSystem>();
-  if (!tweens) {
-    rect.anchoredPosition = position;
-    return;
-  }
   platform::RectTransform* target = &rect;
-  const uint64_t id = rect.gameObject().id();
-  tweens->start(platform::TweenTarget{id, [id] { return platform::isAlive(id); },
-                                      [target] { return glm::vec3(target->anchoredPosition, 0.0f); },
-                                      [target](const glm::vec3& v) { target->anchoredPosition = platform::Vec2(v); }},
-                platform::Vec3(position, 0.0f), duration)
+  platform::tweenAnchoredPosition(rect.gameObject(), rect.anchoredPosition, position, duration,
+                                  [target](const platform::Vec2& p) { target->anchoredPosition = p; })
       .setEase(platform::Ease::Spring);
 }
 

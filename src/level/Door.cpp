@@ -2,7 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/Colliders.h"
 #include "platform/ui/Text3D.h"
 
 namespace platform {

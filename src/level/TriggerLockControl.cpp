@@ -7,7 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/Colliders.h"
 #include "squad/SquadFormation.h"
 
 namespace game {

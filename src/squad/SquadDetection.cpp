@@ -8,7 +8,7 @@
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
 #include "squad/Runner.h"
@@ -51,12 +51,7 @@ void SquadDetection::onUpdate() {
 }
 
 size_t SquadDetection::Query(const platform::LayerMask& mask, float radius) {
-  auto* physics = world().system<platform::PhysicsSystem>();
-  if (!physics) {
-    hits_.clear();
-    return 0;
-  }
-  return physics->overlapSphere(gameObject().position(), radius, mask, hits_);
+  return platform::PhysicsSystem::in(world()).overlapSphere(gameObject().position(), radius, mask, hits_);
 }
 
 void SquadDetection::DetectDoors() {
