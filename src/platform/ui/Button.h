@@ -30,6 +30,8 @@ class Button : public Selectable {
   // Held down by the pointer that pressed it.
   bool pressed() const { return pressed_; }
   Vec4 tint() const;
+  // The image the tint applies to.
+  Image* graphic() const;
   float displayScale() const;
   // What a click does; also callable from code and automation.
   void click();

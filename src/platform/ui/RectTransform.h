@@ -56,6 +56,10 @@ class RectTransform : public Component {
     Rect local;
   };
   Placement placement() const;
+  // This element's placement inside its parent's placement.
+  Placement placeIn(const Placement& parent) const;
+  // A full-screen placement: units are `scale` pixels, origin at the bottom-left.
+  static Placement screenPlacement(Vec2 screen, float scale);
 };
 
 }  // namespace platform

@@ -57,7 +57,6 @@ class ScrollView : public Component {
   Vec2 pointerStart_{0.0f};   // screen pixels
   Vec2 contentStart_{0.0f};   // anchoredPosition at drag begin
   Vec2 previousPosition_{0.0f};
-  Vec2 springVelocity_{0.0f};
 };
 
 }  // namespace platform

@@ -18,7 +18,7 @@ struct UiElement {
   bool blocksRaycasts = true;
   bool interactable = true;
   int sortingOrder = 0;
-  float scale = 1.0f;     // canvas units to pixels (for font sizes)
+  Vec2 pixelScale{1.0f};  // pixels per own unit: canvas scale times local scales (font sizes)
 };
 
 // Routes the pointer to the UI. It runs in the World's system update, after the per-frame
