@@ -16,7 +16,10 @@ TweenSystem& tweensOf(const GameObject& object) {
 
 TweenTarget objectTarget(GameObject& owner, std::function<Vec3()> read, std::function<void(const Vec3&)> write) {
   const uint64_t id = owner.id();
-  return TweenTarget{id, [id] { return isAlive(id); }, std::move(read), std::move(write)};
+  // The pointer is only read while the id is alive; an object marked for destruction at the
+  // end of this frame stops now.
+  const GameObject* o = &owner;
+  return TweenTarget{id, [o, id] { return isAlive(id) && !o->destroying(); }, std::move(read), std::move(write)};
 }
 
 TweenTarget worldPositionTarget(GameObject& object) {
