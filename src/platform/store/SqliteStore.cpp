@@ -146,6 +146,11 @@ Connection connect(const fs::path& file) {
 
   if (queryText(db.get(), "PRAGMA journal_mode = WAL") != "wal") throw StoreError("cannot use a WAL journal");
   run(db.get(), "PRAGMA synchronous = FULL");
+  // A commit that overwrites blocks of the -wal syncs about twice as fast as one that extends it,
+  // so the -wal is kept between launches and restarted often.
+  int persistWal = 1;
+  sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
+  run(db.get(), "PRAGMA wal_autocheckpoint = 100");
   if (fresh) run(db.get(), kCreateTable);
   return {std::move(db), std::move(contents)};
 }
@@ -224,9 +229,11 @@ Connection connectOrSetAside(const fs::path& file) {
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
   std::error_code error;
-  fs::create_directories(dataDir, error);
+  // Absolute, so sqlite never reads the file name as a "file:" URI.
+  const fs::path folder = fs::absolute(dataDir, error);
+  if (!error) fs::create_directories(folder, error);
   if (error) throw StoreError("cannot create data folder " + dataDir.string() + ": " + error.message());
-  const fs::path file = dataDir / kFileName;
+  const fs::path file = folder / kFileName;
   try {
     Connection connection = connectOrSetAside(file);
     return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(connection.db), std::move(connection.contents)));
