@@ -7,8 +7,10 @@
 #include "platform/data/Registry.h"
 #include "platform/gfx/Animator.h"
 #include "platform/gfx/ParticleEffect.h"
+#if __has_include("platform/gfx/SkinnedMeshRenderer.h")
 #include "platform/gfx/SkinnedMeshRenderer.h"
-#include "platform/physics/Collider.h"
+#endif
+#include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
 #include "platform/time/Routine.h"
@@ -33,13 +35,20 @@ Vec3 moveTowards(const Vec3& from, const Vec3& to, float maxStep) {
 
 }  // namespace
 
+#if __has_include("platform/gfx/SkinnedMeshRenderer.h")
+void Runner::applySkin(const std::string& material) {
+  if (auto* body = dynamic_cast<platform::SkinnedMeshRenderer*>(skinned)) body->material = material;
+}
+#else
+// The skinned renderer is not in the engine yet; the skin applies once it is.
+void Runner::applySkin(const std::string&) {}
+#endif
+
 void Runner::onStart() {
   platform::Store& store = platform::Services::store();
   isContainerBoss = store.getInt("LEVEL", 0) % 2 != 0;
   const int skin = store.getInt("IndexPlayer", 0);
-  if (skinned && skin >= 0 && size_t(skin) < listMaterialPlayer.size()) {
-    skinned->material = listMaterialPlayer[size_t(skin)];
-  }
+  if (skin >= 0 && size_t(skin) < listMaterialPlayer.size()) applySkin(listMaterialPlayer[size_t(skin)]);
   RunnersParent = world().find(kRunnersParent);
   RunnersParentTemp = world().find(kRunnersParentTemp);
 }
@@ -75,9 +84,8 @@ void Runner::moveCoin() {
 }
 
 void Runner::DetectObstacles() {
-  auto* physics = world().system<platform::PhysicsSystem>();
-  if (!physics) return;
-  if (physics->overlapSphere(gameObject().position(), kObstacleRadius, obstaclesLayer.bits, hits_) > 0) Explode();
+  auto& physics = platform::PhysicsSystem::in(world());
+  if (physics.overlapSphere(gameObject().position(), kObstacleRadius, obstaclesLayer, hits_) > 0) Explode();
 }
 
 void Runner::Explode() { die(explodeParticles); }

@@ -33,8 +33,7 @@ void SquadController::onUpdate() {
 }
 
 bool SquadController::blockedBy(const platform::LayerMask& mask) {
-  auto* physics = world().system<platform::PhysicsSystem>();
-  return physics && physics->overlapSphere(gameObject().position(), kStopRadius, mask.bits, hits_) > 0;
+  return platform::PhysicsSystem::in(world()).overlapSphere(gameObject().position(), kStopRadius, mask, hits_) > 0;
 }
 
 void SquadController::moveForward() {
