@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/data/Values.h"
 
 namespace platform {
 class AudioSource;
@@ -69,3 +70,12 @@ class Audio_Manager : public platform::Component {
 };
 
 }  // namespace game
+
+namespace platform {
+// A Sound entry in scene data: {"name": "click", "audioType": "Sound", "Clip": "button_click", ...}.
+template <>
+struct ValueCodec<game::Sound> {
+  static std::string load(game::Sound& v, const Json& j, LoadContext* ctx);
+  static Json save(const game::Sound& v);
+};
+}  // namespace platform

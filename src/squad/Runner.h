@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -9,7 +10,6 @@ namespace platform {
 class Animator;
 class Collider;
 class ParticleEffect;
-class SkinnedMeshRenderer;
 }  // namespace platform
 
 namespace game {
@@ -39,7 +39,8 @@ class Runner : public platform::Component {
   bool isContainerBoss = false;
   platform::GameObject* RunnersParent = nullptr;
   platform::GameObject* RunnersParentTemp = nullptr;
-  platform::SkinnedMeshRenderer* skinned = nullptr;
+  // The skinned body renderer that wears the skin material.
+  platform::Component* skinned = nullptr;
   std::vector<std::string> listMaterialPlayer;  // one material name per player skin
   platform::GameObject* CoinFlyWin = nullptr;
   bool isCoinFlyWin = false;
@@ -67,6 +68,7 @@ class Runner : public platform::Component {
 
  private:
   void setState(int state);
+  void applySkin(const std::string& material);
   void DetectObstacles();
   void AddOneRunner();
   void die(platform::ParticleEffect* effect);

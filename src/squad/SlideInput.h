@@ -32,3 +32,12 @@ class SlideInput : public platform::Component {
 };
 
 }  // namespace Corvane
+
+namespace platform {
+// Written like any binding list; each bound operation must take one number.
+template <>
+struct ValueCodec<Corvane::OnMouseDrag> {
+  static std::string load(Corvane::OnMouseDrag& v, const Json& j, LoadContext* ctx);
+  static Json save(const Corvane::OnMouseDrag& v) { return ValueCodec<BindingList>::save(v.bindings); }
+};
+}  // namespace platform

@@ -10,7 +10,7 @@ class SquadAnimator : public platform::Component {
 
   void StartRunning();
   void StopRunning();
-  void StopRunningStars(int none);  // the level-complete event's stars count is ignored
+  void StopRunning(int none);  // the level-complete event's stars count is ignored
 
   void onCreated() override;
   void onDestroyed() override;
