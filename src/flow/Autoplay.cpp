@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <ostream>
 
 #include "flow/ConstanceGame.h"
 #include "flow/LevelCompleteControl.h"
@@ -10,6 +12,7 @@
 #include "level/BonusUtils.h"
 #include "level/Door.h"
 #include "level/TriggerLockControl.h"
+#include "platform/app/App.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
@@ -230,6 +233,16 @@ void Autoplay::recordLevelEnd(bool complete) {
               std::to_string(balance);
   ++levelsEnded_;
   ++pendingEnds_;
+}
+
+void attachAutoplay(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& out) {
+  auto levels = std::make_shared<int>(0);
+  hooks.setup = [levels](platform::World&, const platform::AppOptions& options) { *levels = options.levels; };
+  hooks.beforeFrame = [&autoplay, &out](platform::World& world) {
+    autoplay.beforeFrame(world);
+    if (autoplay.levelEnded()) out << autoplay.lastLevelLine() << std::endl;
+  };
+  hooks.finished = [&autoplay, levels] { return *levels > 0 && autoplay.levelsEnded() >= *levels; };
 }
 
 }  // namespace game

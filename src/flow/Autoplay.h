@@ -1,4 +1,5 @@
 #pragma once
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "platform/core/Math.h"
 
 namespace platform {
+struct AppHooks;
 class World;
 class GameObject;
 class Collider;
@@ -60,5 +62,9 @@ class Autoplay {
   std::string lastLine_;
   std::vector<platform::Collider*> hits_;
 };
+
+// Drives the program with the autoplay: prints each level line to out and ends the run after
+// the --levels count of level ends. Both must outlive the run.
+void attachAutoplay(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& out);
 
 }  // namespace game
