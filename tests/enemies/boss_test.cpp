@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "enemies/BossControl.h"
+#include "enemies/SpawnBossControl.h"
+#include "flow/ConstanceGame.h"
+#include "flow/UIManager.h"
+#include "platform/physics/Colliders.h"
+#include "platform/ui/Image.h"
+#include "squad/Runner.h"
+#include "squad/SquadFormation.h"
+#include "support/Harness.h"
+
+namespace game {
+namespace {
+
+using platform::GameObject;
+
+struct LevelCase {
+  int level;
+  int boss;  // index into listBoss, -1 for none shown
+};
+
+class BossByLevel : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(BossByLevel, ShowsOnlyTheLevelsBossAndTheBossDoorsOnOddLevels) {
+  platform::testing::Harness h;
+  h.store.setInt("LEVEL", GetParam().level);
+  GameObject* finish = h.content.instantiate(h.world, "ChunkFinish");
+  h.step();
+  auto* spawner = finish->findChild("BossArea")->getComponent<SpawnBossControl>();
+  for (int i = 0; i < int(spawner->listBoss.size()); ++i) {
+    EXPECT_EQ(spawner->listBoss[size_t(i)]->activeSelf(), i == GetParam().boss) << "boss " << i;
+  }
+  EXPECT_EQ(spawner->DoorsFinishParent->activeSelf(), GetParam().boss >= 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BossByLevel,
+                         ::testing::Values(LevelCase{0, -1}, LevelCase{2, -1}, LevelCase{4, -1}, LevelCase{1, 0}, LevelCase{3, 1},
+                                           LevelCase{5, 2}, LevelCase{7, 3}, LevelCase{9, 4}));
+
+TEST(BossByLevelRandom, FromLevelElevenOneRandomBossShows) {
+  std::set<int> seen;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    const int index = [&] {
+      platform::testing::Harness h(seed);
+      return SpawnBossControl::BossIndexForLevel(11 + 2 * int(seed % 3), 5);
+    }();
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, 5);
+    seen.insert(index);
+  }
+  EXPECT_GT(seen.size(), 1u);
+}
+
+// One boss with runners standing in its trigger volume, the fight flag on.
+class BossFight : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.store.setInt("LEVEL", 1);
+    GameObject* squad = h.world.createObject("Runners Parent");
+    squad->setPosition({0, 0.5f, 9});  // the spiral gathers the runners here, inside the boss's reach
+    squad->addComponent<SquadFormation>();
+    h.world.createObject("RunnersParentTemp");
+    boss = h.content.instantiate(h.world, "BossFigure");
+    boss->setPosition({0, 0, 10});
+    control = boss->getComponent<BossControl>();
+    bar = boss->findChild("HPCanvas/HPBack/HPBar")->getComponent<platform::Image>();
+    Corvane::UIManager::setLevelCompleteDelegate.add(this, [this](int stars) {
+      ++levelCompleteRequests;
+      EXPECT_EQ(stars, 3);
+    });
+  }
+  void TearDown() override { Corvane::UIManager::setLevelCompleteDelegate.remove(this); }
+
+  void addRunners(int count) {
+    GameObject* squad = h.world.find("Runners Parent");
+    for (int i = 0; i < count; ++i) {
+      GameObject* o = h.world.createObject("Runner_" + std::to_string(i + 1), squad);
+      o->setTag("mRunner");
+      o->addComponent<platform::KinematicBody>();
+      auto* collider = o->addComponent<platform::SphereCollider>();
+      collider->radius = 0.3f;
+      o->addComponent<Runner>()->mCollider = collider;
+    }
+    ConstanceGame::CURRENT_PLAYER = count;
+    ConstanceGame::IS_ARC_ARROUND = true;
+  }
+  // Steps until the boss is dead or the time runs out, noting each new bar value.
+  std::vector<float> fight(float seconds) {
+    std::vector<float> bars{bar->fillAmount};
+    for (int i = 0; i < int(seconds * 60.0f) && !control->isDie; ++i) {
+      h.step();
+      if (bar->fillAmount != bars.back()) bars.push_back(bar->fillAmount);
+    }
+    return bars;
+  }
+  int runnersLeft() { return int(h.world.find("Runners Parent")->childCount()); }
+
+  platform::testing::Harness h;
+  GameObject* boss = nullptr;
+  BossControl* control = nullptr;
+  platform::Image* bar = nullptr;
+  int levelCompleteRequests = 0;
+};
+
+TEST_F(BossFight, TheFifthStrikeKillsTheBossAfterFourRunners) {
+  addRunners(6);
+  const auto bars = fight(15.0f);
+  ASSERT_EQ(bars.size(), 6u);
+  const float expected[] = {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.0f};
+  for (size_t i = 0; i < bars.size(); ++i) EXPECT_NEAR(bars[i], expected[i], 1e-5f) << "bar " << i;
+  EXPECT_TRUE(control->isDie);
+  EXPECT_EQ(runnersLeft(), 2);
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 2);
+  EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::WIN);
+  EXPECT_EQ(levelCompleteRequests, 1);
+
+  h.step(60);
+  EXPECT_EQ(levelCompleteRequests, 1) << "no strike after death";
+  EXPECT_EQ(runnersLeft(), 2);
+  h.step(82);  // 2.37 s after death
+  EXPECT_NE(h.world.find("BossFigure(Clone)"), nullptr);
+  h.step(10);
+  EXPECT_EQ(h.world.find("BossFigure(Clone)"), nullptr) << "gone 2.5 s after death";
+}
+
+TEST_F(BossFight, AFreshBossStrikesAtOnceThenRestsBetweenStrikes) {
+  addRunners(3);
+  h.step(3);
+  EXPECT_EQ(runnersLeft(), 2) << "ready from the start";
+  h.step(60);  // 1.05 s into the rest
+  EXPECT_EQ(runnersLeft(), 2);
+  h.step(15);
+  EXPECT_EQ(runnersLeft(), 1);
+}
+
+TEST_F(BossFight, ASquadTooSmallIsLostWithoutCompletingTheLevel) {
+  int gameOverRequests = 0;
+  Corvane::UIManager::setGameoverDelegate.add(this, [&] { ++gameOverRequests; });
+  addRunners(3);
+  const auto bars = fight(8.0f);
+  Corvane::UIManager::setGameoverDelegate.remove(this);
+  EXPECT_FALSE(control->isDie);
+  EXPECT_NEAR(bars.back(), 0.7f, 1e-5f);
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 0);
+  EXPECT_GE(gameOverRequests, 1);
+  EXPECT_EQ(levelCompleteRequests, 0);
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "flow/ConstanceGame.h"
+#include "level/BonusFinishControl.h"
+#include "level/GroupSpawner.h"
+#include "level/TriggerLockControl.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Colliders.h"
+#include "squad/SquadFormation.h"
+#include "support/Harness.h"
+
+namespace game {
+namespace {
+
+using platform::GameObject;
+
+// The finish piece alone with a squad container for the prize; the pointer is held still by
+// switching its slide off so each case can park it over one zone.
+class GiftPointer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.world.createObject("Runners Parent")->addComponent<SquadFormation>();
+    finish = h.content.instantiate(h.world, "ChunkFinish");
+    pointer = finish->findChild("GiftBonusRoot/PointerRoot/Pointer");
+    lock = pointer->getComponent<TriggerLockControl>();
+    finish->findChild("GiftBonusRoot")->getComponent<BonusFinishControl>()->setEnabled(false);
+    ConstanceGame::CURRENT_PLAYER = 10;
+    ConstanceGame::IS_TRIGGER_BONUS = true;
+    h.step();
+  }
+  void parkOver(const char* zone) {
+    const platform::Vec3 at = finish->findChild(std::string("GiftBonusRoot/") + zone)->position();
+    pointer->setPosition({at.x, pointer->position().y, pointer->position().z});
+    h.step(3);
+  }
+  void tap() {
+    h.touchDown(360, 640);
+    h.step();
+    h.touchUp(360, 640);
+    h.step(3);
+  }
+  int logged(const std::string& line) {
+    int n = 0;
+    for (const auto& l : platform::Log::lines()) n += l.text == line;
+    return n;
+  }
+
+  platform::testing::Harness h;
+  GameObject* finish = nullptr;
+  GameObject* pointer = nullptr;
+  TriggerLockControl* lock = nullptr;
+};
+
+struct ZoneCase {
+  const char* zone;
+  int prize;
+};
+
+class GiftZones : public GiftPointer, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(GiftZones, ATapOverAZoneGrantsItsPrizeOnceAndReleasesTheSquad) {
+  parkOver(GetParam().zone);
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 10) << "no prize before the tap";
+  tap();
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 10 + GetParam().prize);
+  EXPECT_EQ(logged("giftRunner: " + std::to_string(GetParam().prize)), 1);
+  EXPECT_TRUE(lock->isStopMove);
+  EXPECT_TRUE(ConstanceGame::IS_EXIT_BONUS);
+  EXPECT_FALSE(ConstanceGame::IS_TRIGGER_BONUS);
+  EXPECT_FALSE(pointer->getComponent<platform::Collider>()->enabled());
+
+  tap();
+  parkOver("PlaneBonus2");
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 10 + GetParam().prize) << "a second tap or contact grants nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GiftZones,
+                         ::testing::Values(ZoneCase{"PlaneBonus", 20}, ZoneCase{"PlaneBonus1", 40}, ZoneCase{"PlaneBonus2", 30}));
+
+TEST_F(GiftPointer, ZonesTouchedBeforeTheTapAreIgnored) {
+  for (const char* zone : {"PlaneBonus", "PlaneBonus1", "PlaneBonus2"}) parkOver(zone);
+  EXPECT_FALSE(lock->isStopMove);
+  EXPECT_EQ(lock->count, 0);
+  EXPECT_FALSE(platform::Log::contains("giftRunner"));
+}
+
+TEST_F(GiftPointer, ANonPrizeTriggerStopsThePointerWithoutAPrize) {
+  GameObject* rail = h.world.createObject("Rail");
+  rail->setPosition({6, pointer->position().y, pointer->position().z});
+  rail->addComponent<platform::BoxCollider>()->isTrigger = true;
+  pointer->setPosition({6, pointer->position().y, pointer->position().z});
+  tap();
+  EXPECT_EQ(logged("giftRunner: 0"), 1);
+  EXPECT_TRUE(lock->isStopMove);
+  EXPECT_FALSE(lock->isSelected);
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 10);
+  EXPECT_TRUE(ConstanceGame::IS_TRIGGER_BONUS);
+}
+
+TEST_F(GiftPointer, ThePointerGoesAwayOneSecondAfterThePrize) {
+  parkOver("PlaneBonus1");
+  tap();
+  ASSERT_TRUE(lock->isSelected);
+  h.step(50);  // 0.83 s
+  EXPECT_NE(h.world.find("PointerRoot"), nullptr);
+  h.step(12);
+  EXPECT_EQ(h.world.find("PointerRoot"), nullptr);
+}
+
+TEST(GiftSlide, MovesAFixedStepPerFrameAndTurnsWithinATenthOfTheEnd) {
+  platform::testing::Harness h;
+  GameObject* finish = h.content.instantiate(h.world, "ChunkFinish");
+  GameObject* pointer = finish->findChild("GiftBonusRoot/PointerRoot/Pointer");
+  auto* slide = finish->findChild("GiftBonusRoot")->getComponent<BonusFinishControl>();
+  const float left = slide->listPointMove[0]->position().x;
+  const float right = slide->listPointMove[1]->position().x;
+  h.step();
+  EXPECT_NEAR(pointer->position().x, left + 0.3f, 1e-4f);
+  float maxX = -1e9f;
+  for (int i = 0; i < 40; ++i) {
+    h.step(1, 1.0f / 20.0f);  // the step is per frame, whatever the frame time
+    maxX = std::max(maxX, pointer->position().x);
+  }
+  EXPECT_LE(maxX, right + 1e-4f);
+  EXPECT_GT(maxX, right - 0.1f - 0.3f);
+  EXPECT_LT(pointer->position().x, maxX) << "it turned back";
+}
+
+TEST(GroupSpawnerTest, FillsItsParentAndLeavesOnceTheCopiesAreGone) {
+  platform::testing::Harness h;
+  GameObject* finish = h.content.instantiate(h.world, "ChunkFinish");
+  GameObject* items = finish->findChild("Decor/Items");
+  h.step();
+  ASSERT_EQ(items->childCount(), 4u);
+  EXPECT_EQ(items->child(0)->name(), "FinishDecor(Clone)");
+  for (GameObject* copy : items->children()) h.world.destroy(copy);
+  h.step(2);
+  EXPECT_EQ(finish->findChild("Decor/DecorSpawner"), nullptr);
+}
+
+}  // namespace
+}  // namespace game
