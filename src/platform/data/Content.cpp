@@ -148,7 +148,7 @@ std::string Content::loadComponents(GameObject& object, const Json& list, LoadCo
       }
       const FieldInfo* field = type->field(key);
       if (!field) return typeName + "." + key + ": unknown field";
-      if (auto err = field->load(*component, value, ctx); !err.empty()) return typeName + "." + key + ": " + err;
+      if (auto err = field->load(*component, value, &ctx); !err.empty()) return typeName + "." + key + ": " + err;
     }
     ctx.where = base + ": " + typeName;
     Component* attached = object.attach(std::move(component), type->hooks, type);
@@ -270,7 +270,7 @@ std::string Content::loadNode(World& world, const Json& node, GameObject* parent
       const FieldInfo* field = type->field(fieldName);
       if (!field) return where + ": overrides: \"" + key + "\": unknown field";
       ctx.where = where + ": " + typeName + "." + fieldName;
-      if (auto err = field->load(*component, value, ctx); !err.empty()) return where + ": overrides: \"" + key + "\": " + err;
+      if (auto err = field->load(*component, value, &ctx); !err.empty()) return where + ": overrides: \"" + key + "\": " + err;
     }
   }
   if (node.contains("children")) {

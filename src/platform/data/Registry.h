@@ -21,7 +21,7 @@ class LoadContext;
 struct FieldInfo {
   std::string name;
   // Returns "" or what is wrong with the value.
-  std::function<std::string(Component&, const Json&, LoadContext&)> load;
+  std::function<std::string(Component&, const Json&, LoadContext*)> load;  // no context: no references
   std::function<Json(const Component&)> save;
 };
 
@@ -53,8 +53,8 @@ class TypeBuilder {
   TypeBuilder& field(std::string name, F T::*member) {
     type_.fields.push_back(FieldInfo{
         std::move(name),
-        [member](Component& c, const Json& j, LoadContext& ctx) {
-          return ValueCodec<F>::load(static_cast<T&>(c).*member, j, &ctx);
+        [member](Component& c, const Json& j, LoadContext* ctx) {
+          return ValueCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
         },
         [member](const Component& c) { return ValueCodec<F>::save(static_cast<const T&>(c).*member); }});
     return *this;
