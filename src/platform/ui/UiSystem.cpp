@@ -90,9 +90,9 @@ void deliver(GameObject* target, Hook hook, const PointerEvent& e) {
 
 // What one object contributes to the walk, found in one pass over its components.
 struct NodeParts {
-  const RectTransform* rect = nullptr;
-  const Canvas* canvas = nullptr;
-  const ScrollView* scroll = nullptr;
+  RectTransform* rect = nullptr;
+  Canvas* canvas = nullptr;
+  ScrollView* scroll = nullptr;
   bool hasGroup = false;
 };
 
@@ -101,15 +101,15 @@ struct NodeParts {
 NodeParts partsOf(const GameObject& o) {
   NodeParts parts;
   for (const auto& c : o.components()) {
-    const Component* p = c.get();
+    Component* p = c.get();
     if (p->destroyed()) continue;
     const std::type_info& type = typeid(*p);
     if (type == typeid(RectTransform)) {
-      if (!parts.rect) parts.rect = static_cast<const RectTransform*>(p);
+      if (!parts.rect) parts.rect = static_cast<RectTransform*>(p);
     } else if (type == typeid(Canvas)) {
-      if (!parts.canvas) parts.canvas = static_cast<const Canvas*>(p);
+      if (!parts.canvas) parts.canvas = static_cast<Canvas*>(p);
     } else if (type == typeid(ScrollView)) {
-      if (!parts.scroll && p->enabled()) parts.scroll = static_cast<const ScrollView*>(p);
+      if (!parts.scroll && p->enabled()) parts.scroll = static_cast<ScrollView*>(p);
     } else if (type == typeid(ScreenGroup)) {
       parts.hasGroup = true;
     }
@@ -133,7 +133,7 @@ void walk(GameObject& o, WalkState state, std::vector<UiElement>& out) {
     const auto& p = state.placement;
     UiElement e;
     e.object = &o;
-    e.rect = const_cast<RectTransform*>(parts.rect);
+    e.rect = parts.rect;
     e.screenRect = Rect{p.origin + p.scale * p.local.min, p.origin + p.scale * p.local.max};
     e.clip = state.clip;
     e.alpha = state.groups.alpha;
@@ -150,8 +150,8 @@ void walk(GameObject& o, WalkState state, std::vector<UiElement>& out) {
 // Root canvases in hierarchy order; nested ones are reached by the walk below each root.
 void collectRootCanvases(GameObject& o, std::vector<Canvas*>& out) {
   if (!o.activeSelf()) return;
-  if (const Canvas* canvas = partsOf(o).canvas) {
-    out.push_back(const_cast<Canvas*>(canvas));
+  if (Canvas* canvas = partsOf(o).canvas) {
+    out.push_back(canvas);
     return;
   }
   for (GameObject* child : o.children()) collectRootCanvases(*child, out);
