@@ -12,6 +12,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && o
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  // A loader sets the flag before the component is attached.
   if (!owner_ || !owner_->activeInHierarchy() || destroyed_) return;
   if (enabled) {
     world().componentActivated(this);
