@@ -100,11 +100,16 @@ class World {
     return out;
   }
 
+  // Adds a system, replacing one of the same type. Not while systems are being run.
   template <class T, class... A>
   T* addSystem(A&&... args) {
     auto sys = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = sys.get();
-    systemsByType_[std::type_index(typeid(T))] = raw;
+    const std::type_index key(typeid(T));
+    if (auto it = systemsByType_.find(key); it != systemsByType_.end()) {
+      std::erase_if(systems_, [old = it->second](const auto& s) { return s.get() == old; });
+    }
+    systemsByType_[key] = raw;
     systems_.push_back(std::move(sys));
     return raw;
   }
@@ -126,6 +131,16 @@ class World {
   bool quitRequested() const { return quitRequested_; }
 
   RoutineScheduler& routines() { return routines_; }
+
+  // Watched objects whose world transform changed since the last take, each once.
+  template <class Fn>
+  void takeMovedObjects(Fn&& fn) {
+    for (size_t i = 0; i < movedObjects_.size(); ++i) {
+      movedObjects_[i]->queuedAsMoved_ = false;
+      fn(*movedObjects_[i]);
+    }
+    movedObjects_.clear();
+  }
 
  private:
   friend class GameObject;
@@ -155,6 +170,7 @@ class World {
   std::vector<Component*> startQueue_;
   bool schedulesDirty_ = false;
   std::vector<GameObject*> destroyQueue_;
+  std::vector<GameObject*> movedObjects_;
   struct DelayedDestroy {
     double time;
     uint64_t id;

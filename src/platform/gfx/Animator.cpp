@@ -13,7 +13,7 @@ AnimatorStateMachine& Animator::machine() const {
   bindTried_ = true;
   bound_ = controller;
   const AnimatorControllerLoad load = AnimatorControllerLibrary::get(controller);
-  if (!load.error.empty()) Log::error("ANIMATOR: " + gameObject().path() + ": " + load.error);
+  if (!load.error.empty()) Log::error("animator: " + gameObject().path() + ": " + load.error);
   machine_.setController(load.controller);
   return machine_;
 }
@@ -32,6 +32,7 @@ void AnimatorSystem::update(World&, float dt) {
 
 PLATFORM_REGISTER_COMPONENT(Animator) {
   t.field("controller", &Animator::controller);
+  t.method("CurrentState", &Animator::currentStateName);
   t.check([](const Animator& a) -> std::string {
     if (a.controller.empty()) return "controller: names no animator controller";
     const std::string error = AnimatorControllerLibrary::get(a.controller).error;

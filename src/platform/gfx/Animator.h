@@ -22,6 +22,7 @@ class Animator : public Component {
   void play(std::string_view state) { machine().play(state); }
 
   const AnimatorStateMachine& state() const { return machine(); }
+  std::string currentStateName() const { return std::string(machine().currentStateName()); }
   void advance(float dt) { machine().update(dt); }
 
   void onEnable() override;

@@ -253,7 +253,7 @@ int AnimatorController::stateIndex(std::string_view name) const {
 void AnimatorController::reportUnknown(std::string_view what, std::string_view name) const {
   std::string key = std::string(what) + ":" + std::string(name);
   if (!reported_.insert(key).second) return;
-  Log::error("ANIMATOR: " + source_ + " has no " + std::string(what) + " " + inQuotes(name));
+  Log::error("animator: " + source_ + " has no " + std::string(what) + " " + inQuotes(name));
 }
 
 namespace {

@@ -125,16 +125,14 @@ void ParticleEffect::sampleShape(Vec3& position, Vec3& direction) const {
   direction = Vec3(0.0f, 1.0f, 0.0f);
 }
 
-void ParticleEffect::onCreated() {
-  if (playOnAwake) play();
-}
-
 void ParticleEffect::onEnable() {
   if (ParticleSystem* system = world().system<ParticleSystem>()) system->effects_.push_back(this);
+  if (playOnAwake) play();
 }
 
 void ParticleEffect::onDisable() {
   if (ParticleSystem* system = world().system<ParticleSystem>()) std::erase(system->effects_, this);
+  stop(true);
 }
 
 void ParticleSystem::update(World&, float dt) {
@@ -191,6 +189,7 @@ PLATFORM_REGISTER_COMPONENT(ParticleEffect) {
   t.field("boxSize", &ParticleEffect::boxSize);
   t.method("Play", &ParticleEffect::play);
   t.method("Stop", &ParticleEffect::stop);
+  t.method("IsPlaying", &ParticleEffect::isPlaying);
   t.check(checkEffect);
 }
 

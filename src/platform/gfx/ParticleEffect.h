@@ -30,7 +30,7 @@ class ParticleEffect : public Component {
  public:
   float duration = 1.0f;  // seconds of one emission cycle
   bool looping = false;
-  bool playOnAwake = false;
+  bool playOnAwake = false;  // plays each time the effect becomes active
   float emissionRate = 10.0f;  // particles per second while emitting
   int burstCount = 0;          // particles at the start of every cycle
   int maxParticles = 100;
@@ -57,8 +57,8 @@ class ParticleEffect : public Component {
   // Ages, moves and removes particles, then emits for this frame.
   void advance(float dt);
 
-  void onCreated() override;
   void onEnable() override;
+  // An inactive effect keeps nothing: it would otherwise reappear mid-flight when reused.
   void onDisable() override;
 
  private:

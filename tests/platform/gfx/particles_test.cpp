@@ -72,6 +72,23 @@ TEST_F(ParticlesTest, LoopingRepeatsItsBurstUntilStopped) {
   EXPECT_FALSE(fx.isPlaying());
 }
 
+TEST_F(ParticlesTest, DeactivationClearsAndPlayOnAwakeRestartsOnActivation) {
+  ParticleEffect& fx = effect();
+  fx.burstCount = 3;
+  fx.startLifetime = {10.0f, 10.0f};
+  fx.play();
+  h.step(1);
+  fx.gameObject().setActive(false);
+  EXPECT_FALSE(fx.isPlaying());
+
+  fx.gameObject().setActive(true);
+  EXPECT_FALSE(fx.isPlaying());
+  fx.playOnAwake = true;
+  fx.gameObject().setActive(false);
+  fx.gameObject().setActive(true);
+  EXPECT_EQ(fx.particles().size(), 3u);
+}
+
 TEST_F(ParticlesTest, FixedCapacityDropsOverflowAndNeverReallocates) {
   ParticleEffect& fx = effect();
   fx.maxParticles = 8;
