@@ -1,0 +1,101 @@
+#include "platform/app/App.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "platform/app/Control.h"
+#include "platform/app/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Services.h"
+#include "platform/data/Content.h"
+#include "platform/store/Store.h"
+
+namespace platform {
+
+namespace {
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+
+std::string firstScene(const Content& content) {
+  for (const char* name : {"Splash", "Main", "Sample"}) {
+    const auto scenes = content.sceneNames();
+    if (std::find(scenes.begin(), scenes.end(), name) != scenes.end()) return name;
+  }
+  return "";
+}
+
+int controlLoop(World& world, Store& store, const AppHooks& hooks) {
+  Control control(world, store, kHeadlessFrame);
+  control.beforeFrame = hooks.beforeFrame;
+  std::string line;
+  bool quit = false;
+  while (!quit && std::getline(std::cin, line)) {
+    std::cout << control.handle(line, quit) << '\n' << std::flush;
+  }
+  return 0;
+}
+
+int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks) {
+  const int64_t frames = options.frames >= 0 ? options.frames : (options.autoplay ? -1 : 600);
+  for (int64_t i = 0; frames < 0 || i < frames; ++i) {
+    if (world.quitRequested() || (hooks.finished && hooks.finished())) break;
+    if (hooks.beforeFrame) hooks.beforeFrame(world);
+    world.step(kHeadlessFrame);
+  }
+  return 0;
+}
+}  // namespace
+
+int runApp(const std::vector<std::string>& args, const AppHooks& hooks) {
+  std::string error;
+  auto parsed = parseOptions(args, error);
+  if (!parsed) {
+    std::fprintf(stderr, "crowdrun: %s; %s\n", error.c_str(), kUsage);
+    return 2;
+  }
+  AppOptions options = *parsed;
+  if (!options.screenshot.empty() && !hooks.windowLoop) {
+    std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n", kUsage);
+    return 2;
+  }
+  const bool windowed = !options.headless && !options.control && hooks.windowLoop;
+  if (!options.headless && !windowed && !options.control) {
+    Log::info("app: no window support, running headless");
+    options.headless = true;
+  }
+
+  Random::seed(options.seed);
+  auto store = openStore(options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir));
+  Services::setStore(store.get());
+
+  Content content(Content::defaultRoot());
+  Content::setCurrent(&content);
+  if (auto err = content.loadLayers(); !err.empty()) {
+    Log::error(err);
+    return 1;
+  }
+
+  int code = 0;
+  {
+    World world;
+    installEngineSystems(world, EngineOptions{!windowed, windowed});
+    content.attachTo(world);
+    if (hooks.setup) hooks.setup(world, options);
+    const std::string scene = options.scene.empty() ? firstScene(content) : options.scene;
+    if (auto err = world.loadSceneNow(scene); !err.empty()) {
+      // loadSceneNow has logged the one error line.
+      code = 1;
+    } else if (options.control) {
+      code = controlLoop(world, *store, hooks);
+    } else if (windowed) {
+      code = hooks.windowLoop(world, options, hooks);
+    } else {
+      code = headlessLoop(world, options, hooks);
+    }
+  }
+  Content::setCurrent(nullptr);
+  Services::setStore(nullptr);
+  return code;
+}
+
+}  // namespace platform

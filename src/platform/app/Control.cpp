@@ -1,0 +1,304 @@
+#include "platform/app/Control.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/data/Registry.h"
+#include "platform/store/Store.h"
+
+namespace platform {
+
+namespace {
+using Json = nlohmann::json;
+
+std::string ok(Json extra = Json::object()) {
+  extra["ok"] = true;
+  return extra.dump();
+}
+std::string fail(const std::string& message) { return Json{{"ok", false}, {"error", message}}.dump(); }
+
+// A command-line value: JSON when it parses (numbers, true, [1,2,3], "text"), else the bare word.
+Json parseValue(const std::string& text) {
+  Json j = Json::parse(text, nullptr, false);
+  return j.is_discarded() ? Json(text) : j;
+}
+
+bool parseFloat(const std::string& s, float& out) {
+  char* end = nullptr;
+  out = std::strtof(s.c_str(), &end);
+  return !s.empty() && end == s.c_str() + s.size();
+}
+
+Json vec3Json(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+
+void fnv(uint64_t& h, const void* data, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ull;
+  }
+}
+}  // namespace
+
+std::vector<std::string> Control::tokenize(const std::string& line, std::string& error) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      ++i;
+      continue;
+    }
+    std::string token;
+    if (line[i] == '"') {
+      const size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) {
+        error = "unterminated quote";
+        return {};
+      }
+      token = line.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      const size_t end = line.find_first_of(" \t\r", i);
+      token = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
+      i = end == std::string::npos ? line.size() : end;
+    }
+    out.push_back(token);
+  }
+  return out;
+}
+
+uint64_t Control::hashWorld(const World& world) {
+  uint64_t h = 1469598103934665603ull;
+  world.forEachObject([&](GameObject& o) {
+    fnv(h, o.name().data(), o.name().size());
+    const bool active = o.activeSelf();
+    fnv(h, &active, 1);
+    const Mat4& m = o.localToWorld();
+    fnv(h, &m[0][0], sizeof(float) * 16);
+  });
+  return h;
+}
+
+std::string Control::handle(const std::string& line, bool& quit) {
+  std::string error;
+  const auto args = tokenize(line, error);
+  if (!error.empty()) return fail(error);
+  if (args.empty()) return fail("empty command");
+  const std::string& cmd = args[0];
+  if (cmd == "quit") {
+    quit = true;
+    return ok();
+  }
+  if (cmd == "step") return step(args);
+  if (cmd == "touch") {
+    float x = 0, y = 0;
+    if (args.size() != 4 || !parseFloat(args[2], x) || !parseFloat(args[3], y)) return fail("usage: touch down|move|up X Y");
+    auto& in = world_.input().injected();
+    if (args[1] == "down") {
+      in.touchDown({x, y});
+    } else if (args[1] == "move") {
+      in.touchMove({x, y});
+    } else if (args[1] == "up") {
+      in.touchUp({x, y});
+    } else {
+      return fail("usage: touch down|move|up X Y");
+    }
+    return ok();
+  }
+  if (cmd == "key") {
+    Key k;
+    if (args.size() != 2 || !keyFromName(args[1], k)) return fail("usage: key C|A|Escape|Space|Left|Right|F1|Return");
+    world_.input().injected().keyPress(k);
+    return ok();
+  }
+  if (cmd == "find") {
+    if (args.size() != 2) return fail("usage: find NAME");
+    GameObject* o = world_.find(args[1]);
+    return ok({{"path", o ? Json(o->path()) : Json(nullptr)}});
+  }
+  if (cmd == "find-type") {
+    if (args.size() != 2) return fail("usage: find-type COMPONENT");
+    const ComponentType* type = Registry::instance().find(args[1]);
+    if (!type) return fail("unknown component type \"" + args[1] + "\"");
+    GameObject* found = nullptr;
+    world_.forEachObject([&](GameObject& o) {
+      if (found) return;
+      for (const auto& c : o.components()) {
+        if (Registry::instance().typeOf(*c) == type && c->isActiveAndEnabled()) found = &o;
+      }
+    }, false);
+    return ok({{"path", found ? Json(found->path()) : Json(nullptr)}});
+  }
+  if (cmd == "get") return get(args);
+  if (cmd == "set") return set(args);
+  if (cmd == "call") return call(args);
+  if (cmd == "static") return staticField(args);
+  if (cmd == "store") return storeCommand(args);
+  if (cmd == "log") {
+    Json lines = Json::array();
+    for (const auto& l : Log::drain()) lines.push_back((l.level == LogLevel::Error ? "error: " : "") + l.text);
+    return ok({{"lines", lines}});
+  }
+  if (cmd == "hash") {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashWorld(world_)));
+    return ok({{"hash", hex}, {"frame", world_.time().frameCount}});
+  }
+  return fail("unknown command \"" + cmd + "\"");
+}
+
+std::string Control::step(const std::vector<std::string>& args) {
+  long frames = 1;
+  if (args.size() == 2) {
+    char* end = nullptr;
+    frames = std::strtol(args[1].c_str(), &end, 10);
+    if (end != args[1].c_str() + args[1].size() || frames < 0 || frames > 10'000'000) return fail("usage: step N");
+  } else if (args.size() > 2) {
+    return fail("usage: step N");
+  }
+  for (long i = 0; i < frames && !world_.quitRequested(); ++i) {
+    if (beforeFrame) beforeFrame(world_);
+    world_.step(frame_);
+  }
+  return ok({{"frame", world_.time().frameCount}, {"scene", world_.sceneName()}});
+}
+
+GameObject* Control::resolve(const std::string& path) const {
+  if (GameObject* o = world_.find(path)) return o;
+  // Inactive objects too, by full path.
+  GameObject* found = nullptr;
+  world_.forEachObject([&](GameObject& o) {
+    if (!found && o.path() == path) found = &o;
+  });
+  return found;
+}
+
+Component* Control::componentOn(GameObject& o, const std::string& typeName, std::string& error) const {
+  const ComponentType* type = Registry::instance().find(typeName);
+  if (!type) {
+    error = "unknown component type \"" + typeName + "\"";
+    return nullptr;
+  }
+  for (const auto& c : o.components()) {
+    if (Registry::instance().typeOf(*c) == type && !c->destroyed()) return c.get();
+  }
+  error = "\"" + o.path() + "\" has no " + typeName;
+  return nullptr;
+}
+
+std::string Control::get(const std::vector<std::string>& args) {
+  if (args.size() != 4) return fail("usage: get PATH COMPONENT FIELD");
+  GameObject* o = resolve(args[1]);
+  if (!o) return fail("no object \"" + args[1] + "\"");
+  const std::string& comp = args[2];
+  const std::string& field = args[3];
+  if (comp == "Transform") {
+    if (field == "position") return ok({{"value", vec3Json(o->position())}});
+    if (field == "localPosition") return ok({{"value", vec3Json(o->localPosition())}});
+    if (field == "localScale") return ok({{"value", vec3Json(o->localScale())}});
+    if (field == "rotation") return ok({{"value", vec3Json(eulerDegrees(o->rotation()))}});
+    return fail("Transform has no field \"" + field + "\" (position, localPosition, localScale, rotation)");
+  }
+  if (comp == "GameObject") {
+    if (field == "active") return ok({{"value", o->activeSelf()}});
+    if (field == "activeInHierarchy") return ok({{"value", o->activeInHierarchy()}});
+    if (field == "childCount") return ok({{"value", o->childCount()}});
+    if (field == "name") return ok({{"value", o->name()}});
+    if (field == "tag") return ok({{"value", o->tag()}});
+    if (field == "layer") return ok({{"value", o->layer()}});
+    return fail("GameObject has no field \"" + field + "\" (active, activeInHierarchy, childCount, name, tag, layer)");
+  }
+  std::string error;
+  Component* c = componentOn(*o, comp, error);
+  if (!c) return fail(error);
+  if (field == "enabled") return ok({{"value", c->enabled()}});
+  const FieldInfo* f = Registry::instance().typeOf(*c)->field(field);
+  if (!f) return fail(comp + " has no field \"" + field + "\"");
+  return ok({{"value", f->save(*c)}});
+}
+
+std::string Control::set(const std::vector<std::string>& args) {
+  if (args.size() != 5) return fail("usage: set PATH COMPONENT FIELD VALUE");
+  GameObject* o = resolve(args[1]);
+  if (!o) return fail("no object \"" + args[1] + "\"");
+  const Json value = parseValue(args[4]);
+  const std::string& comp = args[2];
+  const std::string& field = args[3];
+  if (comp == "Transform" || comp == "GameObject") {
+    Vec3 v(0.0f);
+    if (comp == "GameObject" && field == "active" && value.is_boolean()) {
+      o->setActive(value.get<bool>());
+      return ok();
+    }
+    if (comp == "Transform" && value.is_array() && value.size() == 3 && value[0].is_number() && value[1].is_number() && value[2].is_number()) {
+      v = Vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
+      if (field == "position") return o->setPosition(v), ok();
+      if (field == "localPosition") return o->setLocalPosition(v), ok();
+      if (field == "localScale") return o->setLocalScale(v), ok();
+    }
+    return fail("cannot set " + comp + " " + field + " to " + value.dump());
+  }
+  std::string error;
+  Component* c = componentOn(*o, comp, error);
+  if (!c) return fail(error);
+  if (field == "enabled" && value.is_boolean()) {
+    c->setEnabled(value.get<bool>());
+    return ok();
+  }
+  const FieldInfo* f = Registry::instance().typeOf(*c)->field(field);
+  if (!f) return fail(comp + " has no field \"" + field + "\"");
+  if (auto err = f->load(*c, value, nullptr); !err.empty()) return fail(comp + "." + field + ": " + err);
+  return ok({{"value", f->save(*c)}});
+}
+
+std::string Control::call(const std::vector<std::string>& args) {
+  if (args.size() != 4 && args.size() != 5) return fail("usage: call PATH COMPONENT METHOD [ARG]");
+  GameObject* o = resolve(args[1]);
+  if (!o) return fail("no object \"" + args[1] + "\"");
+  std::string error;
+  Component* c = componentOn(*o, args[2], error);
+  if (!c) return fail(error);
+  const MethodInfo* m = Registry::instance().typeOf(*c)->method(args[3]);
+  if (!m) return fail(args[2] + " has no operation \"" + args[3] + "\"");
+  const Json arg = args.size() == 5 ? parseValue(args[4]) : Json(nullptr);
+  const bool argOk = m->arg == ArgKind::None ? args.size() == 4
+                     : m->arg == ArgKind::Bool ? arg.is_boolean()
+                     : m->arg == ArgKind::String ? args.size() == 5
+                     : m->arg == ArgKind::Int ? arg.is_number_integer()
+                                              : arg.is_number();
+  if (!argOk) return fail(args[3] + ": wrong or missing argument");
+  const Json result = m->call(*c, m->arg == ArgKind::String ? Json(args[4]) : arg);
+  return result.is_null() ? ok() : ok({{"value", result}});
+}
+
+std::string Control::staticField(const std::vector<std::string>& args) {
+  if (args.size() != 3 && args.size() != 4) return fail("usage: static CLASS FIELD [VALUE]");
+  const StaticFields::Entry* e = StaticFields::find(args[1], args[2]);
+  if (!e) return fail("no static field " + args[1] + "." + args[2]);
+  if (args.size() == 4) {
+    if (auto err = e->set(parseValue(args[3])); !err.empty()) return fail(args[1] + "." + args[2] + ": " + err);
+  }
+  return ok({{"value", e->get()}});
+}
+
+std::string Control::storeCommand(const std::vector<std::string>& args) {
+  if (args.size() == 3 && args[1] == "get") {
+    const auto v = store_.find(args[2]);
+    if (!v) return ok({{"value", nullptr}});
+    if (const auto* i = std::get_if<int32_t>(&*v)) return ok({{"value", *i}});
+    return ok({{"value", std::get<std::string>(*v)}});
+  }
+  if (args.size() == 4 && args[1] == "set") {
+    const Json v = parseValue(args[3]);
+    if (v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX) {
+      store_.setInt(args[2], v.get<int32_t>());
+    } else {
+      store_.setString(args[2], args[3]);
+    }
+    return ok();
+  }
+  return fail("usage: store get KEY | store set KEY VALUE");
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/World.h"
+
+namespace platform {
+
+class Store;
+
+// The line protocol of --control: one command in, one JSON line out.
+//   step N | touch down|move|up X Y | key NAME | find NAME | find-type COMPONENT
+//   get PATH COMPONENT FIELD | set PATH COMPONENT FIELD VALUE | call PATH COMPONENT METHOD [ARG]
+//   static CLASS FIELD [VALUE] | store get KEY | store set KEY VALUE | log | hash | quit
+// Arguments with spaces are written in double quotes.
+class Control {
+ public:
+  Control(World& world, Store& store, float frameSeconds = 1.0f / 60.0f) : world_(world), store_(store), frame_(frameSeconds) {}
+
+  // Answers one command; sets quit on "quit".
+  std::string handle(const std::string& line, bool& quit);
+  // Called before each stepped frame (autoplay and the like).
+  std::function<void(World&)> beforeFrame;
+
+  static std::vector<std::string> tokenize(const std::string& line, std::string& error);
+  // A hash of every live object's name, active flag and world transform.
+  static uint64_t hashWorld(const World& world);
+
+ private:
+  std::string step(const std::vector<std::string>& args);
+  std::string get(const std::vector<std::string>& args);
+  std::string set(const std::vector<std::string>& args);
+  std::string call(const std::vector<std::string>& args);
+  std::string staticField(const std::vector<std::string>& args);
+  std::string storeCommand(const std::vector<std::string>& args);
+  GameObject* resolve(const std::string& path) const;
+  Component* componentOn(GameObject& o, const std::string& type, std::string& error) const;
+
+  World& world_;
+  Store& store_;
+  float frame_;
+};
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+#include "platform/app/Options.h"
+
+#include <charconv>
+
+namespace platform {
+
+const char* const kUsage =
+    "usage: crowdrun [--headless] [--autoplay] [--levels N] [--frames N] [--seed N] [--data-dir DIR] [--scene NAME] "
+    "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control]";
+
+namespace {
+template <class T>
+bool parseNumber(const std::string& text, T& out, T min) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && out >= min;
+}
+}  // namespace
+
+std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  AppOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--control") {
+      o.control = true;
+    } else if (a == "--overlay") {
+      o.overlay = true;
+    } else if (a == "--levels") {
+      if (!value(v)) return std::nullopt;
+      if (!parseNumber(v, o.levels, 1)) return error = "--levels expects a whole number of at least 1, got \"" + v + "\"", std::nullopt;
+    } else if (a == "--frames") {
+      if (!value(v)) return std::nullopt;
+      if (!parseNumber(v, o.frames, int64_t(0))) return error = "--frames expects a whole number, got \"" + v + "\"", std::nullopt;
+    } else if (a == "--seed") {
+      if (!value(v)) return std::nullopt;
+      if (!parseNumber(v, o.seed, uint64_t(0))) return error = "--seed expects a whole number, got \"" + v + "\"", std::nullopt;
+    } else if (a == "--at-frame") {
+      if (!value(v)) return std::nullopt;
+      if (!parseNumber(v, o.atFrame, int64_t(1))) return error = "--at-frame expects a whole number of at least 1, got \"" + v + "\"", std::nullopt;
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return std::nullopt;
+      if (o.dataDir.empty()) return error = "--data-dir expects a folder", std::nullopt;
+    } else if (a == "--scene") {
+      if (!value(o.scene)) return std::nullopt;
+      if (o.scene.empty() || o.scene.find_first_of("/\\.") != std::string::npos) {
+        return error = "--scene expects a scene name, got \"" + o.scene + "\"", std::nullopt;
+      }
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return std::nullopt;
+      if (o.screenshot.empty()) return error = "--screenshot expects a file", std::nullopt;
+    } else if (a == "--window") {
+      if (!value(v)) return std::nullopt;
+      const size_t x = v.find('x');
+      if (x == std::string::npos || !parseNumber(v.substr(0, x), o.windowWidth, 64) ||
+          !parseNumber(v.substr(x + 1), o.windowHeight, 64)) {
+        return error = "--window expects WIDTHxHEIGHT, got \"" + v + "\"", std::nullopt;
+      }
+    } else {
+      error = "unknown option \"" + a + "\"";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Bad audio data (a broken WAV file, a wrong synth recipe); the message names the file.
+class AudioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Decoded sound: signed 16-bit samples, interleaved when stereo.
+struct AudioClip {
+  std::string name;
+  int sampleRate = 44100;
+  int channels = 1;
+  std::vector<int16_t> samples;
+
+  size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
+  float duration() const { return sampleRate > 0 ? float(frames()) / float(sampleRate) : 0.0f; }
+};
+
+// Reads an uncompressed PCM WAV file (8 or 16 bit, mono or stereo). Throws AudioError.
+AudioClip loadWav(const std::filesystem::path& path);
+// Same, from bytes already in memory; `label` names the source in errors.
+AudioClip decodeWav(const std::vector<uint8_t>& bytes, const std::string& label);
+
+}  // namespace platform

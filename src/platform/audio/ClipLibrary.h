@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/Synth.h"
+
+namespace platform {
+
+// Resolves clip names against a content folder and keeps each decoded clip once. A name is
+// either a sound of the folder's sounds.json or the path of a .wav file inside the folder.
+class ClipLibrary {
+ public:
+  explicit ClipLibrary(std::filesystem::path contentRoot);
+
+  // Throws AudioError naming the clip or the file.
+  std::shared_ptr<const AudioClip> get(const std::string& name);
+  // Empty when `name` resolves, else the reason.
+  std::string check(const std::string& name);
+  // Why sounds.json could not be read, or "".
+  const std::string& bankError() const { return bankError_; }
+  const SoundBank& bank() const { return bank_; }
+
+ private:
+  std::shared_ptr<const AudioClip> load(const std::string& name) const;
+  std::filesystem::path wavPath(const std::string& name) const;
+
+  std::filesystem::path contentRoot_;
+  SoundBank bank_;
+  std::string bankError_;
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> cache_;
+};
+
+}  // namespace platform

@@ -1,0 +1,228 @@
+#include "platform/audio/Synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+namespace platform {
+namespace {
+
+using nlohmann::json;
+
+constexpr float kMaxDuration = 10.0f;
+constexpr float kMaxFrequency = 20000.0f;
+
+constexpr std::pair<std::string_view, Waveform> kWaveformNames[] = {
+    {"sine", Waveform::Sine}, {"square", Waveform::Square}, {"triangle", Waveform::Triangle},
+    {"saw", Waveform::Saw},   {"noise", Waveform::Noise},
+};
+
+// Reads one recipe object; every error names the file, the sound and the field.
+class RecipeReader {
+ public:
+  // `parent` names the field holding a nested recipe object ("harmony"), or is empty.
+  RecipeReader(const json& object, std::string where, std::string parent = "")
+      : object_(object), where_(std::move(where)), parent_(std::move(parent)) {
+    if (!object_.is_object())
+      throw AudioError(where_ + (parent_.empty() ? "" : ": field \"" + parent_ + "\"") + ": must be an object");
+  }
+
+  void rejectUnknown(std::initializer_list<std::string_view> known) const {
+    for (const auto& [key, value] : object_.items())
+      if (std::find(known.begin(), known.end(), key) == known.end()) fail(key, "unknown field");
+  }
+
+  const json* optional(const std::string& field) const {
+    const auto it = object_.find(field);
+    return it == object_.end() ? nullptr : &*it;
+  }
+  const json& required(const std::string& field) const {
+    const json* value = optional(field);
+    if (!value) fail(field, "missing");
+    return *value;
+  }
+
+  float number(const std::string& field, const json& value, float min, float max) const {
+    if (!value.is_number()) fail(field, "must be a number");
+    const float v = value.get<float>();
+    if (v < min) fail(field, "must be at least " + format(min) + " (got " + format(v) + ")");
+    if (v > max) fail(field, "must be at most " + format(max) + " (got " + format(v) + ")");
+    return v;
+  }
+  float number(const std::string& field, float min, float max) const { return number(field, required(field), min, max); }
+  float number(const std::string& field, float min, float max, float fallback) const {
+    const json* value = optional(field);
+    return value ? number(field, *value, min, max) : fallback;
+  }
+  float positive(const std::string& field, float max) const {
+    const json& value = required(field);
+    if (value.is_number() && value.get<float>() <= 0.0f)
+      fail(field, "must be greater than 0 (got " + format(value.get<float>()) + ")");
+    return number(field, value, 0.0f, max);
+  }
+
+  Waveform waveform(const std::string& field) const {
+    const json& value = required(field);
+    if (!value.is_string()) fail(field, "must be a string");
+    const std::string name = value.get<std::string>();
+    for (const auto& [key, waveform] : kWaveformNames)
+      if (key == name) return waveform;
+    fail(field, "unknown waveform \"" + name + "\" (sine, square, triangle, saw or noise)");
+  }
+
+  [[noreturn]] void fail(const std::string& field, const std::string& why) const {
+    throw AudioError(where_ + ": field \"" + (parent_.empty() ? field : parent_ + "." + field) + "\": " + why);
+  }
+
+ private:
+  static std::string format(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(v));
+    return text;
+  }
+
+  const json& object_;
+  std::string where_;
+  std::string parent_;
+};
+
+SynthTone readHarmony(const json& object, const std::string& where) {
+  const RecipeReader in(object, where, "harmony");
+  in.rejectUnknown({"waveform", "ratio", "volume"});
+  SynthTone tone;
+  tone.waveform = in.waveform("waveform");
+  tone.ratio = in.positive("ratio", 16.0f);
+  tone.volume = in.number("volume", 0.0f, 1.0f);
+  return tone;
+}
+
+std::vector<float> readSteps(const RecipeReader& in, const json& value) {
+  if (!value.is_array() || value.empty()) in.fail("steps", "must be a non-empty array of semitone offsets");
+  std::vector<float> steps;
+  for (const json& step : value) steps.push_back(in.number("steps", step, -48.0f, 48.0f));
+  return steps;
+}
+
+SynthRecipe readRecipe(const json& object, const std::string& where) {
+  const RecipeReader in(object, where);
+  in.rejectUnknown({"waveform", "frequency", "endFrequency", "duration", "attack", "decay", "volume", "steps", "harmony"});
+  SynthRecipe r;
+  r.waveform = in.waveform("waveform");
+  r.frequency = in.positive("frequency", kMaxFrequency);
+  r.endFrequency = in.optional("endFrequency") ? in.positive("endFrequency", kMaxFrequency) : r.frequency;
+  r.duration = in.positive("duration", kMaxDuration);
+  r.volume = in.number("volume", 0.0f, 1.0f);
+  r.attack = in.number("attack", 0.0f, kMaxDuration, r.attack);
+  r.decay = in.number("decay", 0.0f, kMaxDuration, r.decay);
+  if (const json* steps = in.optional("steps")) r.steps = readSteps(in, *steps);
+  if (const json* harmony = in.optional("harmony")) r.harmony = readHarmony(*harmony, where);
+  const float note = r.duration / float(std::max<size_t>(1, r.steps.size()));
+  if (r.attack + r.decay > note) in.fail("decay", "attack and decay together exceed the note length");
+  return r;
+}
+
+float oscillate(Waveform waveform, double phase, uint32_t cycle) {
+  const float p = float(phase - std::floor(phase));
+  switch (waveform) {
+    case Waveform::Sine: return std::sin(2.0f * std::numbers::pi_v<float> * p);
+    case Waveform::Square: return p < 0.5f ? 1.0f : -1.0f;
+    case Waveform::Triangle: return 4.0f * std::abs(p - 0.5f) - 1.0f;
+    case Waveform::Saw: return 2.0f * p - 1.0f;
+    case Waveform::Noise: {
+      // A hash of the cycle number, not a random draw: clips stay identical on every load and
+      // leave the game's seeded sequence untouched.
+      uint32_t h = cycle * 0x9E3779B1u;
+      h ^= h >> 15;
+      h *= 0x85EBCA77u;
+      h ^= h >> 13;
+      return float(h) / float(UINT32_MAX) * 2.0f - 1.0f;
+    }
+  }
+  return 0.0f;
+}
+
+float envelope(const SynthRecipe& r, float timeInNote, float noteLength) {
+  const float fadeIn = r.attack > 0.0f ? timeInNote / r.attack : 1.0f;
+  const float fadeOut = r.decay > 0.0f ? (noteLength - timeInNote) / r.decay : 1.0f;
+  return std::clamp(std::min(fadeIn, fadeOut), 0.0f, 1.0f);
+}
+
+// Phase accumulators keep the waveform continuous across sweeps and note changes.
+struct Oscillator {
+  double phase = 0.0;
+  Waveform waveform;
+
+  float next(double frequency, int sampleRate) {
+    const float v = oscillate(waveform, phase, uint32_t(int64_t(phase)));
+    phase += frequency / sampleRate;
+    return v;
+  }
+};
+
+}  // namespace
+
+AudioClip synthesize(const SynthRecipe& r, const std::string& name, int sampleRate) {
+  AudioClip clip;
+  clip.name = name;
+  clip.sampleRate = sampleRate;
+  clip.channels = 1;
+  const size_t frames = size_t(std::lround(double(r.duration) * sampleRate));
+  const size_t notes = std::max<size_t>(1, r.steps.size());
+  const float noteLength = r.duration / float(notes);
+  const float harmonyVolume = r.harmony ? r.harmony->volume : 0.0f;
+  Oscillator main{0.0, r.waveform};
+  Oscillator second{0.0, r.harmony ? r.harmony->waveform : Waveform::Sine};
+  clip.samples.resize(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    const float t = float(i) / float(sampleRate);
+    const size_t note = std::min(notes - 1, size_t(t / noteLength));
+    const double semitones = r.steps.empty() ? 0.0 : r.steps[note];
+    const double sweep = std::pow(double(r.endFrequency) / r.frequency, double(t / r.duration));
+    const double frequency = r.frequency * sweep * std::exp2(semitones / 12.0);
+    float v = main.next(frequency, sampleRate);
+    if (r.harmony) v += harmonyVolume * second.next(frequency * r.harmony->ratio, sampleRate);
+    v *= r.volume * envelope(r, t - float(note) * noteLength, noteLength) / (1.0f + harmonyVolume);
+    clip.samples[i] = int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+  }
+  return clip;
+}
+
+SoundBank SoundBank::parse(std::string_view text, const std::string& label) {
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw AudioError(label + ": " + e.what());
+  }
+  const json* sounds = root.is_object() && root.contains("sounds") ? &root.at("sounds") : nullptr;
+  if (!sounds || !sounds->is_object()) throw AudioError(label + ": expected an object with a \"sounds\" object");
+  SoundBank bank;
+  for (const auto& [name, recipe] : sounds->items())
+    bank.recipes_.emplace(name, readRecipe(recipe, label + ": sound \"" + name + "\""));
+  return bank;
+}
+
+SoundBank SoundBank::load(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw AudioError(path.string() + ": cannot open sounds file");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return parse(text, path.string());
+}
+
+const SynthRecipe* SoundBank::find(const std::string& name) const {
+  const auto it = recipes_.find(name);
+  return it == recipes_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> SoundBank::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, recipe] : recipes_) out.push_back(name);
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+
+namespace platform {
+
+enum class Waveform { Sine, Square, Triangle, Saw, Noise };
+
+// A second tone mixed under the first; follows its sweep and arpeggio at a fixed ratio.
+struct SynthTone {
+  Waveform waveform = Waveform::Sine;
+  float ratio = 1.0f;
+  float volume = 1.0f;
+};
+
+// One short generated sound effect. Noise changes value `frequency` times a second, so a
+// sweep on noise moves it from rumble to hiss.
+struct SynthRecipe {
+  Waveform waveform = Waveform::Sine;
+  float frequency = 440.0f;     // Hz at the start
+  float endFrequency = 440.0f;  // Hz at the end; swept exponentially
+  float duration = 0.1f;        // seconds
+  float attack = 0.005f;        // seconds of fade-in at the start of each note
+  float decay = 0.05f;          // seconds of fade-out at the end of each note
+  float volume = 1.0f;
+  std::vector<float> steps;     // arpeggio: semitone offsets, one equal-length note each
+  std::optional<SynthTone> harmony;
+};
+
+inline constexpr int kSynthSampleRate = 44100;
+
+// Renders a recipe into a mono clip; the same recipe always gives the same samples.
+AudioClip synthesize(const SynthRecipe& recipe, const std::string& name, int sampleRate = kSynthSampleRate);
+
+// The named recipes of a sounds file: {"sounds": {"name": {recipe fields}}}.
+class SoundBank {
+ public:
+  // Throws AudioError naming the file, the sound and the field.
+  static SoundBank load(const std::filesystem::path& path);
+  static SoundBank parse(std::string_view json, const std::string& label);
+
+  const SynthRecipe* find(const std::string& name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::map<std::string, SynthRecipe> recipes_;
+};
+
+}  // namespace platform

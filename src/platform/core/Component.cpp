@@ -1,0 +1,43 @@
+#include "platform/core/Component.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+
+namespace platform {
+
+World& Component::world() const { return owner_->world(); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && owner_->activeInHierarchy(); }
+
+void Component::setEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!owner_->activeInHierarchy() || destroyed_) return;
+  if (enabled) {
+    world().componentActivated(this);
+  } else {
+    world().componentDeactivated(this);
+  }
+}
+
+const std::string& Component::typeName() const {
+  static const std::string kNone;
+  return type_ ? type_->name : kNone;
+}
+
+uint64_t Component::startRoutine(Routine routine) {
+  if (!owner_->activeInHierarchy() || destroyed_) return 0;
+  return world().routines().start(this, std::move(routine));
+}
+
+void Component::stopRoutine(uint64_t id) { world().routines().cancel(id); }
+void Component::stopAllRoutines() { world().routines().cancelOwnedBy(this, true, false); }
+
+uint64_t Component::invoke(std::function<void()> fn, float delaySeconds) {
+  return world().routines().schedule(this, delaySeconds, std::move(fn));
+}
+
+void Component::cancelInvoke(uint64_t id) { world().routines().cancel(id); }
+void Component::cancelAllInvokes() { world().routines().cancelOwnedBy(this, false, true); }
+
+}  // namespace platform

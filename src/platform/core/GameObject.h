@@ -1,0 +1,191 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace platform {
+
+class World;
+
+// A node of the scene tree: name, tag, layer, active flag, transform, ordered children and
+// components. Created and destroyed only through its World.
+class GameObject {
+ public:
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+  ~GameObject();
+
+  uint64_t id() const { return id_; }
+  World& world() const { return *world_; }
+
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string tag) { tag_ = std::move(tag); }
+  bool compareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void setLayer(int layer);
+  uint32_t layerVersion() const { return layerVersion_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void setActive(bool active);
+  // Marked for destruction at the end of this frame (or already gone).
+  bool destroying() const { return destroying_; }
+
+  // Transform. Rotations are quaternions; world values are derived from the parent chain.
+  const Vec3& localPosition() const { return localPosition_; }
+  const Quat& localRotation() const { return localRotation_; }
+  const Vec3& localScale() const { return localScale_; }
+  void setLocalPosition(const Vec3& p);
+  void setLocalRotation(const Quat& q);
+  void setLocalScale(const Vec3& s);
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  void setPosition(const Vec3& p);
+  void setRotation(const Quat& q);
+  const Mat4& localToWorld() const;
+  Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+  Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+  Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+  Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+  // Changes whenever this object's world transform changes (its own or an ancestor's).
+  uint64_t transformVersion() const;
+
+  GameObject* parent() const { return parent_; }
+  // Keeps the world placement when worldPositionStays, else keeps the local values.
+  void setParent(GameObject* parent, bool worldPositionStays = true);
+  size_t childCount() const { return children_.size(); }
+  GameObject* child(size_t index) const { return children_.at(index); }
+  const std::vector<GameObject*>& children() const { return children_; }
+  int siblingIndex() const;
+  void setSiblingIndex(int index);
+  // Path from the scene root, names joined by '/'.
+  std::string path() const;
+  // Child by relative path "A/B"; "" is this object.
+  GameObject* findChild(std::string_view relativePath) const;
+  bool isChildOf(const GameObject* ancestor) const;
+
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  template <class T>
+  T* getComponent() const {
+    for (const auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  void getComponents(std::vector<T*>& out) const {
+    for (const auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+    }
+  }
+  // Depth-first, this object first; inactive objects only when asked.
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (auto* child : children_) {
+      if (auto* t = child->getComponentInChildren<T>(includeInactive)) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    getComponents<T>(out);
+    for (auto* child : children_) child->getComponentsInChildren<T>(out, includeInactive);
+  }
+  template <class T>
+  T* getComponentInParent() const {
+    for (const GameObject* o = this; o; o = o->parent_) {
+      if (auto* t = o->getComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+
+  template <class T, class... A>
+  T* addComponent(A&&... args) {
+    auto owned = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = owned.get();
+    attach(std::move(owned), hooksOf<T>(), nullptr);
+    return raw;
+  }
+  // Used by the data layer, which knows the type only at run time.
+  Component* attach(std::unique_ptr<Component> component, uint32_t hooks, const ComponentTypeInfo* type);
+
+ private:
+  friend class World;
+  friend class Content;
+  GameObject(World& world, uint64_t id, std::string name);
+  void markTransformDirty();
+  void refreshActiveInHierarchy(bool notify);
+  void setActiveInHierarchy(bool active, bool notify);
+
+  World* world_;
+  uint64_t id_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  uint32_t layerVersion_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;  // becomes true when the world activates the object
+  bool destroying_ = false;
+  bool constructed_ = false;  // false while a loader fills it; hooks wait until then
+
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 localScale_{1.0f};
+  mutable Mat4 world_matrix_{1.0f};
+  mutable bool worldDirty_ = true;
+  mutable uint64_t transformVersion_ = 1;
+
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+// A weak reference: get() is null once the object (or its owner) has been destroyed.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(T* target);  // NOLINT: implicit like a pointer
+  T* get() const;
+  explicit operator bool() const { return get() != nullptr; }
+  T* operator->() const { return get(); }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+
+ private:
+  T* target_ = nullptr;
+  uint64_t objectId_ = 0;
+};
+
+// True until the object with this id is removed at the end of the frame it was destroyed in.
+bool isAlive(uint64_t objectId);
+
+template <class T>
+Ref<T>::Ref(T* target) : target_(target) {
+  if (!target) return;
+  if constexpr (std::is_base_of_v<GameObject, T>) {
+    objectId_ = target->id();
+  } else {
+    objectId_ = target->gameObject().id();
+  }
+}
+
+template <class T>
+T* Ref<T>::get() const {
+  if (!target_ || !isAlive(objectId_)) return nullptr;
+  if constexpr (std::is_base_of_v<Component, T>) {
+    if (target_->destroyed()) return nullptr;
+  }
+  return target_;
+}
+
+}  // namespace platform

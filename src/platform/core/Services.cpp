@@ -1,0 +1,18 @@
+#include "platform/core/Services.h"
+
+#include <cassert>
+
+namespace platform {
+
+namespace {
+Store* gStore = nullptr;
+}
+
+Store& Services::store() {
+  assert(gStore && "no store installed");
+  return *gStore;
+}
+bool Services::hasStore() { return gStore != nullptr; }
+void Services::setStore(Store* store) { gStore = store; }
+
+}  // namespace platform

@@ -1,0 +1,326 @@
+#include "platform/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+namespace {
+World* gCurrent = nullptr;
+uint64_t nextObjectId = 1;
+}  // namespace
+
+World* World::current() { return gCurrent; }
+
+World::World() {
+  previousCurrent_ = gCurrent;
+  gCurrent = this;
+}
+
+World::~World() {
+  clearScene();
+  routines_.clear();
+  systems_.clear();
+  if (gCurrent == this) gCurrent = previousCurrent_;
+}
+
+GameObject* World::createUnconstructed(std::string name, GameObject* parent) {
+  auto owned = std::unique_ptr<GameObject>(new GameObject(*this, nextObjectId++, std::move(name)));
+  GameObject* o = owned.get();
+  slotOf_[o->id()] = objects_.size();
+  objects_.push_back(std::move(owned));
+  o->parent_ = parent;
+  (parent ? parent->children_ : roots_).push_back(o);
+  return o;
+}
+
+void World::finishConstruction(GameObject* root) {
+  std::vector<GameObject*> stack{root};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->constructed_ = true;
+    for (auto* child : o->children_) stack.push_back(child);
+  }
+  root->refreshActiveInHierarchy(true);
+}
+
+void World::discardUnconstructed(GameObject* root) {
+  assert(!root->constructed_ && "only a subtree that never ran hooks can be discarded");
+  destroyNow(root);
+  compactSchedules();
+}
+
+GameObject* World::createObject(std::string name, GameObject* parent) {
+  GameObject* o = createUnconstructed(std::move(name), parent);
+  finishConstruction(o);
+  return o;
+}
+
+void World::registerComponent(Component* c) {
+  c->order_ = nextComponentOrder_++;
+  if (c->hooks_ & kHookUpdate) updaters_.push_back(c);
+  if (c->hooks_ & kHookFixedUpdate) fixedUpdaters_.push_back(c);
+}
+
+void World::componentActivated(Component* c) {
+  if (c->destroyed_) return;
+  if (!c->created_) {
+    c->created_ = true;
+    c->onCreated();
+    if (c->destroyed_ || !c->owner_->activeInHierarchy()) return;
+  }
+  if (c->enabled_ && !c->enabledCalled_) {
+    c->enabledCalled_ = true;
+    c->onEnable();
+    if (!c->started_ && (c->hooks_ & kHookStart) && std::find(startQueue_.begin(), startQueue_.end(), c) == startQueue_.end()) {
+      startQueue_.push_back(c);
+    }
+  }
+}
+
+void World::componentDeactivated(Component* c) {
+  if (c->enabledCalled_) {
+    c->enabledCalled_ = false;
+    c->onDisable();
+  }
+}
+
+void World::objectDeactivated(GameObject* o) {
+  for (auto& c : o->components_) routines_.cancelOwnedBy(c.get(), true, false);
+}
+
+void World::destroy(GameObject* object, float delaySeconds) {
+  if (!object || object->destroying_) return;
+  if (delaySeconds > 0.0f) {
+    delayedDestroys_.push_back({time_.time + double(delaySeconds), object->id()});
+    return;
+  }
+  object->destroying_ = true;
+  destroyQueue_.push_back(object);
+}
+
+GameObject* World::find(std::string_view nameOrPath) const {
+  // A path with '/' is looked up from the roots; a plain name anywhere, depth first.
+  if (nameOrPath.find('/') != std::string_view::npos) {
+    const size_t slash = nameOrPath.find('/');
+    for (auto* root : roots_) {
+      if (root->name() != nameOrPath.substr(0, slash)) continue;
+      GameObject* o = root->findChild(nameOrPath.substr(slash + 1));
+      if (o && o->activeInHierarchy()) return o;
+    }
+    return nullptr;
+  }
+  GameObject* found = nullptr;
+  std::function<bool(GameObject*)> walk = [&](GameObject* o) {
+    if (!o->activeInHierarchy()) return false;
+    if (o->name() == nameOrPath) {
+      found = o;
+      return true;
+    }
+    for (auto* child : o->children()) {
+      if (walk(child)) return true;
+    }
+    return false;
+  };
+  for (auto* root : roots_) {
+    if (walk(root)) break;
+  }
+  return found;
+}
+
+void World::forEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {
+  std::function<void(GameObject*)> walk = [&](GameObject* o) {
+    if (!includeInactive && !o->activeInHierarchy()) return;
+    fn(*o);
+    for (auto* child : o->children()) walk(child);
+  };
+  for (auto* root : roots_) walk(root);
+}
+
+GameObject* World::findWithTag(std::string_view tag) const {
+  GameObject* found = nullptr;
+  forEachObject([&](GameObject& o) {
+    if (!found && o.tag() == tag) found = &o;
+  }, false);
+  return found;
+}
+
+std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  forEachObject([&](GameObject& o) {
+    if (o.tag() == tag) out.push_back(&o);
+  }, false);
+  return out;
+}
+
+void World::step(float frameSeconds) {
+  World* outer = gCurrent;
+  gCurrent = this;
+  const float dt = std::clamp(frameSeconds, 0.0f, Time::kMaxFrame);
+  time_.deltaTime = dt;
+  time_.time += dt;
+  ++time_.frameCount;
+
+  input_.beginFrame(dt);
+
+  physicsAccumulator_ += dt;
+  while (physicsAccumulator_ + 1e-9 >= time_.fixedDeltaTime) {
+    physicsAccumulator_ -= time_.fixedDeltaTime;
+    runFixedStep(time_.fixedDeltaTime);
+  }
+
+  runStarts();
+  runUpdates();
+  routines_.run(time_.time, time_.frameCount);
+  for (auto& sys : systems_) sys->update(*this, dt);
+
+  for (size_t i = 0; i < delayedDestroys_.size();) {
+    if (delayedDestroys_[i].time <= time_.time) {
+      const uint64_t id = delayedDestroys_[i].id;
+      delayedDestroys_.erase(delayedDestroys_.begin() + long(i));
+      if (auto it = slotOf_.find(id); it != slotOf_.end()) destroy(objects_[it->second].get());
+    } else {
+      ++i;
+    }
+  }
+  flushDestroyed();
+  compactSchedules();
+  switchSceneIfDue();
+  for (auto& sys : systems_) sys->render(*this);
+  gCurrent = outer;
+}
+
+void World::runFixedStep(float dt) {
+  const size_t count = fixedUpdaters_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = fixedUpdaters_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->onFixedUpdate();
+  }
+  for (auto& sys : systems_) sys->fixedStep(*this, dt);
+}
+
+void World::runStarts() {
+  if (startQueue_.empty()) return;
+  std::vector<Component*> due;
+  due.swap(startQueue_);
+  for (Component* c : due) {
+    if (!c) continue;
+    if (c->destroyed_) continue;
+    if (!c->isActiveAndEnabled()) {
+      continue;  // queued again when it is enabled
+    }
+    c->started_ = true;
+    c->onStart();
+  }
+}
+
+void World::runUpdates() {
+  const size_t count = updaters_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = updaters_[i];
+    if (c && c->isActiveAndEnabled() && (c->started_ || !(c->hooks_ & kHookStart))) c->onUpdate();
+  }
+}
+
+void World::flushDestroyed() {
+  while (!destroyQueue_.empty()) {
+    std::vector<GameObject*> batch;
+    batch.swap(destroyQueue_);
+    for (GameObject* o : batch) destroyNow(o);
+  }
+}
+
+void World::destroyNow(GameObject* o) {
+  if (slotOf_.find(o->id()) == slotOf_.end()) return;
+  // Children first, as they were created under it.
+  while (!o->children_.empty()) {
+    GameObject* child = o->children_.back();
+    child->destroying_ = true;
+    destroyNow(child);
+  }
+  for (auto& c : o->components_) {
+    if (o->activeInHierarchy_) componentDeactivated(c.get());
+    if (c->created_) c->onDestroyed();
+    c->destroyed_ = true;
+    routines_.cancelOwnedBy(c.get(), true, true);
+  }
+  auto& siblings = o->parent_ ? o->parent_->children_ : roots_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+  schedulesDirty_ = true;
+  for (auto& list : {&updaters_, &fixedUpdaters_, &startQueue_}) {
+    for (auto& c : *list) {
+      if (c && c->owner_ == o) c = nullptr;
+    }
+  }
+  const size_t slot = slotOf_[o->id()];
+  slotOf_.erase(o->id());
+  if (slot != objects_.size() - 1) {
+    std::swap(objects_[slot], objects_.back());
+    slotOf_[objects_[slot]->id()] = slot;
+  }
+  objects_.pop_back();
+}
+
+void World::compactSchedules() {
+  if (!schedulesDirty_) return;
+  for (auto* list : {&updaters_, &fixedUpdaters_, &startQueue_}) {
+    list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+  }
+  schedulesDirty_ = false;
+}
+
+void World::loadScene(const std::string& name) {
+  pendingScene_ = name;
+  asyncLoad_.reset();
+}
+
+std::shared_ptr<const AsyncSceneLoad> World::loadSceneAsync(const std::string& name, int frames) {
+  auto op = std::make_shared<AsyncSceneLoad>();
+  op->name_ = name;
+  op->framesTotal_ = std::max(frames, 1);
+  op->framesLeft_ = op->framesTotal_;
+  asyncLoad_ = op;
+  pendingScene_.clear();
+  return op;
+}
+
+void World::switchSceneIfDue() {
+  if (asyncLoad_) {
+    auto& op = *asyncLoad_;
+    --op.framesLeft_;
+    op.progress_ = std::min(0.9f, 0.9f * float(op.framesTotal_ - op.framesLeft_) / float(op.framesTotal_));
+    if (op.framesLeft_ > 0) return;
+    op.progress_ = 1.0f;
+    op.done_ = true;
+    auto keep = asyncLoad_;
+    asyncLoad_.reset();
+    loadSceneNow(keep->name_);
+    return;
+  }
+  if (pendingScene_.empty()) return;
+  const std::string name = std::move(pendingScene_);
+  pendingScene_.clear();
+  loadSceneNow(name);
+}
+
+void World::clearScene() {
+  for (auto& sys : systems_) sys->sceneUnloading(*this);
+  for (auto* root : std::vector<GameObject*>(roots_)) destroy(root);
+  flushDestroyed();
+  delayedDestroys_.clear();
+  compactSchedules();
+}
+
+std::string World::loadSceneNow(const std::string& name) {
+  if (!sceneBuilder_) return lastSceneError_ = "no scene builder set";
+  clearScene();
+  sceneName_ = name;
+  lastSceneError_ = sceneBuilder_(*this, name);
+  if (!lastSceneError_.empty()) Log::error(lastSceneError_);
+  return lastSceneError_;
+}
+
+}  // namespace platform

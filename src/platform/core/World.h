@@ -1,0 +1,175 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/time/Routine.h"
+#include "platform/time/Time.h"
+
+namespace platform {
+
+class World;
+
+// A service that joins the frame at fixed points (physics, tweens, audio, rendering).
+class WorldSystem {
+ public:
+  virtual ~WorldSystem() = default;
+  // After the physics-step hooks of each fixed step.
+  virtual void fixedStep(World&, float /*dt*/) {}
+  // After routines and delayed calls, once per frame.
+  virtual void update(World&, float /*dt*/) {}
+  // After end-of-frame destruction.
+  virtual void render(World&) {}
+  // The scene is about to be replaced (all its objects go).
+  virtual void sceneUnloading(World&) {}
+};
+
+// Builds a named scene into the world; returns "" or the load error.
+using SceneBuilder = std::function<std::string(World&, const std::string& name)>;
+
+class AsyncSceneLoad {
+ public:
+  float progress() const { return progress_; }
+  bool isDone() const { return done_; }
+  const std::string& sceneName() const { return name_; }
+
+ private:
+  friend class World;
+  std::string name_;
+  float progress_ = 0.0f;
+  bool done_ = false;
+  int framesLeft_ = 0;
+  int framesTotal_ = 0;
+};
+
+// Owns the objects of the running scene and runs the frame:
+//   1. input            2. physics steps due (fixed-step hooks, then each system's fixedStep)
+//   3. first-frame hooks  4. per-frame hooks in creation order  5. routines, delayed calls
+//   6. systems' update (tweens, animators, particles)  7. end-of-frame destruction and scene
+//   switch  8. render
+// Game rules depend on this order.
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world whose frame is running, for code without a component at hand.
+  static World* current();
+
+  void step(float frameSeconds);
+
+  const Time& time() const { return time_; }
+  void setFixedDeltaTime(float dt) { time_.fixedDeltaTime = dt; }
+  Input& input() { return input_; }
+
+  GameObject* createObject(std::string name, GameObject* parent = nullptr);
+  // Marks the object (and its subtree) for destruction at the end of the frame, or later.
+  void destroy(GameObject* object, float delaySeconds = 0.0f);
+  // Objects built by a loader start unconstructed: no hooks run until activate.
+  GameObject* createUnconstructed(std::string name, GameObject* parent);
+  void finishConstruction(GameObject* root);
+  // Removes an unconstructed subtree at once (a load that failed); no hooks run.
+  void discardUnconstructed(GameObject* root);
+
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  size_t objectCount() const { return objects_.size(); }
+  GameObject* find(std::string_view nameOrPath) const;
+  GameObject* findWithTag(std::string_view tag) const;
+  std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+  void forEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
+
+  template <class T>
+  T* findComponent(bool includeInactive = false) const {
+    T* found = nullptr;
+    for (auto* root : roots_) {
+      if ((found = root->getComponentInChildren<T>(includeInactive))) break;
+    }
+    return found;
+  }
+  template <class T>
+  std::vector<T*> findComponents(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto* root : roots_) root->getComponentsInChildren<T>(out, includeInactive);
+    return out;
+  }
+
+  template <class T, class... A>
+  T* addSystem(A&&... args) {
+    auto sys = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = sys.get();
+    systemsByType_[std::type_index(typeid(T))] = raw;
+    systems_.push_back(std::move(sys));
+    return raw;
+  }
+  template <class T>
+  T* system() const {
+    auto it = systemsByType_.find(std::type_index(typeid(T)));
+    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // Scenes: a load takes effect at the end of the frame and replaces every object.
+  void setSceneBuilder(SceneBuilder builder) { sceneBuilder_ = std::move(builder); }
+  void loadScene(const std::string& name);
+  std::shared_ptr<const AsyncSceneLoad> loadSceneAsync(const std::string& name, int frames = 6);
+  const std::string& sceneName() const { return sceneName_; }
+  // Builds a scene now, replacing the current one (start-up, tests).
+  std::string loadSceneNow(const std::string& name);
+  const std::string& lastSceneError() const { return lastSceneError_; }
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  RoutineScheduler& routines() { return routines_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  void registerComponent(Component* c);
+  void componentActivated(Component* c);
+  void componentDeactivated(Component* c);
+  void objectDeactivated(GameObject* o);
+  void runFixedStep(float dt);
+  void runStarts();
+  void runUpdates();
+  void flushDestroyed();
+  void destroyNow(GameObject* o);
+  void compactSchedules();
+  void switchSceneIfDue();
+  void clearScene();
+
+  Time time_;
+  Input input_;
+  double physicsAccumulator_ = 0.0;
+  uint64_t nextComponentOrder_ = 1;
+  std::vector<std::unique_ptr<GameObject>> objects_;  // slot index kept in GameObject
+  std::unordered_map<uint64_t, size_t> slotOf_;
+  std::vector<GameObject*> roots_;
+  std::vector<Component*> updaters_;
+  std::vector<Component*> fixedUpdaters_;
+  std::vector<Component*> startQueue_;
+  bool schedulesDirty_ = false;
+  std::vector<GameObject*> destroyQueue_;
+  struct DelayedDestroy {
+    double time;
+    uint64_t id;
+  };
+  std::vector<DelayedDestroy> delayedDestroys_;
+  RoutineScheduler routines_;
+  std::vector<std::unique_ptr<WorldSystem>> systems_;
+  std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
+  SceneBuilder sceneBuilder_;
+  std::string sceneName_;
+  std::string pendingScene_;
+  std::shared_ptr<AsyncSceneLoad> asyncLoad_;
+  std::string lastSceneError_;
+  bool quitRequested_ = false;
+  World* previousCurrent_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,416 @@
+#include "platform/data/Content.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+namespace {
+Content* gContent = nullptr;
+constexpr int kMaxTemplateDepth = 16;
+
+const std::set<std::string, std::less<>> kNodeKeys = {"name", "tag", "layer", "active", "transform", "components",
+                                                      "children", "template", "overrides"};
+
+std::string lineColumn(const std::string& text, size_t byte) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < std::min(byte, text.size()); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string joinPath(const std::string& parent, const std::string& name) { return parent.empty() ? name : parent + "/" + name; }
+
+std::string relativePath(const GameObject* o, const GameObject* root) {
+  if (o == root) return root->name();
+  return relativePath(o->parent(), root) + "/" + o->name();
+}
+}  // namespace
+
+Content::Content(std::filesystem::path root) : root_(std::move(root)) {}
+
+Content* Content::current() { return gContent; }
+void Content::setCurrent(Content* content) { gContent = content; }
+
+std::filesystem::path Content::defaultRoot() {
+  if (const char* env = std::getenv("CROWDRUN_CONTENT")) return env;
+  return std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content";
+}
+
+Content::Parsed Content::parseFile(const std::filesystem::path& file) const {
+  Parsed out;
+  std::error_code ec;
+  out.file = std::filesystem::relative(file, root_.parent_path(), ec).string();
+  if (ec || out.file.empty()) out.file = file.string();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    out.error = out.file + ": cannot be read";
+    return out;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  try {
+    out.json = std::make_shared<const Json>(Json::parse(text));
+  } catch (const Json::parse_error& e) {
+    std::string what = e.what();
+    if (auto pos = what.find("parse error"); pos != std::string::npos) what = what.substr(pos);
+    out.error = out.file + ":" + lineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": malformed JSON: " + what;
+  }
+  return out;
+}
+
+std::string Content::loadLayers() {
+  Parsed p = parseFile(root_ / "layers.json");
+  if (!p.error.empty()) return p.error;
+  const Json& j = *p.json;
+  if (!j.is_object() || !j.contains("layers") || !j["layers"].is_array() || j["layers"].size() > 32) {
+    return p.file + ": expected {\"layers\": [up to 32 names]}";
+  }
+  layers_.clear();
+  for (const auto& name : j["layers"]) {
+    if (!name.is_string()) return p.file + ": layers: expected names, got " + name.dump();
+    layers_.push_back(name.get<std::string>());
+  }
+  return "";
+}
+
+int Content::layerIndex(std::string_view name) const {
+  auto it = std::find(layers_.begin(), layers_.end(), name);
+  return it == layers_.end() ? -1 : int(it - layers_.begin());
+}
+
+const std::string& Content::layerName(int index) const {
+  static const std::string kNone;
+  return index >= 0 && size_t(index) < layers_.size() ? layers_[size_t(index)] : kNone;
+}
+
+bool Content::templateExists(std::string_view name) const {
+  return std::filesystem::exists(root_ / "templates" / (std::string(name) + ".json"));
+}
+
+static std::vector<std::string> stems(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().extension() == ".json") out.push_back(entry.path().stem().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> Content::sceneNames() const { return stems(root_ / "scenes"); }
+std::vector<std::string> Content::templateNames() const { return stems(root_ / "templates"); }
+
+const Content::Parsed& Content::templateJson(const std::string& name) {
+  auto it = templates_.find(name);
+  if (it == templates_.end()) {
+    Parsed p = templateExists(name) ? parseFile(root_ / "templates" / (name + ".json"))
+                                    : Parsed{nullptr, "content/templates/" + name + ".json", "unknown template \"" + name + "\""};
+    it = templates_.emplace(name, std::move(p)).first;
+  }
+  return it->second;
+}
+
+std::string Content::describe(const std::string& file, const std::string& objectPath) const {
+  return file + ": " + (objectPath.empty() ? "(root)" : objectPath);
+}
+
+std::string Content::loadComponents(GameObject& object, const Json& list, LoadContext& ctx) {
+  if (!list.is_array()) return "components: expected an array";
+  const std::string base = ctx.where;
+  for (const auto& entry : list) {
+    if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
+      return "components: each entry needs a \"type\"";
+    }
+    const std::string typeName = entry["type"].get<std::string>();
+    const ComponentType* type = Registry::instance().find(typeName);
+    if (!type) return typeName + ": unknown component type";
+    if (!type->create) return typeName + ": abstract component type";
+    std::unique_ptr<Component> component = type->create();
+    for (const auto& [key, value] : entry.items()) {
+      if (key == "type") continue;
+      ctx.where = base + ": " + typeName + "." + key;
+      if (key == "enabled") {
+        if (!value.is_boolean()) return typeName + "." + key + ": " + typeMismatch("a boolean", value);
+        component->setEnabled(value.get<bool>());
+        continue;
+      }
+      const FieldInfo* field = type->field(key);
+      if (!field) return typeName + "." + key + ": unknown field";
+      if (auto err = field->load(*component, value, &ctx); !err.empty()) return typeName + "." + key + ": " + err;
+    }
+    ctx.where = base + ": " + typeName;
+    Component* attached = object.attach(std::move(component), type->hooks, type);
+    ctx.loaded.emplace_back(attached, ctx.where);
+  }
+  ctx.where = base;
+  return "";
+}
+
+std::string Content::loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out, int depth) {
+  if (depth > kMaxTemplateDepth) return "templates nest too deeply (a template that contains itself?)";
+  const Parsed& parsed = templateJson(name);
+  if (!parsed.error.empty()) return parsed.error;
+  const std::shared_ptr<const Json> json = parsed.json;
+  const std::string file = parsed.file;
+  LoadContext ctx;
+  GameObject* root = nullptr;
+  ctx.resolvePath = [&root](std::string_view path) -> GameObject* {
+    if (!root) return nullptr;
+    if (path.empty() || path == ".") return root;
+    return root->findChild(path);
+  };
+  ctx.templateExists = [this](std::string_view n) { return templateExists(n); };
+  ctx.layerIndex = [this](std::string_view n) { return layerIndex(n); };
+  Json node = *json;
+  if (!node.is_object()) return file + ": expected one object";
+  if (!node.contains("name")) node["name"] = name;
+  if (auto err = loadNode(world, node, parent, file, ctx, root, depth + 1); !err.empty()) {
+    if (root) world.discardUnconstructed(root);
+    return err;
+  }
+  std::vector<GameObject*> created{root};
+  if (auto err = finish(ctx, created); !err.empty()) {
+    world.discardUnconstructed(root);
+    return err;
+  }
+  out = root;
+  return "";
+}
+
+std::string Content::loadNode(World& world, const Json& node, GameObject* parent, const std::string& file, LoadContext& ctx,
+                              GameObject*& out, int depth) {
+  const std::string parentPath = parent ? parent->path() : "";
+  if (!node.is_object()) return describe(file, parentPath) + ": expected an object node";
+  const std::string name = node.value("name", node.contains("template") && node["template"].is_string() ? node["template"].get<std::string>() : "GameObject");
+  const std::string objectPath = joinPath(parentPath, name);
+  const std::string where = describe(file, objectPath);
+  for (const auto& [key, value] : node.items()) {
+    if (!kNodeKeys.count(key)) return where + ": unknown key \"" + key + "\"";
+  }
+  GameObject* o = nullptr;
+  if (node.contains("template")) {
+    if (!node["template"].is_string()) return where + ": template: expected a template name";
+    if (auto err = loadTemplateInstance(world, node["template"].get<std::string>(), parent, o, depth); !err.empty()) {
+      return where + ": template: " + err;
+    }
+    o->setName(name);
+  } else {
+    o = world.createUnconstructed(name, parent);
+  }
+  out = o;
+  if (node.contains("tag")) {
+    if (!node["tag"].is_string()) return where + ": tag: " + typeMismatch("a string", node["tag"]);
+    o->setTag(node["tag"].get<std::string>());
+  }
+  if (node.contains("layer")) {
+    const Json& l = node["layer"];
+    const int layer = l.is_string() ? layerIndex(l.get<std::string>()) : (l.is_number_integer() ? l.get<int>() : -1);
+    if (layer < 0 || layer > 31) return where + ": layer: unknown layer " + l.dump();
+    o->setLayer(layer);
+  }
+  if (node.contains("active")) {
+    if (!node["active"].is_boolean()) return where + ": active: " + typeMismatch("a boolean", node["active"]);
+    o->activeSelf_ = node["active"].get<bool>();
+  }
+  if (node.contains("transform")) {
+    const Json& t = node["transform"];
+    if (!t.is_object()) return where + ": transform: expected an object";
+    for (const auto& [key, value] : t.items()) {
+      Vec3 v(0.0f);
+      if (key == "scale" && value.is_number()) {
+        v = Vec3(value.get<float>());
+      } else if (auto err = loadFloats<3>(&v[0], value, false); !err.empty()) {
+        return where + ": transform." + key + ": " + err;
+      }
+      if (key == "position") {
+        o->setLocalPosition(v);
+      } else if (key == "rotation") {
+        o->setLocalRotation(quatFromEulerDegrees(v));
+      } else if (key == "scale") {
+        o->setLocalScale(v);
+      } else {
+        return where + ": transform: unknown key \"" + key + "\"";
+      }
+    }
+  }
+  ctx.where = where;
+  if (node.contains("components")) {
+    if (auto err = loadComponents(*o, node["components"], ctx); !err.empty()) return where + ": " + err;
+  }
+  if (node.contains("overrides")) {
+    // "Child/Path:Component.field": value — adjusts a template instance's data.
+    const Json& ov = node["overrides"];
+    if (!ov.is_object()) return where + ": overrides: expected an object";
+    for (const auto& [key, value] : ov.items()) {
+      const size_t colon = key.find(':');
+      const size_t dot = key.find('.', colon == std::string::npos ? 0 : colon);
+      if (colon == std::string::npos || dot == std::string::npos) return where + ": overrides: \"" + key + "\" is not \"path:Component.field\"";
+      GameObject* target = o->findChild(key.substr(0, colon));
+      if (!target) return where + ": overrides: no child \"" + key.substr(0, colon) + "\"";
+      const std::string typeName = key.substr(colon + 1, dot - colon - 1);
+      const std::string fieldName = key.substr(dot + 1);
+      const ComponentType* type = Registry::instance().find(typeName);
+      Component* component = nullptr;
+      for (const auto& c : target->components()) {
+        if (Registry::instance().typeOf(*c) == type) component = c.get();
+      }
+      if (!type || !component) return where + ": overrides: \"" + key + "\": no component " + typeName;
+      const FieldInfo* field = type->field(fieldName);
+      if (!field) return where + ": overrides: \"" + key + "\": unknown field";
+      ctx.where = where + ": " + typeName + "." + fieldName;
+      if (auto err = field->load(*component, value, &ctx); !err.empty()) return where + ": overrides: \"" + key + "\": " + err;
+    }
+  }
+  if (node.contains("children")) {
+    if (!node["children"].is_array()) return where + ": children: expected an array";
+    for (const auto& child : node["children"]) {
+      GameObject* c = nullptr;
+      if (auto err = loadNode(world, child, o, file, ctx, c, depth); !err.empty()) return err;
+    }
+  }
+  return "";
+}
+
+std::string Content::finish(LoadContext& ctx, const std::vector<GameObject*>&) {
+  for (size_t i = 0; i < ctx.deferred.size(); ++i) {
+    if (auto err = ctx.deferred[i](); !err.empty()) return ctx.deferredWhere[i] + ": " + err;
+  }
+  for (const auto& [component, where] : ctx.loaded) {
+    const ComponentType* type = Registry::instance().typeOf(*component);
+    if (!type) continue;
+    for (const auto& check : type->checks) {
+      if (auto err = check(*component); !err.empty()) return where + ": " + err;
+    }
+  }
+  return "";
+}
+
+std::string Content::buildRoots(World& world, const Json& doc, const std::string& file, bool construct) {
+  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) return file + ": expected {\"objects\": [...]}";
+  for (const auto& [key, value] : doc.items()) {
+    if (key != "objects" && key != "name") return file + ": unknown key \"" + key + "\"";
+  }
+  LoadContext ctx;
+  std::vector<GameObject*> roots;
+  ctx.resolvePath = [&roots](std::string_view path) -> GameObject* {
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (auto* r : roots) {
+      if (r->name() != first) continue;
+      if (slash == std::string_view::npos) return r;
+      if (GameObject* o = r->findChild(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+  };
+  ctx.templateExists = [this](std::string_view n) { return templateExists(n); };
+  ctx.layerIndex = [this](std::string_view n) { return layerIndex(n); };
+  std::string err;
+  for (const auto& node : doc["objects"]) {
+    GameObject* root = nullptr;
+    err = loadNode(world, node, nullptr, file, ctx, root, 0);
+    if (root) roots.push_back(root);
+    if (!err.empty()) break;
+  }
+  if (err.empty()) err = finish(ctx, roots);
+  if (!err.empty()) {
+    for (auto* r : roots) world.discardUnconstructed(r);
+    return err;
+  }
+  for (auto* r : roots) {
+    if (construct) {
+      world.finishConstruction(r);
+    } else {
+      world.discardUnconstructed(r);
+    }
+  }
+  return "";
+}
+
+std::string Content::buildScene(World& world, const std::string& name) {
+  const auto file = root_ / "scenes" / (name + ".json");
+  if (!std::filesystem::exists(file)) return "unknown scene \"" + name + "\"";
+  return buildSceneFile(world, file);
+}
+
+std::string Content::buildSceneFile(World& world, const std::filesystem::path& file) {
+  Parsed p = parseFile(file);
+  if (!p.error.empty()) return p.error;
+  return buildRoots(world, *p.json, p.file, true);
+}
+
+GameObject* Content::instantiate(World& world, const std::string& templateName, GameObject* parent, const Vec3* position,
+                                 const Quat* rotation) {
+  GameObject* root = nullptr;
+  if (auto err = loadTemplateInstance(world, templateName, parent, root, 0); !err.empty()) {
+    Log::error("instantiate " + templateName + ": " + err);
+    return nullptr;
+  }
+  root->setName(templateName + "(Clone)");
+  if (position) root->setPosition(*position);
+  if (rotation) root->setRotation(*rotation);
+  world.finishConstruction(root);
+  return root;
+}
+
+std::vector<std::string> Content::validateAll() {
+  std::vector<std::string> errors;
+  if (auto err = loadLayers(); !err.empty()) errors.push_back(err);
+  for (const auto& name : templateNames()) {
+    World scratch;
+    GameObject* root = nullptr;
+    if (auto err = loadTemplateInstance(scratch, name, nullptr, root, 0); !err.empty()) {
+      errors.push_back(err);
+    } else {
+      scratch.discardUnconstructed(root);
+    }
+  }
+  for (const auto& name : sceneNames()) {
+    World scratch;
+    Parsed p = parseFile(root_ / "scenes" / (name + ".json"));
+    if (!p.error.empty()) {
+      errors.push_back(p.error);
+      continue;
+    }
+    // Built but never constructed: no game hook runs while validating.
+    if (auto err = buildRoots(scratch, *p.json, p.file, false); !err.empty()) errors.push_back(err);
+  }
+  return errors;
+}
+
+void Content::attachTo(World& world) {
+  world.setSceneBuilder([this](World& w, const std::string& name) { return buildScene(w, name); });
+}
+
+GameObject* instantiate(const TemplateRef& ref, GameObject* parent) {
+  Content* content = Content::current();
+  World* world = World::current();
+  if (!content || !world || ref.empty()) {
+    Log::error("instantiate: no content, world or template");
+    return nullptr;
+  }
+  return content->instantiate(*world, ref.name, parent);
+}
+
+GameObject* instantiate(const TemplateRef& ref, const Vec3& position, const Quat& rotation, GameObject* parent) {
+  Content* content = Content::current();
+  World* world = World::current();
+  if (!content || !world || ref.empty()) {
+    Log::error("instantiate: no content, world or template");
+    return nullptr;
+  }
+  return content->instantiate(*world, ref.name, parent, &position, &rotation);
+}
+
+}  // namespace platform

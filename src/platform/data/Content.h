@@ -1,0 +1,71 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+
+namespace platform {
+
+// The game's data folder: layers, templates and scenes, loaded with errors that name the file,
+// the object path, the component and the field.
+class Content {
+ public:
+  explicit Content(std::filesystem::path root);
+
+  // The content the running program uses (set by the app and the test harness).
+  static Content* current();
+  static void setCurrent(Content* content);
+  static std::filesystem::path defaultRoot();
+
+  const std::filesystem::path& root() const { return root_; }
+  // "" or the error; loads content/layers.json.
+  std::string loadLayers();
+  int layerIndex(std::string_view name) const;
+  const std::string& layerName(int index) const;
+  bool templateExists(std::string_view name) const;
+  std::vector<std::string> sceneNames() const;
+  std::vector<std::string> templateNames() const;
+
+  // Replaces the world's objects with the scene; "" or the error. Nothing is created on error.
+  std::string buildScene(World& world, const std::string& name);
+  // Builds a scene from a file path (fixtures); "" or the error.
+  std::string buildSceneFile(World& world, const std::filesystem::path& file);
+  // A live copy of a template named "<template>(Clone)"; null (and one error line) on failure.
+  GameObject* instantiate(World& world, const std::string& templateName, GameObject* parent = nullptr,
+                          const Vec3* position = nullptr, const Quat* rotation = nullptr);
+  // Loads every scene and template into a scratch world; returns every error found.
+  std::vector<std::string> validateAll();
+
+  // Installs this content as the world's scene builder.
+  void attachTo(World& world);
+
+ private:
+  struct Parsed {
+    std::shared_ptr<const Json> json;
+    std::string file;
+    std::string error;
+  };
+  Parsed parseFile(const std::filesystem::path& file) const;
+  const Parsed& templateJson(const std::string& name);
+  std::string buildRoots(World& world, const Json& doc, const std::string& file, bool construct);
+  std::string loadNode(World& world, const Json& node, GameObject* parent, const std::string& file, LoadContext& ctx,
+                       GameObject*& out, int depth);
+  std::string loadComponents(GameObject& object, const Json& list, LoadContext& ctx);
+  std::string loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out, int depth);
+  std::string finish(LoadContext& ctx, const std::vector<GameObject*>& created);
+  std::string describe(const std::string& file, const std::string& objectPath) const;
+
+  std::filesystem::path root_;
+  std::vector<std::string> layers_;
+  std::map<std::string, Parsed, std::less<>> templates_;
+};
+
+// Shorthand for game code: a copy of a template from the current content into the current world.
+GameObject* instantiate(const TemplateRef& ref, GameObject* parent = nullptr);
+GameObject* instantiate(const TemplateRef& ref, const Vec3& position, const Quat& rotation, GameObject* parent = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/data/Values.h"
+
+#include "platform/core/Log.h"
+#include "platform/data/Registry.h"
+
+namespace platform {
+
+std::string typeMismatch(const char* expected, const Json& j) {
+  std::string got = j.dump();
+  if (got.size() > 60) got = got.substr(0, 57) + "...";
+  return std::string("expected ") + expected + ", got " + got;
+}
+
+Json savePath(const GameObject* o) { return o ? Json(o->path()) : Json(nullptr); }
+
+std::string loadGameObjectRef(GameObject*& out, const Json& j, LoadContext* ctx) {
+  if (j.is_null()) {
+    out = nullptr;
+    return "";
+  }
+  if (!j.is_string()) return typeMismatch("an object path", j);
+  if (!ctx) return "references can only be set from scene data";
+  const std::string path = j.get<std::string>();
+  GameObject** slot = &out;
+  ctx->defer([slot, path, ctx]() -> std::string {
+    *slot = ctx->resolvePath(path);
+    return *slot ? "" : "no object at path \"" + path + "\"";
+  });
+  return "";
+}
+
+std::string ValueCodec<LayerMask>::load(LayerMask& v, const Json& j, LoadContext* ctx) {
+  if (j.is_number_unsigned() || j.is_number_integer()) {
+    v.bits = j.get<uint32_t>();
+    return "";
+  }
+  if (!j.is_array()) return typeMismatch("a list of layer names", j);
+  v.bits = 0;
+  for (const auto& name : j) {
+    if (!name.is_string()) return typeMismatch("a layer name", name);
+    const int layer = ctx && ctx->layerIndex ? ctx->layerIndex(name.get<std::string>()) : -1;
+    if (layer < 0) return "unknown layer \"" + name.get<std::string>() + "\"";
+    v.bits |= 1u << layer;
+  }
+  return "";
+}
+
+std::string ValueCodec<TemplateRef>::load(TemplateRef& v, const Json& j, LoadContext* ctx) {
+  if (j.is_null()) {
+    v.name.clear();
+    return "";
+  }
+  if (!j.is_string()) return typeMismatch("a template name", j);
+  v.name = j.get<std::string>();
+  if (ctx && ctx->templateExists && !ctx->templateExists(v.name)) return "unknown template \"" + v.name + "\"";
+  return "";
+}
+
+std::string loadBinding(MethodBinding& out, const Json& j, LoadContext* ctx) {
+  if (!j.is_object() || !j.contains("target") || !j.contains("method") || !j["target"].is_string() || !j["method"].is_string()) {
+    return typeMismatch("a binding {\"target\": path, \"method\": name}", j);
+  }
+  if (!ctx) return "bindings can only be set from scene data";
+  out.targetPath = j["target"].get<std::string>();
+  out.methodName = j["method"].get<std::string>();
+  out.arg = j.contains("arg") ? j["arg"] : Json(nullptr);
+  const std::string componentName = j.value("component", std::string());
+  MethodBinding* slot = &out;
+  ctx->defer([slot, componentName, ctx]() -> std::string {
+    GameObject* o = ctx->resolvePath(slot->targetPath);
+    if (!o) return "no object at path \"" + slot->targetPath + "\"";
+    for (const auto& c : o->components()) {
+      const ComponentType* type = Registry::instance().typeOf(*c);
+      if (!type || (!componentName.empty() && type->name != componentName)) continue;
+      if (const MethodInfo* m = type->method(slot->methodName)) {
+        slot->target = Ref<Component>(c.get());
+        slot->method = m;
+        return "";
+      }
+    }
+    return "no operation \"" + slot->methodName + "\" on the components of \"" + slot->targetPath + "\"";
+  });
+  return "";
+}
+
+void MethodBinding::invoke() const {
+  Component* c = target.get();
+  if (!c || !method) return;
+  method->call(*c, arg);
+}
+
+}  // namespace platform

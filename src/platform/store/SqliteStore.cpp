@@ -1,0 +1,293 @@
+#include "platform/store/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cassert>
+#include <climits>
+#include <ctime>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+void detail::SqliteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void detail::SqliteFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+namespace {
+namespace fs = std::filesystem;
+
+// Compared with the text sqlite keeps in its schema table: a file whose schema differs is not ours.
+constexpr const char* kCreateTable =
+    "CREATE TABLE entries ("
+    "key TEXT PRIMARY KEY NOT NULL, "
+    "type TEXT NOT NULL CHECK (type IN ('int', 'string')), "
+    "value NOT NULL CHECK ((type = 'int' AND typeof(value) = 'integer' "
+    "AND value BETWEEN -2147483648 AND 2147483647) OR (type = 'string' AND typeof(value) = 'text'))"
+    ") WITHOUT ROWID";
+constexpr const char* kUpsert =
+    "INSERT INTO entries (key, type, value) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr std::string_view kTypeInt = "int";
+constexpr std::string_view kTypeString = "string";
+// Files of the database that must never be separated from it.
+constexpr std::array<const char*, 3> kCompanionSuffixes = {"-wal", "-shm", "-journal"};
+constexpr int kBusyTimeoutMs = 2000;
+constexpr int kMaxAsideNames = 1000;
+
+// The file holds something, but not a store we can read: it is set aside, not reused.
+class NotAStore : public StoreError {
+  using StoreError::StoreError;
+};
+
+[[noreturn]] void fail(sqlite3* db, int code, std::string_view action) {
+  const std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  const std::string message = action.empty() ? reason : std::string(action) + ": " + reason;
+  const int primary = code & 0xff;
+  if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) throw NotAStore(message);
+  throw StoreError(message);
+}
+
+SqliteStatement prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* raw = nullptr;
+  const int code = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+  SqliteStatement statement(raw);
+  if (code != SQLITE_OK) fail(db, code, sql);
+  return statement;
+}
+
+// True while a row is available.
+bool step(sqlite3* db, sqlite3_stmt* statement) {
+  const int code = sqlite3_step(statement);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  fail(db, code, sqlite3_sql(statement));
+}
+
+void run(sqlite3* db, const char* sql) {
+  const SqliteStatement statement = prepare(db, sql);
+  while (step(db, statement.get())) {
+  }
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string(text, size_t(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+// First column of the first row.
+std::string queryText(sqlite3* db, const char* sql) {
+  const SqliteStatement statement = prepare(db, sql);
+  return step(db, statement.get()) ? columnText(statement.get(), 0) : std::string();
+}
+
+// The statement is reset before the text goes away, so sqlite need not copy it.
+void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  assert(text.size() <= size_t(INT_MAX) && "store text too long");
+  // An empty view may have no data pointer, which sqlite would bind as NULL.
+  sqlite3_bind_text(statement, index, text.empty() ? "" : text.data(), int(text.size()), SQLITE_STATIC);
+}
+
+void checkIntegrity(sqlite3* db) {
+  const std::string verdict = queryText(db, "PRAGMA quick_check");
+  if (verdict != "ok") throw NotAStore("quick_check: " + verdict);
+}
+
+// True for a file with no schema yet; throws NotAStore for any schema but ours.
+bool isFresh(sqlite3* db) {
+  const SqliteStatement statement = prepare(db,
+      "SELECT count(*), total(type = 'table' AND name = 'entries' AND sql = ?1), "
+      "group_concat(type || ' ' || name, ', ') FROM sqlite_master");
+  bindText(statement.get(), 1, kCreateTable);
+  step(db, statement.get());
+  const int objects = sqlite3_column_int(statement.get(), 0);
+  if (objects == 0) return true;
+  if (objects == 1 && sqlite3_column_int(statement.get(), 1) == 1) return false;
+  throw NotAStore("holds " + columnText(statement.get(), 2) + " instead of our table");
+}
+
+StoreValue readValue(sqlite3_stmt* row) {
+  const int storage = sqlite3_column_type(row, 2);
+  const std::string type = columnText(row, 1);
+  if (type == kTypeString && storage == SQLITE_TEXT) return columnText(row, 2);
+  if (type == kTypeInt && storage == SQLITE_INTEGER) {
+    const sqlite3_int64 number = sqlite3_column_int64(row, 2);
+    if (number >= INT32_MIN && number <= INT32_MAX) return int32_t(number);
+  }
+  throw NotAStore("a row's value does not match its type");
+}
+
+MemoryStore loadEntries(sqlite3* db) {
+  MemoryStore contents;
+  const SqliteStatement statement = prepare(db, "SELECT key, type, value FROM entries");
+  while (step(db, statement.get())) contents.set(columnText(statement.get(), 0), readValue(statement.get()));
+  return contents;
+}
+
+struct Connection {
+  SqliteHandle db;
+  MemoryStore contents;
+};
+
+Connection connect(const fs::path& file) {
+  sqlite3* raw = nullptr;
+  const int code = sqlite3_open_v2(file.c_str(), &raw,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  SqliteHandle db(raw);
+  if (code != SQLITE_OK) fail(db.get(), code, "");
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  // While probing, closing must not checkpoint: a file that is set aside keeps its bytes.
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  checkIntegrity(db.get());
+  const bool fresh = isFresh(db.get());
+  MemoryStore contents = fresh ? MemoryStore() : loadEntries(db.get());
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+
+  if (queryText(db.get(), "PRAGMA journal_mode = WAL") != "wal") throw StoreError("cannot use a WAL journal");
+  run(db.get(), "PRAGMA synchronous = FULL");
+  // A commit that overwrites blocks of the -wal syncs about twice as fast as one that extends it,
+  // so the -wal is kept between launches and restarted often.
+  int persistWal = 1;
+  sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
+  run(db.get(), "PRAGMA wal_autocheckpoint = 100");
+  if (fresh) run(db.get(), kCreateTable);
+  return {std::move(db), std::move(contents)};
+}
+
+fs::path withSuffix(const fs::path& file, std::string_view suffix) {
+  return fs::path(file.string() + std::string(suffix));
+}
+
+bool taken(const fs::path& path) {
+  std::error_code unknown;
+  return fs::symlink_status(path, unknown).type() != fs::file_type::not_found;
+}
+
+bool nameFree(const fs::path& target) {
+  if (taken(target)) return false;
+  for (const char* suffix : kCompanionSuffixes) {
+    if (taken(withSuffix(target, suffix))) return false;
+  }
+  return true;
+}
+
+std::string localTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+fs::path asideName(const fs::path& file) {
+  const std::string stem = file.string() + ".corrupt-" + localTimestamp();
+  for (int counter = 0; counter < kMaxAsideNames; ++counter) {
+    fs::path candidate(counter == 0 ? stem : stem + "-" + std::to_string(counter));
+    if (nameFree(candidate)) return candidate;
+  }
+  throw StoreError("found no free name to move it aside");
+}
+
+// A hard link refuses an existing target, so nothing already there is ever replaced.
+void moveFile(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::create_hard_link(from, to, error);
+  if (!error) fs::remove(from, error);
+  if (error) throw StoreError("could not move " + from.string() + " to " + to.string() + ": " + error.message());
+}
+
+// Companions go first: a -wal left beside a fresh file would be replayed into it.
+fs::path setAside(const fs::path& file) {
+  const fs::path target = asideName(file);
+  for (const char* suffix : kCompanionSuffixes) {
+    const fs::path companion = withSuffix(file, suffix);
+    if (taken(companion)) moveFile(companion, withSuffix(target, suffix));
+  }
+  moveFile(file, target);
+  return target;
+}
+
+Connection connectOrSetAside(const fs::path& file) {
+  try {
+    return connect(file);
+  } catch (const NotAStore& unreadable) {
+    fs::path aside;
+    try {
+      aside = setAside(file);
+    } catch (const StoreError& stuck) {
+      throw StoreError(std::string("not a readable store (") + unreadable.what() + ") and " + stuck.what());
+    }
+    Log::error("store: " + file.string() + " is not a readable store (" + unreadable.what() + "); moved it to " +
+               aside.string() + " and started an empty store");
+    return connect(file);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
+  std::error_code error;
+  // Absolute, so sqlite never reads the file name as a "file:" URI.
+  const fs::path folder = fs::absolute(dataDir, error);
+  if (!error) fs::create_directories(folder, error);
+  if (error) throw StoreError("cannot create data folder " + dataDir.string() + ": " + error.message());
+  const fs::path file = folder / kFileName;
+  try {
+    Connection connection = connectOrSetAside(file);
+    return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(connection.db), std::move(connection.contents)));
+  } catch (const StoreError& failure) {
+    throw StoreError("cannot use " + file.string() + ": " + failure.what());
+  }
+}
+
+SqliteStore::SqliteStore(SqliteHandle db, MemoryStore contents)
+    : db_(std::move(db)),
+      upsert_(prepare(db_.get(), kUpsert)),
+      delete_(prepare(db_.get(), "DELETE FROM entries WHERE key = ?1")),
+      deleteAll_(prepare(db_.get(), "DELETE FROM entries")),
+      cache_(std::move(contents)) {}
+
+void SqliteStore::set(std::string_view key, StoreValue value) {
+  sqlite3_stmt* statement = upsert_.get();
+  bindText(statement, 1, key);
+  if (const auto* number = std::get_if<int32_t>(&value)) {
+    bindText(statement, 2, kTypeInt);
+    sqlite3_bind_int(statement, 3, *number);
+  } else {
+    bindText(statement, 2, kTypeString);
+    bindText(statement, 3, std::get<std::string>(value));
+  }
+  if (const std::string error = commit(statement); !error.empty()) {
+    Log::error("store: could not save \"" + std::string(key) + "\": " + error);
+  }
+  cache_.set(key, std::move(value));
+}
+
+void SqliteStore::deleteKey(std::string_view key) {
+  bindText(delete_.get(), 1, key);
+  if (const std::string error = commit(delete_.get()); !error.empty()) {
+    Log::error("store: could not delete \"" + std::string(key) + "\": " + error);
+  }
+  cache_.deleteKey(key);
+}
+
+void SqliteStore::deleteAll() {
+  if (const std::string error = commit(deleteAll_.get()); !error.empty()) {
+    Log::error("store: could not delete every key: " + error);
+  }
+  cache_.deleteAll();
+}
+
+// Empty when the write is committed. On a failure the in-memory copy changes all the same, so
+// the run goes on with what the player did.
+std::string SqliteStore::commit(sqlite3_stmt* statement) {
+  std::string error;
+  if (sqlite3_step(statement) != SQLITE_DONE) error = sqlite3_errmsg(db_.get());
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return error;
+}
+
+}  // namespace platform

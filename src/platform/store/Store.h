@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// A stored value is a 32-bit signed integer or a string; a key holds one of them at a time.
+using StoreValue = std::variant<int32_t, std::string>;
+
+// Persistent key-value store. Keys are case-sensitive. A write replaces the key's value and its
+// type at once; every later read (and, for a persistent store, every later launch) sees it.
+// Main thread only.
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // An absent key, or one that holds the other type, reads as the default.
+  int32_t getInt(std::string_view key, int32_t defaultValue = 0) const;
+  std::string getString(std::string_view key, std::string_view defaultValue = "") const;
+  void setInt(std::string_view key, int32_t value) { set(key, value); }
+  void setString(std::string_view key, std::string_view value) { set(key, std::string(value)); }
+  bool hasKey(std::string_view key) const { return find(key).has_value(); }
+
+  virtual std::optional<StoreValue> find(std::string_view key) const = 0;
+  virtual void set(std::string_view key, StoreValue value) = 0;
+  virtual void deleteKey(std::string_view key) = 0;
+  virtual void deleteAll() = 0;
+  // Every key, in byte order.
+  virtual std::vector<std::string> keys() const = 0;
+};
+
+// $XDG_DATA_HOME/crowdrun, else ~/.local/share/crowdrun.
+std::filesystem::path defaultDataDir();
+
+// The persistent store in dataDir. When the folder or its file cannot be used, one error line
+// is logged and the run goes on with an in-memory store.
+std::unique_ptr<Store> openStore(const std::filesystem::path& dataDir);
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/time/Routine.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void WaitSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
+  auto& p = h.promise();
+  p.wakeTime = p.scheduler->now() + double(seconds);
+  p.wakeFrame = p.scheduler->frame() + 1;
+}
+
+void NextFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
+  auto& p = h.promise();
+  p.wakeTime = 0.0;
+  p.wakeFrame = p.scheduler->frame() + 1;
+}
+
+RoutineScheduler::~RoutineScheduler() { clear(); }
+
+uint64_t RoutineScheduler::start(Component* owner, Routine routine) {
+  auto handle = std::exchange(routine.handle, {});
+  if (!handle) return 0;
+  handle.promise().scheduler = this;
+  const uint64_t id = nextId_++;
+  entries_.push_back({id, owner, handle, {}, 0.0, false});
+  // Runs to its first wait now, as a routine started from game code expects.
+  const size_t index = entries_.size() - 1;
+  ++running_;
+  handle.resume();
+  --running_;
+  Entry& e = entries_[index];
+  if (e.handle.done() || e.cancelled) finish(e);
+  if (running_ == 0) compact();
+  return id;
+}
+
+uint64_t RoutineScheduler::schedule(Component* owner, double delay, std::function<void()> fn) {
+  const uint64_t id = nextId_++;
+  entries_.push_back({id, owner, {}, std::move(fn), now_ + delay, false});
+  return id;
+}
+
+void RoutineScheduler::cancel(uint64_t id) {
+  for (auto& e : entries_) {
+    if (e.id == id && !e.cancelled) {
+      e.cancelled = true;
+      dirty_ = true;
+    }
+  }
+  if (running_ == 0) compact();
+}
+
+void RoutineScheduler::cancelOwnedBy(const Component* owner, bool routines, bool calls) {
+  for (auto& e : entries_) {
+    if (e.owner != owner || e.cancelled) continue;
+    if ((e.handle && routines) || (!e.handle && calls)) {
+      e.cancelled = true;
+      dirty_ = true;
+    }
+  }
+  if (running_ == 0) compact();
+}
+
+size_t RoutineScheduler::activeRoutines() const {
+  return size_t(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle && !e.cancelled; }));
+}
+
+size_t RoutineScheduler::pendingCalls() const {
+  return size_t(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle && !e.cancelled; }));
+}
+
+void RoutineScheduler::clear() {
+  for (auto& e : entries_) e.cancelled = true;
+  dirty_ = true;
+  if (running_ == 0) compact();
+}
+
+bool RoutineScheduler::due(const Entry& e) const {
+  if (!e.handle) return e.callTime <= now_;
+  const auto& p = e.handle.promise();
+  return frame_ >= p.wakeFrame && now_ >= p.wakeTime;
+}
+
+void RoutineScheduler::finish(Entry& e) {
+  e.cancelled = true;
+  dirty_ = true;
+}
+
+void RoutineScheduler::run(double now, uint64_t frame) {
+  now_ = now;
+  frame_ = frame;
+  ++running_;
+  // Entries added while running wait for the next frame.
+  const size_t count = entries_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (entries_[i].cancelled || !due(entries_[i])) continue;
+    if (entries_[i].handle) {
+      auto handle = entries_[i].handle;
+      handle.resume();
+      if (handle.done()) finish(entries_[i]);
+    } else {
+      auto fn = std::move(entries_[i].call);
+      finish(entries_[i]);
+      fn();
+    }
+  }
+  --running_;
+  compact();
+}
+
+void RoutineScheduler::compact() {
+  if (!dirty_) return;
+  for (auto& e : entries_) {
+    if (e.cancelled && e.handle) {
+      e.handle.destroy();
+      e.handle = {};
+    }
+  }
+  std::erase_if(entries_, [](const Entry& e) { return e.cancelled; });
+  dirty_ = false;
+}
+
+}  // namespace platform

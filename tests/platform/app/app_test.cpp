@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/app/Control.h"
+#include "platform/app/Options.h"
+#include "platform/core/Random.h"
+#include "support/Harness.h"
+
+namespace platform {
+namespace {
+
+using Json = nlohmann::json;
+
+struct OptionCase {
+  std::vector<std::string> args;
+  bool valid;
+};
+
+class Options : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, AcceptsGoodValuesAndRejectsBadOnesWithOneLine) {
+  std::string error;
+  const auto parsed = parseOptions(GetParam().args, error);
+  EXPECT_EQ(parsed.has_value(), GetParam().valid) << error;
+  if (!GetParam().valid) {
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Options,
+    ::testing::Values(OptionCase{{"--headless", "--frames", "10", "--seed", "7", "--scene", "Main"}, true},
+                      OptionCase{{"--autoplay", "--levels", "4", "--data-dir", "/tmp/x"}, true},
+                      OptionCase{{"--screenshot", "a.png", "--at-frame", "30", "--window", "360x640"}, true},
+                      OptionCase{{"--frames", "-1"}, false}, OptionCase{{"--frames"}, false},
+                      OptionCase{{"--levels", "0"}, false}, OptionCase{{"--seed", "abc"}, false},
+                      OptionCase{{"--window", "720"}, false}, OptionCase{{"--scene", "../etc/passwd"}, false},
+                      OptionCase{{"--fly"}, false}));
+
+class ControlTest : public ::testing::Test {
+ protected:
+  testing::Harness h;
+  Control control{h.world, h.store};
+  bool quit = false;
+  Json send(const std::string& line) { return Json::parse(control.handle(line, quit)); }
+};
+
+TEST_F(ControlTest, AnswersQueriesAndReportsErrorsWithoutStopping) {
+  h.load("Sample");
+  EXPECT_EQ(send("step 3")["frame"], 3);
+  EXPECT_EQ(send("find Arm")["path"], "Spinner/Arm");
+  EXPECT_EQ(send("get Spinner/Arm Transform position")["value"], Json::parse("[2.0, 0.0, 0.0]"));
+  EXPECT_EQ(send("set Spinner Transform position [0,0,5]")["ok"], true);
+  EXPECT_EQ(send("get Spinner/Arm Transform position")["value"], Json::parse("[2.0, 0.0, 5.0]"));
+  EXPECT_EQ(send("get Spinner GameObject childCount")["value"], 1);
+  EXPECT_EQ(send("set Spinner/Arm GameObject active false")["ok"], true);
+  EXPECT_EQ(send("find Arm")["path"], nullptr);
+  EXPECT_EQ(send("store set \"Player Name\" \"Ann Lee\"")["ok"], true);
+  EXPECT_EQ(send("store get \"Player Name\"")["value"], "Ann Lee");
+  for (const char* bad : {"fly", "step x", "touch sideways 1 2", "get Nowhere Transform position", "call Spinner Nope Go",
+                          "static Nope FIELD", "\"open"}) {
+    const Json answer = send(bad);
+    EXPECT_EQ(answer["ok"], false) << bad;
+    EXPECT_TRUE(answer.contains("error")) << bad;
+  }
+  EXPECT_FALSE(quit);
+  send("quit");
+  EXPECT_TRUE(quit);
+}
+
+TEST(Determinism, SameSeedAndInputGiveTheSameRun) {
+  auto run = [](uint64_t seed) {
+    testing::Harness h(seed);
+    h.load("Sample");
+    Control control(h.world, h.store);
+    bool quit = false;
+    // Scene data does not draw random numbers yet; move objects by draws so the seed shows.
+    for (int i = 0; i < 20; ++i) {
+      h.find("Spinner")->setLocalPosition({Random::range(-3.0f, 3.0f), 0.0f, float(Random::range(0, 100))});
+      control.handle("touch down 100 200", quit);
+      control.handle("step 5", quit);
+    }
+    return Json::parse(control.handle("hash", quit))["hash"].get<std::string>();
+  };
+  EXPECT_EQ(run(11), run(11));
+  EXPECT_NE(run(11), run(12));
+}
+
+std::string runProgram(const std::string& args, int& exitCode) {
+  const std::string cmd = std::string(CROWDRUN_BINARY) + " " + args + " 2>&1";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 512> buf{};
+  while (pipe && fgets(buf.data(), int(buf.size()), pipe)) out += buf.data();
+  const int status = pipe ? pclose(pipe) : -1;
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+TEST(Program, WrongOptionPrintsOneUsageLineAndExitsTwo) {
+  int code = 0;
+  const std::string out = runProgram("--levels nope", code);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_NE(out.find("usage: crowdrun"), std::string::npos);
+}
+
+TEST(Program, CorruptStoreIsMovedAsideAndReported) {
+  const auto dir = std::filesystem::temp_directory_path() / "crowdrun_program_corrupt";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "progress.db") << "this is not a database at all, just some words";
+  int code = 0;
+  const std::string out = runProgram("--headless --frames 2 --scene Sample --data-dir " + dir.string(), code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("progress.db"), std::string::npos) << out;
+  int moved = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().filename().string().find("corrupt") != std::string::npos) ++moved;
+  }
+  EXPECT_EQ(moved, 1);
+}
+
+TEST(Program, ContentValidatorAcceptsEveryShippedFile) {
+  const std::string cmd = std::string(CROWDRUN_VALIDATOR) + " 2>&1";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 512> buf{};
+  while (pipe && fgets(buf.data(), int(buf.size()), pipe)) out += buf.data();
+  EXPECT_EQ(pclose(pipe), 0) << out;
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "platform/core/Log.h"
+#include "platform/store/MemoryStore.h"
+#include "platform/store/SqliteStore.h"
+
+namespace platform {
+namespace {
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "crowdrun-store-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, std::string_view bytes) {
+  std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::vector<std::string> errorLines() {
+  std::vector<std::string> out;
+  for (const auto& line : Log::lines()) {
+    if (line.level == LogLevel::Error) out.push_back(line.text);
+  }
+  return out;
+}
+
+// Runs each statement on a plain connection, as another program writing the file would.
+void runSql(const fs::path& file, const std::vector<std::string>& statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  for (const auto& sql : statements) {
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+}
+
+fs::path storeFile(const fs::path& dir) { return dir / SqliteStore::kFileName; }
+
+// ---- The model, for both stores; the persistent one is also read back after a restart. ----
+
+struct StoreKind {
+  const char* name;
+  bool persistent;
+};
+
+class StoreModel : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam().persistent) {
+      store_ = SqliteStore::open(dir_.path());
+    } else {
+      store_ = std::make_unique<MemoryStore>();
+    }
+  }
+
+  // Checks what this launch sees, then what the next launch sees.
+  void expectNowAndAfterRestart(const std::function<void(const Store&)>& expectations) {
+    expectations(*store_);
+    if (!GetParam().persistent) return;
+    store_.reset();
+    store_ = SqliteStore::open(dir_.path());
+    SCOPED_TRACE("after restart");
+    expectations(*store_);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreModel, AbsentKeysReadAsTheDefaultTheReaderNames) {
+  expectNowAndAfterRestart([](const Store& store) {
+    EXPECT_EQ(store.getInt("COINS"), 0);
+    EXPECT_EQ(store.getInt("UnlockedPlayer0", 1), 1);
+    EXPECT_EQ(store.getString("DateCheckAds_Win"), "");
+    EXPECT_EQ(store.getString("DateCheckAds_Win", "never"), "never");
+    EXPECT_FALSE(store.hasKey("COINS"));
+    EXPECT_TRUE(store.keys().empty());
+  });
+}
+
+TEST_P(StoreModel, KeysAreCaseSensitiveAndListedInByteOrder) {
+  store_->setInt("level", -1);
+  store_->setInt("LEVEL", 3);
+  expectNowAndAfterRestart([](const Store& store) {
+    EXPECT_EQ(store.getInt("LEVEL"), 3);
+    EXPECT_EQ(store.getInt("level"), -1);
+    EXPECT_EQ(store.getInt("Level", 7), 7);
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"LEVEL", "level"}));
+  });
+}
+
+TEST_P(StoreModel, AKeyReadWithTheOtherTypeGivesTheDefaultAndAWriteReplacesTheType) {
+  store_->setInt("SOUNDS", 1);
+  EXPECT_EQ(store_->getString("SOUNDS", "none"), "none");
+  EXPECT_TRUE(store_->hasKey("SOUNDS"));
+
+  store_->setString("SOUNDS", "off");
+  expectNowAndAfterRestart([](const Store& store) {
+    EXPECT_EQ(store.getInt("SOUNDS", -9), -9);
+    EXPECT_EQ(store.getString("SOUNDS"), "off");
+    EXPECT_EQ(store.find("SOUNDS"), StoreValue(std::string("off")));
+    EXPECT_EQ(store.keys(), std::vector<std::string>{"SOUNDS"});
+  });
+}
+
+const std::vector<int32_t> kInts = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, 200, INT32_MAX};
+const std::vector<std::string> kTexts = {
+    "",
+    "2024-03-05 07:09:02 PM",
+    "Уровень 1 — ☃ 🎉 日本語",
+    "it's \"quoted\" `twice`",
+    "'); DROP TABLE entries; --",
+    "?1 :name @x $y %s %d \\",
+    "line\nbreak\ttab\r",
+    std::string("nul\0inside", 10),
+    std::string(100000, 'x'),
+};
+
+TEST_P(StoreModel, ValuesAndKeysAreKeptVerbatim) {
+  for (size_t i = 0; i < kInts.size(); ++i) store_->setInt("int" + std::to_string(i), kInts[i]);
+  for (size_t i = 0; i < kTexts.size(); ++i) {
+    store_->setString("text" + std::to_string(i), kTexts[i]);
+    store_->setInt(kTexts[i], int32_t(i));
+  }
+  expectNowAndAfterRestart([](const Store& store) {
+    for (size_t i = 0; i < kInts.size(); ++i) EXPECT_EQ(store.getInt("int" + std::to_string(i)), kInts[i]) << i;
+    for (size_t i = 0; i < kTexts.size(); ++i) {
+      EXPECT_EQ(store.getString("text" + std::to_string(i), "absent"), kTexts[i]) << i;
+      EXPECT_EQ(store.getInt(kTexts[i], -1), int32_t(i)) << i;
+    }
+    EXPECT_EQ(store.keys().size(), kInts.size() + 2 * kTexts.size());
+  });
+}
+
+TEST_P(StoreModel, OverwriteAndDeleteChangeOnlyTheirKeys) {
+  store_->setInt("COINS", 100);
+  store_->setInt("COINS", 250);
+  store_->setInt("LEVEL", 4);
+  store_->setString("DateCheckAds_Win", "x");
+  store_->deleteKey("DateCheckAds_Win");
+  store_->deleteKey("never written");
+  expectNowAndAfterRestart([](const Store& store) {
+    EXPECT_EQ(store.getInt("COINS"), 250);
+    EXPECT_EQ(store.getString("DateCheckAds_Win", "gone"), "gone");
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"COINS", "LEVEL"}));
+  });
+
+  store_->deleteAll();
+  store_->setInt("GDPR", 1);
+  expectNowAndAfterRestart([](const Store& store) {
+    EXPECT_EQ(store.getInt("COINS", -1), -1);
+    EXPECT_EQ(store.keys(), std::vector<std::string>{"GDPR"});
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreModel,
+                         ::testing::Values(StoreKind{"Memory", false}, StoreKind{"Sqlite", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The file ----
+
+TEST(SqliteStoreFile, EveryWriteIsCommittedAtOnceAsOneTypedRowPerKey) {
+  TempDir dir;
+  const auto store = SqliteStore::open(dir.path());
+  store->setInt("COINS", 42);
+  store->setString("DateCheckAds_Win", "2024-03-05 07:09:02 PM");
+  store->setInt("COINS", 43);
+
+  // A second connection sees only what is committed.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(storeFile(dir.path()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* rows = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, type, typeof(value), value FROM entries ORDER BY key", -1, &rows,
+                               nullptr),
+            SQLITE_OK);
+  std::vector<std::string> seen;
+  while (sqlite3_step(rows) == SQLITE_ROW) {
+    std::string row;
+    for (int column = 0; column < 4; ++column) {
+      row += reinterpret_cast<const char*>(sqlite3_column_text(rows, column));
+      row += column < 3 ? "|" : "";
+    }
+    seen.push_back(row);
+  }
+  sqlite3_finalize(rows);
+  sqlite3_close(db);
+  EXPECT_EQ(seen, (std::vector<std::string>{"COINS|int|integer|43",
+                                            "DateCheckAds_Win|string|text|2024-03-05 07:09:02 PM"}));
+}
+
+TEST(SqliteStoreFile, FilesCopiedWhileTheStoreIsOpenHoldEveryWrite) {
+  TempDir dir;
+  TempDir copy;
+  const auto store = SqliteStore::open(dir.path());
+  store->setInt("COINS", 1234);
+  store->setInt("LEVEL", 9);
+  ASSERT_TRUE(fs::exists(storeFile(dir.path()).string() + "-wal"));
+  for (const char* suffix : {"", "-wal"}) {
+    fs::copy_file(storeFile(dir.path()).string() + suffix, storeFile(copy.path()).string() + suffix);
+  }
+
+  const auto later = SqliteStore::open(copy.path());
+  EXPECT_EQ(later->getInt("COINS"), 1234);
+  EXPECT_EQ(later->getInt("LEVEL"), 9);
+}
+
+TEST(SqliteStoreFile, AnEmptyFileBecomesAStoreWithoutComplaint) {
+  TempDir dir;
+  writeBytes(storeFile(dir.path()), "");
+  Log::clear();
+  openStore(dir.path())->setInt("COINS", 5);
+  EXPECT_EQ(openStore(dir.path())->getInt("COINS"), 5);
+  EXPECT_TRUE(errorLines().empty());
+}
+
+// ---- Files that are not a readable store ----
+
+struct UnreadableCase {
+  const char* name;
+  std::function<void(const fs::path& file)> make;
+};
+
+void makeTruncatedStore(const fs::path& file) {
+  {
+    const auto store = SqliteStore::open(file.parent_path());
+    for (int i = 0; i < 400; ++i) store->setString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
+  }
+  fs::resize_file(file, fs::file_size(file) / 2);
+}
+
+// A store written and closed by the store itself, for cases that then spoil it.
+void makeStore(const fs::path& file) { SqliteStore::open(file.parent_path())->setInt("LEVEL", 2); }
+
+const UnreadableCase kUnreadableCases[] = {
+    {"Text", [](const fs::path& f) { writeBytes(f, "COINS=100\nLEVEL=3\n"); }},
+    {"ZeroFilledPage", [](const fs::path& f) { writeBytes(f, std::string(4096, '\0')); }},
+    {"SqliteHeaderThenJunk",
+     [](const fs::path& f) { writeBytes(f, std::string("SQLite format 3\0", 16) + std::string(8176, '\xab')); }},
+    {"TruncatedStore", makeTruncatedStore},
+    {"ForeignTable", [](const fs::path& f) { runSql(f, {"CREATE TABLE kv(x)", "INSERT INTO kv VALUES (1)"}); }},
+    {"OurTableNameOtherColumns",
+     [](const fs::path& f) { runSql(f, {"CREATE TABLE entries(key TEXT PRIMARY KEY, value)"}); }},
+    {"OurTableBesideAnother",
+     [](const fs::path& f) { 
+       makeStore(f);
+       runSql(f, {"CREATE TABLE extra(y)"});
+     }},
+    {"ValueOfTheWrongType",
+     [](const fs::path& f) {
+       makeStore(f);
+       runSql(f, {"PRAGMA ignore_check_constraints = ON",
+                  "INSERT INTO entries VALUES ('COINS', 'int', 'lots')"});
+     }},
+    {"IntOutOfRange",
+     [](const fs::path& f) {
+       makeStore(f);
+       runSql(f, {"PRAGMA ignore_check_constraints = ON",
+                  "INSERT INTO entries VALUES ('COINS', 'int', 4294967296)"});
+     }},
+    {"GarbageWithCompanions",
+     [](const fs::path& f) {
+       writeBytes(f, "garbage");
+       writeBytes(f.string() + "-wal", "stale wal");
+       writeBytes(f.string() + "-shm", "stale shm");
+     }},
+};
+
+class UnreadableFile : public ::testing::TestWithParam<UnreadableCase> {};
+
+std::vector<fs::path> setAsideFiles(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("progress.db.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm")) {
+      out.push_back(entry.path());
+    }
+  }
+  return out;
+}
+
+TEST_P(UnreadableFile, IsMovedAsideWhole_ReportedOnce_AndReplacedByAnEmptyStore) {
+  TempDir dir;
+  const fs::path file = storeFile(dir.path());
+  GetParam().make(file);
+  // The -shm is only an index that sqlite rebuilds from the -wal, so its bytes may change.
+  std::vector<std::pair<std::string, std::string>> originals;  // suffix, bytes
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    if (fs::exists(file.string() + suffix)) originals.emplace_back(suffix, readBytes(file.string() + suffix));
+  }
+
+  Log::clear();
+  auto store = openStore(dir.path());
+  ASSERT_NE(dynamic_cast<SqliteStore*>(store.get()), nullptr);
+  EXPECT_TRUE(store->keys().empty());
+
+  const auto aside = setAsideFiles(dir.path());
+  ASSERT_EQ(aside.size(), 1u);
+  for (const auto& [suffix, bytes] : originals) {
+    const fs::path moved = aside[0].string() + suffix;
+    EXPECT_TRUE(suffix == "-shm" ? fs::exists(moved) : readBytes(moved) == bytes) << suffix;
+  }
+  const auto errors = errorLines();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(file.string() + " is not a readable store"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("moved it to " + aside[0].string()), std::string::npos) << errors[0];
+
+  store->setInt("COINS", 77);
+  store.reset();
+  EXPECT_EQ(openStore(dir.path())->getInt("COINS"), 77);
+  EXPECT_EQ(errorLines().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableFile, ::testing::ValuesIn(kUnreadableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::string asideStamp(std::chrono::system_clock::time_point when) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+TEST(UnreadableFileNames, AnExistingFileOfTheSameNameIsNeverReplaced) {
+  TempDir dir;
+  const fs::path file = storeFile(dir.path());
+  writeBytes(file, "garbage");
+  // One for this second and the next ones, so the test holds across a second boundary.
+  std::vector<fs::path> earlier;
+  const auto now = std::chrono::system_clock::now();
+  for (int second = 0; second < 3; ++second) {
+    earlier.push_back(file.string() + ".corrupt-" + asideStamp(now + std::chrono::seconds(second)));
+    writeBytes(earlier.back(), "earlier");
+  }
+
+  openStore(dir.path());
+
+  for (const auto& path : earlier) EXPECT_EQ(readBytes(path), "earlier") << path;
+  int moved = 0;
+  for (const auto& path : setAsideFiles(dir.path())) {
+    if (readBytes(path) != "garbage") continue;
+    ++moved;
+    EXPECT_TRUE(path.string().ends_with("-1")) << path;
+  }
+  EXPECT_EQ(moved, 1);
+}
+
+// ---- A folder that cannot hold the store: the run goes on in memory ----
+
+struct UnusableFolderCase {
+  const char* name;
+  // Returns the data folder to open, given a fresh temporary folder.
+  std::function<fs::path(const fs::path& root)> make;
+};
+
+const UnusableFolderCase kUnusableFolderCases[] = {
+    {"FolderIsAFile",
+     [](const fs::path& root) {
+       writeBytes(root / "data", "a file");
+       return root / "data";
+     }},
+    {"FolderBelowAFile",
+     [](const fs::path& root) {
+       writeBytes(root / "data", "a file");
+       return root / "data" / "crowdrun";
+     }},
+    {"StoreFileIsAFolder",
+     [](const fs::path& root) {
+       fs::create_directories(storeFile(root) / "inside");
+       return root;
+     }},
+};
+
+class UnusableFolder : public ::testing::TestWithParam<UnusableFolderCase> {};
+
+TEST_P(UnusableFolder, GivesOneErrorAndAWorkingMemoryStore_TouchingNothing) {
+  TempDir root;
+  const fs::path dataDir = GetParam().make(root.path());
+  const auto before = fs::recursive_directory_iterator(root.path());
+  std::vector<fs::path> entriesBefore(fs::begin(before), fs::end(before));
+
+  Log::clear();
+  const auto store = openStore(dataDir);
+  ASSERT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
+  store->setInt("COINS", 3);
+  EXPECT_EQ(store->getInt("COINS"), 3);
+
+  const auto errors = errorLines();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(dataDir.string()), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("kept in memory"), std::string::npos) << errors[0];
+  const auto after = fs::recursive_directory_iterator(root.path());
+  EXPECT_EQ(std::vector<fs::path>(fs::begin(after), fs::end(after)), entriesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnusableFolder, ::testing::ValuesIn(kUnusableFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Where the data folder is ----
+
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value;
+  }
+  ~ScopedEnv() { saved_ ? setenv(name_, saved_->c_str(), 1) : unsetenv(name_); }
+  void set(const char* value) { value ? setenv(name_, value, 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(DefaultDataDir, FollowsXdgDataHomeWhenAbsoluteElseHome) {
+  ScopedEnv dataHome("XDG_DATA_HOME");
+  ScopedEnv home("HOME");
+  home.set("/home/player");
+
+  dataHome.set("/var/data");
+  EXPECT_EQ(defaultDataDir(), fs::path("/var/data/crowdrun"));
+  dataHome.set("relative/data");
+  EXPECT_EQ(defaultDataDir(), fs::path("/home/player/.local/share/crowdrun"));
+  dataHome.set(nullptr);
+  EXPECT_EQ(defaultDataDir(), fs::path("/home/player/.local/share/crowdrun"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,47 @@
+#include "support/Harness.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Services.h"
+#include "platform/data/Registry.h"
+
+namespace platform::testing {
+
+Harness::Harness(uint64_t seed, std::filesystem::path contentRoot) : content(std::move(contentRoot)) {
+  StaticFields::resetAll();
+  Log::clear();
+  Log::setEchoToStderr(false);
+  Random::seed(seed);
+  Services::setStore(&store);
+  Content::setCurrent(&content);
+  if (auto err = content.loadLayers(); !err.empty()) ADD_FAILURE() << err;
+  content.attachTo(world);
+  installEngineSystems(world, EngineOptions{});
+}
+
+Harness::~Harness() {
+  if (Content::current() == &content) Content::setCurrent(nullptr);
+  if (Services::hasStore() && &Services::store() == &store) Services::setStore(nullptr);
+}
+
+void Harness::load(const std::string& scene) {
+  const std::string err = world.loadSceneNow(scene);
+  ASSERT_EQ(err, "") << "loading scene " << scene;
+}
+
+void Harness::loadFile(const std::filesystem::path& file) {
+  const std::string err = content.buildSceneFile(world, file);
+  ASSERT_EQ(err, "") << "loading " << file;
+}
+
+std::filesystem::path Harness::fixture(const std::string& relative) {
+  return std::filesystem::path(CROWDRUN_SOURCE_DIR) / "tests" / "fixtures" / relative;
+}
+
+void Harness::step(int frames, float dt) {
+  for (int i = 0; i < frames; ++i) world.step(dt);
+}
+
+}  // namespace platform::testing
