@@ -5,11 +5,11 @@
 namespace platform {
 
 CameraView makeCameraView(glm::vec3 eye, glm::vec3 target, float fovYDegrees, glm::ivec2 viewport, float nearPlane,
-                          float farPlane) {
+                          float farPlane, glm::vec3 up) {
   CameraView c;
   c.position = eye;
   c.viewport = viewport;
-  c.view = glm::lookAtLH(eye, target, glm::vec3(0, 1, 0));
+  c.view = glm::lookAtLH(eye, target, up);
   const float aspect = float(std::max(viewport.x, 1)) / float(std::max(viewport.y, 1));
   c.projection = glm::perspectiveLH_NO(glm::radians(fovYDegrees), aspect, nearPlane, farPlane);
   return c;

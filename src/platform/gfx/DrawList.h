@@ -54,14 +54,14 @@ struct SkinnedDraw {
   PoseBlend pose;
 };
 
-enum class ParticleShape : uint8_t { Disc, Square };
+enum class SpriteShape : uint8_t { Disc, Square };
 
 struct ParticleDraw {
   glm::vec3 position{0.0f};
   float size = 0.1f;
   glm::vec4 color{1.0f};
   float rotation = 0.0f;
-  ParticleShape shape = ParticleShape::Disc;
+  SpriteShape shape = SpriteShape::Disc;
 };
 
 // Text lying in the model's xy plane, read from -z (the side a camera behind it sees).

@@ -48,7 +48,7 @@ FontAtlas::FontAtlas(const std::string& ttfPath) {
   const std::vector<unsigned char> ttf = readFile(ttfPath);
   stbtt_fontinfo info;
   if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-    Log::error("FONT: cannot read TrueType font " + ttfPath);
+    Log::error("render: cannot read TrueType font " + ttfPath);
     return;
   }
   const float scale = stbtt_ScaleForMappingEmToPixels(&info, kBakeSize);

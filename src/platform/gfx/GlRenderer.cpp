@@ -343,7 +343,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(const MeshLibrary& meshes, const 
   auto impl = std::make_unique<Impl>(meshes, materials, font);
   std::string error;
   if (!impl->valid(error)) {
-    Log::error("RENDER: shader build failed: " + error);
+    Log::error("render: shader build failed: " + error);
     return nullptr;
   }
   impl->setup();

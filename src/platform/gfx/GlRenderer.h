@@ -5,14 +5,14 @@
 
 #include "platform/gfx/Gl.h"
 #include "platform/gfx/Material.h"
-#include "platform/gfx/Renderer.h"
+#include "platform/gfx/RenderBackend.h"
 
 namespace platform {
 
 // Forward renderer on GL 3.3 core / GLES 3.0. Draws each frame into its own framebuffer of the
 // camera's viewport size, so a frame can be read back with or without a window. Needs a
 // current context for its whole life.
-class GlRenderer final : public Renderer {
+class GlRenderer final : public RenderBackend {
  public:
   // Empty when a shader does not compile (one error logged).
   static std::unique_ptr<GlRenderer> create(const MeshLibrary& meshes = MeshLibrary::shared(),

@@ -117,7 +117,7 @@ MaterialLibrary& MaterialLibrary::shared() {
   static MaterialLibrary library = [] {
     MaterialLibrary lib;
     std::string error;
-    if (!lib.loadFile(CROWDRUN_SOURCE_DIR "/content/materials.json", error)) Log::error("MATERIAL: " + error);
+    if (!lib.loadFile(CROWDRUN_SOURCE_DIR "/content/materials.json", error)) Log::error("render: " + error);
     return lib;
   }();
   return library;
@@ -138,7 +138,7 @@ bool loadTextureImage(std::string_view name, Image& out) {
   }
   for (char c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') {
-      Log::error("TEXTURE: bad texture name \"" + std::string(name) + "\"");
+      Log::error("render: bad texture name \"" + std::string(name) + "\"");
       return false;
     }
   }
@@ -146,7 +146,7 @@ bool loadTextureImage(std::string_view name, Image& out) {
   int channels = 0;
   stbi_uc* pixels = stbi_load(path.c_str(), &out.width, &out.height, &channels, 4);
   if (!pixels) {
-    Log::error("TEXTURE: cannot read " + path);
+    Log::error("render: cannot read " + path);
     return false;
   }
   out.rgba.assign(pixels, pixels + size_t(out.width * out.height * 4));

@@ -66,7 +66,7 @@ TEST_F(GlRenderTest, SceneDrawsSkyRoadRunnersAndLabels) {
   list.texts.push_back({"x3", glm::translate(glm::mat4(1), {2, 3.8f, 10}), 1.4f, glm::vec4(1), glm::vec4(0, 0, 0, 0.8f), TextAlign::Center});
   for (int i = 0; i < 40; ++i)
     list.particles.push_back({{float(i % 8) * 0.5f - 2, 2.5f + float(i / 8) * 0.3f, 3}, 0.2f,
-                              glm::vec4(1, float(i % 3) * 0.4f, 0.3f, 1), float(i), ParticleShape(i % 2)});
+                              glm::vec4(1, float(i % 3) * 0.4f, 0.3f, 1), float(i), SpriteShape(i % 2)});
   list.ui.begin({360, 640});
   list.ui.rect({20, 20, 320, 24}, {1, 1, 1, 0.8f}, 12);
   list.ui.rect({22, 22, 200, 20}, {0.2f, 0.8f, 0.3f, 1}, 10);

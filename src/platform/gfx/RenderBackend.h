@@ -6,15 +6,15 @@ namespace platform {
 
 // Draws one DrawList per frame. Implementations: GlRenderer (a window or offscreen) and
 // NullRenderer (headless: plans and counts, draws nothing).
-class Renderer {
+class RenderBackend {
  public:
-  virtual ~Renderer() = default;
+  virtual ~RenderBackend() = default;
   virtual void render(const DrawList& list) = 0;
   // Figures of the last rendered frame.
   virtual const RenderStats& stats() const = 0;
 };
 
-class NullRenderer final : public Renderer {
+class NullRenderer final : public RenderBackend {
  public:
   NullRenderer(const MeshLibrary& meshes = MeshLibrary::shared(),
                const MaterialLibrary& materials = MaterialLibrary::shared(),

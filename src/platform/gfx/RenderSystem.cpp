@@ -1,0 +1,100 @@
+#include "platform/gfx/RenderSystem.h"
+
+#include <algorithm>
+
+#include "platform/gfx/Camera.h"
+#include "platform/gfx/CameraFollow.h"
+#include "platform/gfx/CameraMath.h"
+#include "platform/gfx/DirectionalLight.h"
+#include "platform/gfx/MeshRenderer.h"
+
+namespace platform {
+namespace {
+// Scene-wide components (camera, light, follow) are looked up again at most this often while
+// a scene has none, so a scene without them does not search every frame.
+constexpr uint64_t kSearchInterval = 30;
+}  // namespace
+
+RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
+  // Renderers enabled before the system existed register here.
+  world.forEachObject(
+      [this](GameObject& o) {
+        for (const auto& c : o.components())
+          if (auto* r = dynamic_cast<Renderer*>(c.get()); r && r->isActiveAndEnabled()) add(r);
+      },
+      false);
+}
+
+void RenderSystem::add(Renderer* renderer) {
+  if (std::find(renderers_.begin(), renderers_.end(), renderer) == renderers_.end()) renderers_.push_back(renderer);
+}
+
+void RenderSystem::remove(Renderer* renderer) {
+  // Order is not kept: the planner sorts what it draws.
+  auto it = std::find(renderers_.begin(), renderers_.end(), renderer);
+  if (it == renderers_.end()) return;
+  *it = renderers_.back();
+  renderers_.pop_back();
+}
+
+void RenderSystem::sceneUnloading(World&) {
+  camera_ = {};
+  follow_ = {};
+  light_ = {};
+  nextSearchFrame_ = 0;
+}
+
+template <class T>
+T* RenderSystem::cached(World& world, Ref<T>& slot) {
+  T* found = slot.get();
+  if (found && found->isActiveAndEnabled()) return found;
+  if (world.time().frameCount < nextSearchFrame_) return nullptr;
+  found = world.findComponent<T>();
+  slot = found;
+  return found;
+}
+
+void RenderSystem::placeCamera(World& world) {
+  if (CameraFollow* follow = cached(world, follow_)) follow->follow(world.time().deltaTime);
+  list_.environment = Environment{};
+  if (const Camera* camera = cached(world, camera_)) {
+    list_.camera = camera->view(viewport_);
+    camera->applyTo(list_.environment);
+  } else {
+    list_.camera = makeCameraView({0, 10, -10}, {0, 0, 5}, 60.0f, viewport_, 0.3f, 300.0f);
+  }
+  if (const DirectionalLight* light = cached(world, light_)) light->applyTo(list_.environment);
+  const bool missing = !camera_.get() || !light_.get() || !follow_.get();
+  if (missing && world.time().frameCount >= nextSearchFrame_) nextSearchFrame_ = world.time().frameCount + kSearchInterval;
+}
+
+void RenderSystem::collectRenderers(float time) {
+  for (const Renderer* r : renderers_) {
+    const int material = r->materialId();
+    if (material < 0) continue;
+    const Mat4& model = r->gameObject().localToWorld();
+    if (const auto* mesh = dynamic_cast<const MeshRenderer*>(r)) {
+      const int id = mesh->meshId();
+      if (id >= 0) list_.meshes.push_back({id, material, model, r->color});
+    } else if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+      const int id = skinned->meshId();
+      if (id < 0) continue;
+      SkinnedDraw d{id, material, model, r->color, {}};
+      d.pose.to = Clip::Idle;
+      d.pose.toPhase = std::fmod(time / clipCycleSeconds(Clip::Idle), 1.0f);
+      list_.skinned.push_back(d);
+    }
+  }
+}
+
+void RenderSystem::render(World& world) {
+  list_.clear();
+  placeCamera(world);
+  collectRenderers(float(world.time().time));
+  list_.ui.begin(glm::vec2(viewport_));
+  backend_->render(list_);
+}
+
+std::optional<Vec2> RenderSystem::worldToScreen(Vec3 world) const { return platform::worldToScreen(list_.camera, world); }
+
+}  // namespace platform
