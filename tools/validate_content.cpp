@@ -1,13 +1,23 @@
-// Loads every scene and template under the content folder and prints each error found.
+// Loads every scene, template and sound recipe under the content folder and prints each error.
 #include <cstdio>
 
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/Synth.h"
 #include "platform/core/Log.h"
 #include "platform/data/Content.h"
 
 int main(int argc, char** argv) {
   platform::Log::setEchoToStderr(false);
   platform::Content content(argc > 1 ? std::filesystem::path(argv[1]) : platform::Content::defaultRoot());
-  const auto errors = content.validateAll();
+  platform::Content::setCurrent(&content);
+  auto errors = content.validateAll();
+  if (std::filesystem::exists(content.root() / "sounds.json")) {
+    try {
+      platform::SoundBank::load(content.root() / "sounds.json");
+    } catch (const platform::AudioError& e) {
+      errors.push_back(e.what());
+    }
+  }
   for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
   std::printf("%zu scenes, %zu templates, %zu errors\n", content.sceneNames().size(), content.templateNames().size(), errors.size());
   return errors.empty() ? 0 : 1;

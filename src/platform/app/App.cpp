@@ -36,7 +36,8 @@ int controlLoop(World& world, Store& store, const AppHooks& hooks) {
 }
 
 int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks) {
-  const int64_t frames = options.frames >= 0 ? options.frames : (options.autoplay ? -1 : 600);
+  // Without a game that says when it is done, a headless run stops after ten seconds.
+  const int64_t frames = options.frames >= 0 ? options.frames : (hooks.finished ? -1 : 600);
   for (int64_t i = 0; frames < 0 || i < frames; ++i) {
     if (world.quitRequested() || (hooks.finished && hooks.finished())) break;
     if (hooks.beforeFrame) hooks.beforeFrame(world);

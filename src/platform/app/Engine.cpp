@@ -1,10 +1,18 @@
 #include "platform/app/Engine.h"
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/gfx/Animator.h"
+#include "platform/gfx/ParticleEffect.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/tween/TweenSystem.h"
 
 namespace platform {
 
 void installEngineSystems(World& world, const EngineOptions& options) {
+  world.addSystem<PhysicsSystem>();
+  world.addSystem<TweenSystem>();
+  world.addSystem<AnimatorSystem>();
+  world.addSystem<ParticleSystem>();
   world.addSystem<AudioSystem>(options.audio ? AudioMode::Default : AudioMode::Silent);
 }
 

@@ -100,11 +100,16 @@ class World {
     return out;
   }
 
+  // Adds a system, replacing one of the same type. Not while systems are being run.
   template <class T, class... A>
   T* addSystem(A&&... args) {
     auto sys = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = sys.get();
-    systemsByType_[std::type_index(typeid(T))] = raw;
+    const std::type_index key(typeid(T));
+    if (auto it = systemsByType_.find(key); it != systemsByType_.end()) {
+      std::erase_if(systems_, [old = it->second](const auto& s) { return s.get() == old; });
+    }
+    systemsByType_[key] = raw;
     systems_.push_back(std::move(sys));
     return raw;
   }

@@ -1,0 +1,249 @@
+// Collision world costs on a road-sized scene: 500 static boxes, 50 sphere queries, and a step
+// with 50 moving bodies. Each of our paths sits beside the plain Bullet calls on the same scene.
+#include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Random.h"
+#include "platform/physics/CollisionWorld.h"
+
+// Counts every heap allocation, ours and Bullet's, to show that a steady step makes none.
+// The counting operators pair malloc with free, which GCC cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+
+void* countedMalloc(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+
+void countedFree(void* p) { std::free(p); }
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using platform::ColliderDef;
+using platform::ColliderId;
+using platform::CollisionWorld;
+using platform::Pose;
+using platform::Random;
+using platform::ShapeType;
+
+constexpr int kStaticColliders = 500;
+constexpr int kQueries = 50;
+constexpr int kBodies = 50;
+constexpr int kFrames = 64;
+constexpr float kHalfWidth = 20.0f;
+constexpr std::uint32_t kQueryMask = 0b0111;
+
+struct Query {
+  glm::vec3 center;
+  float radius;
+};
+
+struct CountBulletAllocations {
+  CountBulletAllocations() { btAlignedAllocSetCustom(countedMalloc, countedFree); }
+};
+
+struct Scene {
+  CountBulletAllocations counting;  // first member: hooked before the world allocates
+  CollisionWorld world;
+  std::vector<Query> queries;
+  std::vector<ColliderId> bodies;
+  std::vector<Pose> frames;  // kFrames x kBodies poses, cycled
+
+  Scene() {
+    Random::seed(3);
+    for (int i = 0; i < kStaticColliders; ++i) {
+      ColliderDef def;
+      def.shape.type = ShapeType::Box;
+      def.shape.halfExtents = {Random::range(0.2f, 1.0f), Random::range(0.2f, 1.0f),
+                               Random::range(0.2f, 1.0f)};
+      def.layer = Random::range(0, 4);
+      def.isTrigger = Random::range(0, 4) == 0;
+      world.create(def, randomPose());
+    }
+    for (int i = 0; i < kQueries; ++i) {
+      queries.push_back({randomPoint(), Random::range(0.5f, 1.5f)});
+    }
+    ColliderDef runner;
+    runner.shape.type = ShapeType::Sphere;
+    runner.shape.radius = 0.3f;
+    runner.hasBody = true;
+    runner.layer = 4;
+    std::vector<glm::vec3> start;
+    for (int i = 0; i < kBodies; ++i) {
+      start.push_back(randomPoint());
+      bodies.push_back(world.create(runner, {start.back(), {1, 0, 0, 0}, glm::vec3(1)}));
+    }
+    for (int f = 0; f < kFrames; ++f) {
+      const float phase = 6.2831853f * static_cast<float>(f) / kFrames;
+      for (int i = 0; i < kBodies; ++i) {
+        const glm::vec3 offset(std::sin(phase + static_cast<float>(i)), 0.0f, std::cos(phase));
+        frames.push_back({start[static_cast<std::size_t>(i)] + offset, {1, 0, 0, 0}, glm::vec3(1)});
+      }
+    }
+  }
+
+  static glm::vec3 randomPoint() {
+    return {Random::range(-kHalfWidth, kHalfWidth), Random::range(0.0f, 2.0f),
+            Random::range(-kHalfWidth, kHalfWidth)};
+  }
+
+  static Pose randomPose() {
+    return {randomPoint(), glm::angleAxis(Random::range(0.0f, 6.283f), glm::vec3(0, 1, 0)),
+            glm::vec3(1.0f)};
+  }
+
+  const Pose& pose(int frame, int body) const {
+    return frames[static_cast<std::size_t>(frame % kFrames * kBodies + body)];
+  }
+};
+
+Scene& scene() {
+  static Scene s;
+  return s;
+}
+
+// Plain Bullet query: contact points with distance <= 0 from contactTest.
+struct TouchingObjects : btCollisionWorld::ContactResultCallback {
+  std::vector<const btCollisionObject*>* out = nullptr;
+  const btCollisionObject* self = nullptr;
+  bool includeTriggers = true;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return object != self && ContactResultCallback::needsCollision(proxy);
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* hit = a->getCollisionObject() == self ? b->getCollisionObject()
+                                                                    : a->getCollisionObject();
+    if (std::find(out->begin(), out->end(), hit) == out->end()) out->push_back(hit);
+    return 0;
+  }
+};
+
+void reportAllocations(benchmark::State& state, long before) {
+  state.counters["allocs/iter"] = benchmark::Counter(
+      static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+void BM_OverlapSphere50(benchmark::State& state) {
+  Scene& s = scene();
+  std::vector<ColliderId> hits;
+  hits.reserve(64);
+  std::size_t found = 0;
+  s.world.overlapSphere({}, 1.0f, kQueryMask, hits);
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    for (const Query& q : s.queries) found += s.world.overlapSphere(q.center, q.radius, kQueryMask, hits);
+    benchmark::DoNotOptimize(found);
+  }
+  reportAllocations(state, before);
+  state.counters["hits/iter"] =
+      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OverlapSphere50);
+
+void BM_OverlapSphere50_BulletContactTest(benchmark::State& state) {
+  Scene& s = scene();
+  btSphereShape shape(1.0f);
+  btCollisionObject probe;
+  probe.setCollisionShape(&shape);
+  std::vector<const btCollisionObject*> hits;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    for (const Query& q : s.queries) {
+      hits.clear();
+      shape.setUnscaledRadius(q.radius);
+      probe.getWorldTransform().setOrigin({q.center.x, q.center.y, q.center.z});
+      TouchingObjects callback;
+      callback.out = &hits;
+      callback.self = &probe;
+      callback.m_collisionFilterMask = static_cast<int>(kQueryMask);
+      s.world.bulletWorld().contactTest(&probe, callback);
+      found += hits.size();
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["hits/iter"] =
+      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OverlapSphere50_BulletContactTest);
+
+void BM_Step50Bodies(benchmark::State& state) {
+  Scene& s = scene();
+  int frame = 0;
+  for (int warm = 0; warm < kFrames; ++warm, ++frame) {
+    for (int i = 0; i < kBodies; ++i) s.world.setPose(s.bodies[i], s.pose(frame, i));
+    s.world.step();
+  }
+  std::size_t events = 0;
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    for (int i = 0; i < kBodies; ++i) s.world.setPose(s.bodies[i], s.pose(frame, i));
+    s.world.step();
+    events += s.world.events().size();
+    ++frame;
+  }
+  reportAllocations(state, before);
+  state.counters["events/iter"] =
+      benchmark::Counter(static_cast<double>(events), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Step50Bodies);
+
+// Plain Bullet: refresh each moved body with updateSingleAabb, then contactTest per body for
+// its touching pairs (no diffing).
+void BM_Step50Bodies_BulletNaive(benchmark::State& state) {
+  Scene& s = scene();
+  btCollisionWorld& world = s.world.bulletWorld();
+  std::vector<const btCollisionObject*> hits;
+  std::size_t found = 0;
+  int frame = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBodies; ++i) {
+      btCollisionObject& object = s.world.bulletObject(s.bodies[i]);
+      const glm::vec3 p = s.pose(frame, i).position;
+      object.getWorldTransform().setOrigin({p.x, p.y, p.z});
+      world.updateSingleAabb(&object);
+    }
+    for (int i = 0; i < kBodies; ++i) {
+      hits.clear();
+      TouchingObjects callback;
+      callback.out = &hits;
+      callback.self = &s.world.bulletObject(s.bodies[i]);
+      world.contactTest(&s.world.bulletObject(s.bodies[i]), callback);
+      found += hits.size();
+    }
+    ++frame;
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["pairs/iter"] =
+      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Step50Bodies_BulletNaive);
+
+}  // namespace
+
+BENCHMARK_MAIN();

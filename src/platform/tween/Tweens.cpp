@@ -1,0 +1,55 @@
+#include "platform/tween/Tweens.h"
+
+#include <cassert>
+#include <utility>
+
+namespace platform {
+namespace {
+
+TweenSystem& tweensOf(const GameObject& object) {
+  TweenSystem* system = object.world().system<TweenSystem>();
+  assert(system && "the world has no TweenSystem installed");
+  return *system;
+}
+
+}  // namespace
+
+TweenTarget objectTarget(GameObject& owner, std::function<Vec3()> read, std::function<void(const Vec3&)> write) {
+  const uint64_t id = owner.id();
+  // The pointer is only read while the id is alive; an object marked for destruction at the
+  // end of this frame stops now.
+  const GameObject* o = &owner;
+  return TweenTarget{id, [o, id] { return isAlive(id) && !o->destroying(); }, std::move(read), std::move(write)};
+}
+
+TweenTarget worldPositionTarget(GameObject& object) {
+  GameObject* o = &object;
+  return objectTarget(object, [o] { return o->position(); }, [o](const Vec3& v) { o->setPosition(v); });
+}
+
+TweenTarget localScaleTarget(GameObject& object) {
+  GameObject* o = &object;
+  return objectTarget(object, [o] { return o->localScale(); }, [o](const Vec3& v) { o->setLocalScale(v); });
+}
+
+TweenTarget anchoredPositionTarget(GameObject& owner, const Vec2& from, std::function<void(const Vec2&)> setter) {
+  return objectTarget(owner, [from] { return Vec3(from, 0.0f); },
+                      [setter = std::move(setter)](const Vec3& v) { setter(Vec2(v)); });
+}
+
+Tween tweenPosition(GameObject& object, const Vec3& to, float duration) {
+  return tweensOf(object).start(worldPositionTarget(object), to, duration);
+}
+
+Tween tweenScale(GameObject& object, const Vec3& to, float duration) {
+  return tweensOf(object).start(localScaleTarget(object), to, duration);
+}
+
+Tween tweenAnchoredPosition(GameObject& owner, const Vec2& from, const Vec2& to, float duration,
+                            std::function<void(const Vec2&)> setter) {
+  return tweensOf(owner).start(anchoredPositionTarget(owner, from, std::move(setter)), Vec3(to, 0.0f), duration);
+}
+
+void killTweens(const GameObject& object) { tweensOf(object).killAll(object.id()); }
+
+}  // namespace platform
