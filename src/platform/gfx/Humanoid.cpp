@@ -75,16 +75,17 @@ MeshData makeHumanoid() {
 }
 
 std::optional<Clip> clipFromName(std::string_view name) {
-  auto equals = [name](std::string_view candidate) {
-    if (candidate.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(name[i])) != candidate[i]) return false;
+  auto endsWith = [name](std::string_view suffix) {
+    if (suffix.size() > name.size()) return false;
+    const std::string_view tail = name.substr(name.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(tail[i])) != suffix[i]) return false;
     return true;
   };
-  if (equals("idle")) return Clip::Idle;
-  if (equals("run")) return Clip::Run;
-  if (equals("attack")) return Clip::Attack;
-  if (equals("win")) return Clip::Win;
+  static constexpr std::pair<std::string_view, Clip> kNames[] = {
+      {"idle", Clip::Idle}, {"run", Clip::Run}, {"attack", Clip::Attack}, {"win", Clip::Win}, {"die", Clip::Die}};
+  for (const auto& [suffix, clip] : kNames)
+    if (endsWith(suffix)) return clip;
   return std::nullopt;
 }
 
@@ -94,6 +95,7 @@ float clipCycleSeconds(Clip clip) {
     case Clip::Run: return 0.6f;
     case Clip::Attack: return 0.5f;
     case Clip::Win: return 0.8f;
+    case Clip::Die: return 1.2f;
   }
   return 1.0f;
 }
@@ -146,6 +148,14 @@ Pose sampleClip(Clip clip, float phase) {
       set(HumanBone::LowerLegR, rotX(0.6f * std::max(0.0f, s)));
       p.rootOffset.y = 0.12f * std::max(0.0f, s);
       break;
+    case Clip::Die: {
+      const float fall = glm::smoothstep(0.0f, 1.0f, std::min(phase, 1.0f));
+      set(HumanBone::Hips, rotX(-1.45f * fall));
+      set(HumanBone::UpperArmL, rotZ(1.2f * fall));
+      set(HumanBone::UpperArmR, rotZ(-1.2f * fall));
+      p.rootOffset.y = -0.34f * fall;
+      break;
+    }
   }
   return p;
 }

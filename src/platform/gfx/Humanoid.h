@@ -16,9 +16,11 @@ enum class HumanBone : int {
 const Skeleton& humanoidSkeleton();
 MeshData makeHumanoid();
 
-// Procedural clips of the humanoid. Every clip loops over a phase in [0, 1).
-enum class Clip : uint8_t { Idle, Run, Attack, Win };
+// Procedural clips of the humanoid, each over a phase in [0, 1): the looping ones repeat, Die
+// ends lying on the ground.
+enum class Clip : uint8_t { Idle, Run, Attack, Win, Die };
 
+// By the end of the name, ignoring case: "Run" and "BossRun" are both Run.
 std::optional<Clip> clipFromName(std::string_view name);
 // Seconds one cycle of the clip lasts at speed 1.
 float clipCycleSeconds(Clip clip);

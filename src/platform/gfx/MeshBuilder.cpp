@@ -40,7 +40,7 @@ void MeshBuilder::triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
                           glm::vec3(placement_ * glm::vec4(c, 1.0f))};
   const glm::vec3 cross = glm::cross(p[1] - p[0], p[2] - p[0]);
   const float area = glm::length(cross);
-  if (area < 1e-9f) return;
+  if (area < 1e-6f) return;
   const glm::vec3 normal = cross / area;
   const glm::vec3 n = glm::abs(normal);
   for (const glm::vec3& position : p) {

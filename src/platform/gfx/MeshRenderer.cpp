@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/gfx/Animator.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/RenderSystem.h"
@@ -38,6 +39,14 @@ void Renderer::onDisable() {
 int MeshRenderer::meshId() const { return resolveMesh(mesh, resolvedMesh_, resolvedMeshId_); }
 
 int SkinnedMeshRenderer::meshId() const { return resolveMesh(mesh, resolvedMesh_, resolvedMeshId_); }
+
+const Animator* SkinnedMeshRenderer::animator() const {
+  if (!animatorSearched_) {
+    animator_ = gameObject().getComponentInParent<Animator>();
+    animatorSearched_ = true;
+  }
+  return animator_.get();
+}
 
 void SkinnedMeshRenderer::selectMaterial(int index) {
   if (index < 0 || size_t(index) >= materials.size()) {

@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 
 namespace platform {
+
+class Animator;
 
 // What every visible component shares: a material from content/materials.json and a tint.
 // Disabling the component hides it.
@@ -46,8 +49,12 @@ class SkinnedMeshRenderer : public Renderer {
   // Wears materials[index]; an index outside the list is ignored and logged.
   void selectMaterial(int index);
   int meshId() const;
+  // The Animator on this object or the nearest ancestor, looked up once.
+  const Animator* animator() const;
 
  private:
+  mutable Ref<Animator> animator_;
+  mutable bool animatorSearched_ = false;
   mutable std::string resolvedMesh_;
   mutable int resolvedMeshId_ = -1;
 };

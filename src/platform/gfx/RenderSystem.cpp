@@ -6,10 +6,45 @@
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/CameraMath.h"
 #include "platform/gfx/DirectionalLight.h"
+#include "platform/gfx/Animator.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/gfx/ParticleEffect.h"
+#include "platform/gfx/ParticleLook.h"
 
 namespace platform {
 namespace {
+struct ClipSample {
+  Clip clip;
+  float phase;
+};
+
+ClipSample sampleOf(const AnimatorController& controller, int state, float normalizedTime) {
+  const AnimatorStateInfo& info = controller.states()[size_t(state)];
+  const Clip clip = clipFromName(info.clip).value_or(Clip::Idle);
+  const float phase = info.loop ? normalizedTime - std::floor(normalizedTime) : std::clamp(normalizedTime, 0.0f, 1.0f);
+  return {clip, phase};
+}
+
+// The animator's current state, cross-faded from the previous one while it blends; the idle
+// clip on the world clock without an animator.
+PoseBlend poseOf(const Animator* animator, float time) {
+  PoseBlend pose;
+  pose.toPhase = std::fmod(time / clipCycleSeconds(Clip::Idle), 1.0f);
+  if (!animator) return pose;
+  const AnimatorStateMachine& m = animator->state();
+  const AnimatorController* controller = m.controller();
+  if (!controller || m.currentState() < 0) return pose;
+  const ClipSample to = sampleOf(*controller, m.currentState(), m.normalizedTime());
+  pose = {to.clip, to.phase, to.clip, to.phase, 1.0f};
+  if (m.previousState() >= 0 && m.blendWeight() < 1.0f) {
+    const ClipSample from = sampleOf(*controller, m.previousState(), m.previousNormalizedTime());
+    pose.from = from.clip;
+    pose.fromPhase = from.phase;
+    pose.weight = m.blendWeight();
+  }
+  return pose;
+}
+
 // Scene-wide components (camera, light, follow) are looked up again at most this often while
 // a scene has none, so a scene without them does not search every frame.
 constexpr uint64_t kSearchInterval = 30;
@@ -79,10 +114,24 @@ void RenderSystem::collectRenderers(float time) {
     } else if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
       const int id = skinned->meshId();
       if (id < 0) continue;
-      SkinnedDraw d{id, material, model, r->color, {}};
-      d.pose.to = Clip::Idle;
-      d.pose.toPhase = std::fmod(time / clipCycleSeconds(Clip::Idle), 1.0f);
-      list_.skinned.push_back(d);
+      list_.skinned.push_back({id, material, model, r->color, poseOf(skinned->animator(), time)});
+    }
+  }
+}
+
+void RenderSystem::collectParticles(World& world) {
+  const ParticleSystem* particles = world.system<ParticleSystem>();
+  if (!particles) return;
+  for (const ParticleEffect* effect : particles->effects()) {
+    if (!effect->isActiveAndEnabled()) continue;
+    const ParticleLook* look = effect->gameObject().getComponent<ParticleLook>();
+    const SpriteShape shape = look ? look->shape : SpriteShape::Disc;
+    const float spin = look ? look->spin : 0.0f;
+    float seed = 0.0f;
+    for (const Particle& p : effect->particles()) {
+      // Each particle starts at its own angle so a burst of squares does not turn in step.
+      list_.particles.push_back({p.position, p.size, p.color, seed + p.age * spin, shape});
+      seed += 2.399f;
     }
   }
 }
@@ -91,6 +140,7 @@ void RenderSystem::render(World& world) {
   list_.clear();
   placeCamera(world);
   collectRenderers(float(world.time().time));
+  collectParticles(world);
   list_.ui.begin(glm::vec2(viewport_));
   backend_->render(list_);
 }

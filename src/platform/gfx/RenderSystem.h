@@ -45,6 +45,7 @@ class RenderSystem : public WorldSystem {
   T* cached(World& world, Ref<T>& slot);
   void placeCamera(World& world);
   void collectRenderers(float time);
+  void collectParticles(World& world);
 
   std::unique_ptr<RenderBackend> backend_;
   std::vector<Renderer*> renderers_;
