@@ -229,4 +229,14 @@ MeshData makeCoin() {
   return b.build();
 }
 
+MeshData makeDisc() {
+  MeshBuilder b("Disc");
+  constexpr int kSegments = 16;
+  for (int i = 0; i < kSegments; ++i) {
+    const float a0 = float(i) / kSegments * kTau, a1 = float(i + 1) / kSegments * kTau;
+    b.triangle({0, 0, 0}, ring(a1, 0.5f, 0), ring(a0, 0.5f, 0));
+  }
+  return b.build();
+}
+
 }  // namespace platform

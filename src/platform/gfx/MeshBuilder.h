@@ -57,5 +57,7 @@ MeshData makeSawDisc();
 // Spike block: 1 x 1 base, steel spikes 0.6 high on top.
 MeshData makeSpikes();
 MeshData makeCoin();
+// Flat disc on the xz plane, radius 0.5, facing up: blob shadows and markers.
+MeshData makeDisc();
 
 }  // namespace platform

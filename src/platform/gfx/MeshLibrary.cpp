@@ -9,7 +9,7 @@ namespace platform {
 
 MeshLibrary::MeshLibrary() {
   for (auto make : {makeCube, makeSphere, makeCylinder, makeCapsule, makePlane, makeQuad, makeRoad, makeGatePanel,
-                    makeSawDisc, makeSpikes, makeCoin, makeHumanoid})
+                    makeSawDisc, makeSpikes, makeCoin, makeDisc, makeHumanoid})
     add(make());
 }
 

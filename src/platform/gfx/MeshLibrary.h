@@ -7,7 +7,7 @@
 namespace platform {
 
 // Meshes by name. Built in: "Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad", "Road",
-// "GatePanel", "SawDisc", "Spikes", "Coin" and the skinned "Humanoid" (see MeshBuilder.h).
+// "GatePanel", "SawDisc", "Spikes", "Coin", "Disc" and the skinned "Humanoid" (see MeshBuilder.h).
 class MeshLibrary {
  public:
   MeshLibrary();

@@ -50,7 +50,10 @@ PoseBlend poseOf(const Animator* animator, float time) {
 constexpr uint64_t kSearchInterval = 30;
 }  // namespace
 
-RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
+RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend)
+    : backend_(std::move(backend)),
+      shadowMesh_(MeshLibrary::shared().find("Disc")),
+      shadowMaterial_(MaterialLibrary::shared().find("Shadow")) {
   // Renderers enabled before the system existed register here.
   world.forEachObject(
       [this](GameObject& o) {
@@ -115,8 +118,18 @@ void RenderSystem::collectRenderers(float time) {
       const int id = skinned->meshId();
       if (id < 0) continue;
       list_.skinned.push_back({id, material, model, r->color, poseOf(skinned->animator(), time)});
+      addShadow(model);
     }
   }
+}
+
+// A soft dark disc under each figure grounds it on the road.
+void RenderSystem::addShadow(const Mat4& model) {
+  if (shadowMesh_ < 0 || shadowMaterial_ < 0) return;
+  const float size = glm::length(Vec3(model[0])) * 0.55f;
+  const Vec3 feet = Vec3(model[3]);
+  const Mat4 disc = glm::scale(glm::translate(Mat4(1.0f), feet + Vec3(0, 0.015f, 0)), Vec3(size, 1.0f, size));
+  list_.meshes.push_back({shadowMesh_, shadowMaterial_, disc, Vec4(1.0f)});
 }
 
 void RenderSystem::collectParticles(World& world) {

@@ -46,6 +46,7 @@ class RenderSystem : public WorldSystem {
   void placeCamera(World& world);
   void collectRenderers(float time);
   void collectParticles(World& world);
+  void addShadow(const Mat4& model);
 
   std::unique_ptr<RenderBackend> backend_;
   std::vector<Renderer*> renderers_;
@@ -55,6 +56,8 @@ class RenderSystem : public WorldSystem {
   Ref<CameraFollow> follow_;
   Ref<DirectionalLight> light_;
   uint64_t nextSearchFrame_ = 0;
+  int shadowMesh_ = -1;
+  int shadowMaterial_ = -1;
 };
 
 }  // namespace platform
