@@ -7,6 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
 #include "platform/data/Registry.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/ui/Text3D.h"
 #include "squad/Runner.h"
 
@@ -45,6 +46,8 @@ void SquadFormation::AddRunnersBeginInit(int amount) {
   for (int i = 1; i <= amount; ++i) {
     GameObject* runner = platform::instantiate(runnerPrefab, &gameObject());
     if (!runner) return;  // the content layer has logged why
+    // Packed runners touch all the time; nothing reacts to that, so the pairs are not tracked.
+    if (i == 1) platform::PhysicsSystem::in(world()).setLayersCollide(runner->layer(), runner->layer(), false);
     runner->setActive(false);
     runner->setName("Runner_" + std::to_string(i));
     runner->setParent(Parent_Runner_Temp, true);
