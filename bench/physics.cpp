@@ -13,6 +13,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Random.h"
+#include "platform/core/World.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/CollisionWorld.h"
 
 // Counts every heap allocation, ours and Bullet's, to show that a steady step makes none.
@@ -243,6 +245,70 @@ void BM_Step50Bodies_BulletNaive(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Step50Bodies_BulletNaive);
+
+// The same scene as components: transforms and fields pushed from objects, hooks called.
+struct ObjectScene {
+  platform::World world;
+  platform::PhysicsSystem& physics = platform::PhysicsSystem::in(world);
+  std::vector<platform::GameObject*> runners;
+
+  ObjectScene() {
+    const Scene& s = scene();
+    Random::seed(3);
+    for (int i = 0; i < kStaticColliders; ++i) {
+      const Pose pose = Scene::randomPose();
+      platform::GameObject* o = world.createObject("Box");
+      o->setLocalPosition(pose.position);
+      o->setLocalRotation(pose.rotation);
+      o->setLayer(i % 4);
+      o->addComponent<platform::BoxCollider>()->size = {Random::range(0.4f, 2.0f),
+                                                        Random::range(0.4f, 2.0f),
+                                                        Random::range(0.4f, 2.0f)};
+    }
+    for (int i = 0; i < kBodies; ++i) {
+      platform::GameObject* o = world.createObject("Runner");
+      o->setLayer(4);
+      o->addComponent<platform::KinematicBody>();
+      o->addComponent<platform::SphereCollider>()->radius = 0.3f;
+      o->setLocalPosition(s.pose(0, i).position);
+      runners.push_back(o);
+    }
+  }
+};
+
+void BM_PhysicsSystemStep50Bodies(benchmark::State& state) {
+  const Scene& s = scene();
+  ObjectScene objects;
+  const float dt = objects.world.time().fixedDeltaTime;
+  int frame = 0;
+  for (; frame < kFrames; ++frame) objects.world.step(dt);
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    for (int i = 0; i < kBodies; ++i) objects.runners[i]->setLocalPosition(s.pose(frame, i).position);
+    objects.world.step(dt);
+    ++frame;
+  }
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_PhysicsSystemStep50Bodies);
+
+void BM_PhysicsSystemOverlapSphere50(benchmark::State& state) {
+  const Scene& s = scene();
+  ObjectScene objects;
+  std::vector<platform::Collider*> hits;
+  hits.reserve(64);
+  std::size_t found = 0;
+  objects.physics.overlapSphere(glm::vec3(0), 1.0f, kQueryMask, hits);
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    for (const Query& q : s.queries) {
+      found += objects.physics.overlapSphere(q.center, q.radius, kQueryMask, hits);
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_PhysicsSystemOverlapSphere50);
 
 }  // namespace
 

@@ -12,7 +12,8 @@ bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && o
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!owner_->activeInHierarchy() || destroyed_) return;
+  // A loader sets the flag before the component is attached.
+  if (!owner_ || !owner_->activeInHierarchy() || destroyed_) return;
   if (enabled) {
     world().componentActivated(this);
   } else {

@@ -29,6 +29,7 @@ void GameObject::setLayer(int layer) {
   if (layer_ == layer) return;
   layer_ = layer;
   ++layerVersion_;
+  queueAsMoved();
 }
 
 void GameObject::setActive(bool active) {
@@ -60,9 +61,22 @@ void GameObject::setActiveInHierarchy(bool active, bool notify) {
   for (auto* child : children_) child->refreshActiveInHierarchy(notify);
 }
 
+void GameObject::watchTransform(bool watch) {
+  assert((watch || transformWatchers_ > 0) && "unbalanced transform watch");
+  transformWatchers_ += watch ? 1 : -1;
+}
+
+void GameObject::queueAsMoved() {
+  if (transformWatchers_ && !queuedAsMoved_) {
+    queuedAsMoved_ = true;
+    world_->movedObjects_.push_back(this);
+  }
+}
+
 void GameObject::markTransformDirty() {
   worldDirty_ = true;
   transformVersion_ = ++nextTransformVersion;
+  queueAsMoved();
   for (auto* child : children_) child->markTransformDirty();
 }
 

@@ -55,6 +55,9 @@ class GameObject {
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
   // Changes whenever this object's world transform changes (its own or an ancestor's).
   uint64_t transformVersion() const;
+  // A watched object joins its world's moved list when its world transform or layer changes, so a
+  // service (physics) can visit only what moved. Counted: several watchers may share one.
+  void watchTransform(bool watch);
 
   GameObject* parent() const { return parent_; }
   // Keeps the world placement when worldPositionStays, else keeps the local values.
@@ -124,6 +127,7 @@ class GameObject {
   friend class Content;
   GameObject(World& world, uint64_t id, std::string name);
   void markTransformDirty();
+  void queueAsMoved();
   void refreshActiveInHierarchy(bool notify);
   void setActiveInHierarchy(bool active, bool notify);
 
@@ -137,6 +141,8 @@ class GameObject {
   bool activeInHierarchy_ = false;  // becomes true when the world activates the object
   bool destroying_ = false;
   bool constructed_ = false;  // false while a loader fills it; hooks wait until then
+  bool queuedAsMoved_ = false;
+  uint32_t transformWatchers_ = 0;
 
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

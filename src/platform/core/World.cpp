@@ -249,6 +249,7 @@ void World::destroyNow(GameObject* o) {
   }
   auto& siblings = o->parent_ ? o->parent_->children_ : roots_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+  if (o->queuedAsMoved_) std::erase(movedObjects_, o);
   schedulesDirty_ = true;
   for (auto& list : {&updaters_, &fixedUpdaters_, &startQueue_}) {
     for (auto& c : *list) {

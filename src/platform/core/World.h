@@ -132,6 +132,16 @@ class World {
 
   RoutineScheduler& routines() { return routines_; }
 
+  // Watched objects whose world transform changed since the last take, each once.
+  template <class Fn>
+  void takeMovedObjects(Fn&& fn) {
+    for (size_t i = 0; i < movedObjects_.size(); ++i) {
+      movedObjects_[i]->queuedAsMoved_ = false;
+      fn(*movedObjects_[i]);
+    }
+    movedObjects_.clear();
+  }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -160,6 +170,7 @@ class World {
   std::vector<Component*> startQueue_;
   bool schedulesDirty_ = false;
   std::vector<GameObject*> destroyQueue_;
+  std::vector<GameObject*> movedObjects_;
   struct DelayedDestroy {
     double time;
     uint64_t id;

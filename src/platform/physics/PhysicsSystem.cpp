@@ -52,7 +52,8 @@ PhysicsSystem& PhysicsSystem::in(World& world) {
   return *world.addSystem<PhysicsSystem>();
 }
 
-void PhysicsSystem::fixedStep(World&, float) {
+void PhysicsSystem::fixedStep(World& world, float) {
+  owner_ = &world;
   sync();
   world_.step();
   for (const CollisionEvent& event : world_.events()) deliver(event);
@@ -60,7 +61,7 @@ void PhysicsSystem::fixedStep(World&, float) {
 
 std::size_t PhysicsSystem::overlapSphere(const Vec3& center, float radius, std::uint32_t layerMask,
                                          std::vector<Collider*>& out, bool includeTriggers) {
-  sync();
+  syncForQuery();
   world_.overlapSphere(center, radius, layerMask, hits_, includeTriggers);
   out.clear();
   for (ColliderId id : hits_) out.push_back(static_cast<Collider*>(world_.def(id).userData));
@@ -83,12 +84,15 @@ void PhysicsSystem::enable(Collider& collider) {
   }
   collider.trackedIndex_ = tracked_.size();
   tracked_.push_back({&collider, 0, 0});  // zero versions: the next sync pushes everything
+  collider.gameObject().watchTransform(true);
+  fullSyncFrame_ = ~std::uint64_t(0);
 }
 
 void PhysicsSystem::disable(Collider& collider) {
   const std::size_t index = collider.trackedIndex_;
   if (index >= tracked_.size() || tracked_[index].collider != &collider) return;
   world_.setEnabled(collider.id_, false);
+  collider.gameObject().watchTransform(false);
   tracked_[index] = tracked_.back();
   tracked_[index].collider->trackedIndex_ = index;
   tracked_.pop_back();
@@ -102,7 +106,30 @@ void PhysicsSystem::destroy(Collider& collider) {
 }
 
 void PhysicsSystem::sync() {
+  if (World* world = owner()) world->takeMovedObjects([](GameObject&) {});
   for (Tracked& tracked : tracked_) sync(tracked);
+}
+
+World* PhysicsSystem::owner() { return owner_ ? owner_ : World::current(); }
+
+// Field changes are picked up by the first query of a frame and by every step; later queries in
+// the same frame visit only the colliders whose objects moved, which keeps per-runner queries cheap.
+void PhysicsSystem::syncForQuery() {
+  World* world = owner();
+  const std::uint64_t frame = world ? world->time().frameCount : 0;
+  if (!world || frame != fullSyncFrame_) {
+    sync();
+    fullSyncFrame_ = frame;
+    return;
+  }
+  world->takeMovedObjects([this](GameObject& object) {
+    for (const auto& component : object.components()) {
+      auto* collider = dynamic_cast<Collider*>(component.get());
+      if (!collider) continue;
+      const std::size_t index = collider->trackedIndex_;
+      if (index < tracked_.size() && tracked_[index].collider == collider) sync(tracked_[index]);
+    }
+  });
 }
 
 void PhysicsSystem::sync(Tracked& tracked) {

@@ -20,7 +20,8 @@ class PhysicsSystem : public WorldSystem {
   void fixedStep(World& world, float dt) override;
 
   // Active colliders on the mask's layers that touch the sphere, in the order they first
-  // became active. Replaces out's contents and returns its size.
+  // became active. Replaces out's contents and returns its size. Moves, layer changes and
+  // activation are seen at once; collider fields (size, trigger) from the next frame or step.
   std::size_t overlapSphere(const Vec3& center, float radius, std::uint32_t layerMask,
                             std::vector<Collider*>& out, bool includeTriggers = true);
   std::size_t overlapSphere(const Vec3& center, float radius, LayerMask layerMask,
@@ -50,12 +51,16 @@ class PhysicsSystem : public WorldSystem {
   void bodiesChanged() { ++bodiesVersion_; }
   void sync();
   void sync(Tracked& tracked);
+  void syncForQuery();
+  World* owner();
   void deliver(const CollisionEvent& event);
 
   CollisionWorld world_;
   std::vector<Tracked> tracked_;  // colliders in the world and enabled there
   std::vector<ColliderId> hits_;
   std::uint64_t bodiesVersion_ = 1;
+  World* owner_ = nullptr;
+  std::uint64_t fullSyncFrame_ = ~std::uint64_t(0);
 };
 
 }  // namespace platform

@@ -59,6 +59,7 @@ TEST(Content, LoadsObjectsFieldsReferencesAndBindings) {
   auto* counter = h.component<TestCounter>("Counter");
   ASSERT_NE(counter, nullptr);
   EXPECT_EQ(counter->label, h.find("Panel"));
+  EXPECT_FALSE(h.component<TestMover>("Counter")->enabled());
   h.component<TestButton>("Panel")->onClick.invoke();
   EXPECT_EQ(counter->total, 3);
 

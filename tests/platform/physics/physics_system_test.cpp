@@ -130,6 +130,8 @@ const QueryCase kQueryCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ColliderQueries, ::testing::ValuesIn(kQueryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Moves, layers and activation are seen by the next query at once; collider fields such as a
+// radius from the next frame on.
 TEST(PhysicsQueries, QueriesSeeChangesMadeSinceTheLastStep) {
   PhysicsScene s;
   GameObject* ball = s.object("Ball", {0, 0, 0});
@@ -144,8 +146,10 @@ TEST(PhysicsQueries, QueriesSeeChangesMadeSinceTheLastStep) {
   EXPECT_EQ(s.query({5, 0, 0}, 0.1f), (Log{"Ball"}));
   EXPECT_EQ(s.query({0, 0, 0}, 0.1f), (Log{"Late"}));
 
-  sphere->radius = 2.0f;
   ball->setLayer(4);
+  EXPECT_EQ(s.query({5, 0, 0}, 0.1f, 1u << 4), (Log{"Ball"}));
+  sphere->radius = 2.0f;
+  s.world.step(1.0f / 200.0f);
   EXPECT_EQ(s.query({7.05f, 0, 0}, 0.1f, 1u << 4), (Log{"Ball"}));
   late->setActive(false);
   late->setActive(true);
