@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
+#include "platform/gfx/MeshRenderer.h"
 #include "platform/physics/Colliders.h"
 #include "platform/ui/Text3D.h"
 
@@ -41,6 +42,10 @@ PLATFORM_REGISTER_COMPONENT(Door) {
   t.field("doorsColliders", &Door::doorsColliders);
   t.field("rightDoorText", &Door::rightDoorText);
   t.field("leftDoorText", &Door::leftDoorText);
+  t.field("rightDoorRenderer", &Door::rightDoorRenderer);
+  t.field("leftDoorRenderer", &Door::leftDoorRenderer);
+  t.field("addMaterial", &Door::addMaterial);
+  t.field("multiplyMaterial", &Door::multiplyMaterial);
 }
 
 void Door::onStart() {
@@ -50,6 +55,13 @@ void Door::onStart() {
   }
   if (rightDoorText) rightDoorText->text = BonusUtils::GetBonusString(rightBonus);
   if (leftDoorText) leftDoorText->text = BonusUtils::GetBonusString(leftBonus);
+  Dress(rightDoorRenderer, rightBonus);
+  Dress(leftDoorRenderer, leftBonus);
+}
+
+void Door::Dress(platform::Renderer* panel, const Bonus& bonus) const {
+  const std::string& material = bonus.GetBonusType() == BonusUtils::BonusType::Multiply ? multiplyMaterial : addMaterial;
+  if (panel && !material.empty()) panel->setMaterial(material);
 }
 
 int Door::GetRunnersAmountToAdd(platform::Collider* collidedDoor, int currentRunnersAmount) {

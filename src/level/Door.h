@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "level/BonusUtils.h"
@@ -7,6 +8,7 @@
 
 namespace platform {
 class Collider;
+class Renderer;
 class Text3D;
 }  // namespace platform
 
@@ -28,9 +30,15 @@ class Door : public platform::Component {
   std::vector<platform::Collider*> doorsColliders;
   platform::Text3D* rightDoorText = nullptr;
   platform::Text3D* leftDoorText = nullptr;
+  // Gate panels, dressed in the material of their bonus type (optional).
+  platform::Renderer* rightDoorRenderer = nullptr;
+  platform::Renderer* leftDoorRenderer = nullptr;
+  std::string addMaterial;
+  std::string multiplyMaterial;
 
  private:
   void DisableDoors();
+  void Dress(platform::Renderer* panel, const Bonus& bonus) const;
 };
 
 }  // namespace game
