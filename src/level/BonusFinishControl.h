@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ class BonusFinishControl : public platform::Component {
   void onUpdate() override;
 
   std::vector<platform::GameObject*> listPointMove;
-  platform::GameObject* Tarbelo = nullptr;
+  platform::Ref<platform::GameObject> Tarbelo;  // destroyed with its parent once a prize is granted
   bool isMoveRight = true;
   float speed = 0.3f;  // world units per frame, not scaled by frame time
 };
