@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "flow/ConstanceGame.h"
+#include "flow/LevelCompleteControl.h"
+#include "flow/UIManager.h"
+#include "platform/ui/Text.h"
+#include "support/Harness.h"
+
+namespace game {
+namespace {
+
+// The real game scene with the level complete entered by the key C, the crowd set first.
+class Reward : public ::testing::Test {
+ protected:
+  void completeWith(int crowd) {
+    h.store.setInt("COINS", 1000);
+    h.load("Main");
+    h.step();
+    ConstanceGame::CURRENT_PLAYER = crowd;
+    h.key(platform::Key::C);
+    h.step(3);
+    control = LevelCompleteControl::instance;
+    ASSERT_NE(control, nullptr);
+  }
+  std::string line(platform::Text* t) { return t->text; }
+
+  platform::testing::Harness h;
+  LevelCompleteControl* control = nullptr;
+};
+
+struct RewardCase {
+  int crowd;
+  const char* bonusLine;
+  int total;
+};
+
+class RewardTable : public Reward, public ::testing::WithParamInterface<RewardCase> {};
+
+TEST_P(RewardTable, PaysTwoHundredPlusFivePerRunnerOnceAndTriplesOnce) {
+  completeWith(GetParam().crowd);
+  EXPECT_EQ(line(control->Coins_Txt), "+ 200");
+  EXPECT_EQ(line(control->BonusCoin_Txt), GetParam().bonusLine);
+  EXPECT_EQ(line(control->TotalCoin_Txt), std::to_string(GetParam().total));
+  EXPECT_EQ(h.store.getInt("COINS", 0), 1000 + GetParam().total);
+
+  control->PressX3Coin_VideoAds();  // no video service yet: nothing happens
+  EXPECT_EQ(h.store.getInt("COINS", 0), 1000 + GetParam().total);
+  EXPECT_TRUE(control->X3Coin_Btn->activeSelf());
+
+  control->RewardX3Coin_VideoAds();
+  EXPECT_EQ(line(control->TotalCoin_Txt), std::to_string(3 * GetParam().total));
+  EXPECT_EQ(h.store.getInt("COINS", 0), 1000 + 3 * GetParam().total);
+  EXPECT_FALSE(control->X3Coin_Btn->activeSelf());
+  EXPECT_EQ(Corvane::UIManager::COINS, 1000) << "the screen keeps the balance it loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RewardTable,
+                         ::testing::Values(RewardCase{37, "+185", 385}, RewardCase{0, "+0", 200}, RewardCase{1, "+5", 205}));
+
+TEST_F(Reward, GameOverShowsNoWinObjectAndPaysNothing) {
+  h.store.setInt("COINS", 1000);
+  h.load("Main");
+  h.step();
+  ConstanceGame::CURRENT_PLAYER = 0;
+  h.step(5);
+  ASSERT_TRUE(Corvane::UIManager::IsGameover());
+  EXPECT_EQ(LevelCompleteControl::instance, nullptr);
+  EXPECT_EQ(h.store.getInt("COINS", 0), 1000);
+}
+
+}  // namespace
+}  // namespace game
