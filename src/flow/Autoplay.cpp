@@ -51,6 +51,8 @@ void Autoplay::beforeFrame(platform::World& world) {
     return;
   }
   if (scene_ != "Main") return;
+  // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
+  if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
   switch (Corvane::UIManager::gameState) {
     case Corvane::UIManager::GameState::MENU:
       tapButton(world, "SetGame");
@@ -127,7 +129,6 @@ bool Autoplay::tapButton(platform::World& world, const char* method) {
 void Autoplay::playRun(platform::World& world) {
   auto* controller = world.findComponent<SquadController>();
   if (!controller) return;
-  if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
   auto* lock = world.findComponent<TriggerLockControl>();
   if (ConstanceGame::IS_TRIGGER_BONUS && lock && lock->count == 0 && tapForGift(world)) return;
   steer(world, controller->gameObject());
