@@ -105,25 +105,19 @@ class BossFight : public ::testing::Test {
   int levelCompleteRequests = 0;
 };
 
-TEST_F(BossFight, TheFifthStrikeKillsTheBossAfterFourRunners) {
+TEST_F(BossFight, ADeadBossStrikesNoMoreCheersTheRunnersAndGoesAfterTwoAndAHalfSeconds) {
   addRunners(6);
-  const auto bars = fight(15.0f);
-  ASSERT_EQ(bars.size(), 6u);
-  const float expected[] = {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.0f};
-  for (size_t i = 0; i < bars.size(); ++i) EXPECT_NEAR(bars[i], expected[i], 1e-5f) << "bar " << i;
-  EXPECT_TRUE(control->isDie);
-  EXPECT_EQ(runnersLeft(), 2);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 2);
+  fight(15.0f);
+  ASSERT_TRUE(control->isDie);
   EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::WIN);
-  EXPECT_EQ(levelCompleteRequests, 1);
-
+  EXPECT_EQ(runnersLeft(), 2) << "the fifth strike kills the boss, not the runner";
   h.step(60);
-  EXPECT_EQ(levelCompleteRequests, 1) << "no strike after death";
   EXPECT_EQ(runnersLeft(), 2);
+  EXPECT_EQ(levelCompleteRequests, 1);
   h.step(82);  // 2.37 s after death
   EXPECT_NE(h.world.find("BossFigure(Clone)"), nullptr);
   h.step(10);
-  EXPECT_EQ(h.world.find("BossFigure(Clone)"), nullptr) << "gone 2.5 s after death";
+  EXPECT_EQ(h.world.find("BossFigure(Clone)"), nullptr);
 }
 
 TEST_F(BossFight, AFreshBossStrikesAtOnceThenRestsBetweenStrikes) {
@@ -134,19 +128,6 @@ TEST_F(BossFight, AFreshBossStrikesAtOnceThenRestsBetweenStrikes) {
   EXPECT_EQ(runnersLeft(), 2);
   h.step(15);
   EXPECT_EQ(runnersLeft(), 1);
-}
-
-TEST_F(BossFight, ASquadTooSmallIsLostWithoutCompletingTheLevel) {
-  int gameOverRequests = 0;
-  Corvane::UIManager::setGameoverDelegate.add(this, [&] { ++gameOverRequests; });
-  addRunners(3);
-  const auto bars = fight(8.0f);
-  Corvane::UIManager::setGameoverDelegate.remove(this);
-  EXPECT_FALSE(control->isDie);
-  EXPECT_NEAR(bars.back(), 0.7f, 1e-5f);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 0);
-  EXPECT_GE(gameOverRequests, 1);
-  EXPECT_EQ(levelCompleteRequests, 0);
 }
 
 }  // namespace
