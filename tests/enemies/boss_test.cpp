@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 
 #include "enemies/BossControl.h"
@@ -20,6 +22,7 @@ using platform::GameObject;
 struct LevelCase {
   int level;
   int boss;  // index into listBoss, -1 for none shown
+  friend void PrintTo(const LevelCase& c, std::ostream* os) { *os << "level" << c.level; }
 };
 
 class BossByLevel : public ::testing::TestWithParam<LevelCase> {};

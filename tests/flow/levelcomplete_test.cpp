@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "flow/ConstanceGame.h"
 #include "flow/LevelCompleteControl.h"
 #include "flow/UIManager.h"
@@ -32,6 +34,7 @@ struct RewardCase {
   int crowd;
   const char* bonusLine;
   int total;
+  friend void PrintTo(const RewardCase& c, std::ostream* os) { *os << "crowd" << c.crowd; }
 };
 
 class RewardTable : public Reward, public ::testing::WithParamInterface<RewardCase> {};

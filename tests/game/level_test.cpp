@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ostream>
 
 #include "flow/ConstanceGame.h"
 #include "flow/LevelCompleteControl.h"
@@ -136,6 +137,7 @@ struct LeaveCase {
   bool complete;  // by the key C, else by the wall
   const char* button;
   int levelAfter;
+  friend void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LeaveThroughLoading : public Obstacles, public ::testing::WithParamInterface<LeaveCase> {};

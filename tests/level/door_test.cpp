@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <set>
 
@@ -22,6 +24,7 @@ struct BonusCase {
   int crowd;
   int toAdd;
   const char* label;
+  friend void PrintTo(const BonusCase& c, std::ostream* os) { *os << c.label << "_of_" << c.crowd; }
 };
 
 class BonusAmounts : public ::testing::TestWithParam<BonusCase> {};

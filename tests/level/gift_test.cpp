@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "flow/ConstanceGame.h"
 #include "level/BonusFinishControl.h"
 #include "level/GroupSpawner.h"
@@ -54,6 +56,7 @@ class GiftPointer : public ::testing::Test {
 struct ZoneCase {
   const char* zone;
   int prize;
+  friend void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.zone; }
 };
 
 class GiftZones : public GiftPointer, public ::testing::WithParamInterface<ZoneCase> {};

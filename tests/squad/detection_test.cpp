@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "flow/ConstanceGame.h"
 #include "flow/UIManager.h"
 #include "level/Door.h"
@@ -82,6 +84,7 @@ TEST_F(Detection, AStopAtATowerUsesTheGiftStepWithoutShowingIt) {
 struct FinishCase {
   int level;
   bool completes;
+  friend void PrintTo(const FinishCase& c, std::ostream* os) { *os << "level" << c.level; }
 };
 
 class FinishLineByLevel : public Detection, public ::testing::WithParamInterface<FinishCase> {};
@@ -90,7 +93,7 @@ TEST_P(FinishLineByLevel, CompletesOnlyLevelsWithoutABossAndAsksOnce) {
   start(GetParam().level);
   ConstanceGame::IS_EXIT_BONUS = true;  // the gift is taken; the squad runs on past the line
   placeSquad(0, finishZ() + 11.0f);
-  h.step(120);
+  h.step(60);  // across the line at +14, short of a boss
   EXPECT_EQ(requests, GetParam().completes ? 1 : 0);
   EXPECT_EQ(UIManager::IsLevelComplete(), GetParam().completes);
   EXPECT_EQ(h.find("WinObject") != nullptr, GetParam().completes);
