@@ -40,6 +40,10 @@ void Runner::onStart() {
   if (skinned && skin >= 0 && size_t(skin) < listMaterialPlayer.size()) {
     skinned->setMaterial(listMaterialPlayer[size_t(skin)]);
   }
+  findParents();
+}
+
+void Runner::findParents() {
   RunnersParent = world().find(kRunnersParent);
   RunnersParentTemp = world().find(kRunnersParentTemp);
 }
@@ -84,6 +88,8 @@ void Runner::ExplodeBoss() { die(DieParticles); }
 void Runner::ExplodeEnemyGun() { die(EnemyGunParticles); }
 
 void Runner::die(platform::ParticleEffect* effect) {
+  // A runner can be hit in the frame it was shown, before its first frame ran.
+  if (!RunnersParent || !RunnersParentTemp) findParents();
   if (mCollider) mCollider->setEnabled(false);
   if (mRenderer) mRenderer->setEnabled(false);
   AddOneRunner();
@@ -163,6 +169,8 @@ PLATFORM_REGISTER_COMPONENT(Runner) {
   t.field("targeted", &Runner::targeted);
   t.field("obstaclesLayer", &Runner::obstaclesLayer);
   t.field("isContainerBoss", &Runner::isContainerBoss);
+  t.field("RunnersParent", &Runner::RunnersParent);
+  t.field("RunnersParentTemp", &Runner::RunnersParentTemp);
   t.field("skinned", &Runner::skinned);
   t.field("listMaterialPlayer", &Runner::listMaterialPlayer);
   t.field("CoinFlyWin", &Runner::CoinFlyWin);

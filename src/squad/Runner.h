@@ -67,6 +67,7 @@ class Runner : public platform::Component {
 
  private:
   void setState(int state);
+  void findParents();
   void DetectObstacles();
   void AddOneRunner();
   void die(platform::ParticleEffect* effect);

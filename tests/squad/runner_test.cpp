@@ -36,6 +36,14 @@ TEST_F(RunnerScene, ADeadRunnerReturnsToThePoolAfterOneAndAHalfSeconds) {
   EXPECT_EQ(shown(), 10) << "the pooled runner can be shown again";
 }
 
+TEST_F(RunnerScene, ARunnerHitInTheFrameItIsShownStillGoesToThePool) {
+  formation->AddRunners(1, true);
+  Runner* fresh = runner(1);
+  fresh->Explode();
+  EXPECT_EQ(fresh->gameObject().parent(), pool);
+  EXPECT_EQ(shown(), 1);
+}
+
 TEST_F(RunnerScene, ASecondDeathRestartsTheWait) {
   squadOf(5, 5);
   Runner* r = runner(0);
