@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/ConstanceGame.h"
 #include "flow/UIManager.h"
 #include "level/RoadManager.h"
 #include "support/Harness.h"
@@ -180,6 +181,40 @@ TEST(RoadManagerMain, TheGameSceneLaysTheFirstLevelFromTheOrigin) {
   EXPECT_EQ(first->name(), chunks[0].name + "(Clone)");
   EXPECT_EQ(first->position(), platform::Vec3(0.0f));
   EXPECT_EQ(RoadManager::GetFinishPosition().z, kChunkLength * float(chunks.size()));
+}
+
+TEST(RoadManagerMain, TheNextLoadBuildsTheFollowingLevelAndAFailedRunTheSameOne) {
+  platform::testing::Harness h;
+  h.load("Main");
+  h.step(1);
+  auto road = [&] {
+    std::vector<std::string> names;
+    for (auto* c : h.component<RoadManager>("RoadManager")->gameObject().children()) names.push_back(c->name());
+    return names;
+  };
+  auto sequence = [&](size_t i) {
+    std::vector<std::string> names;
+    for (const auto& c : h.component<RoadManager>("RoadManager")->levelSequences[i].chunks) names.push_back(c.name + "(Clone)");
+    names.push_back("RoadFinish(Clone)");
+    return names;
+  };
+  auto* ui = h.component<UIManager>("Canvas");
+  ui->SetGame();
+  ui->SetGameover();
+  h.load("Main");  // what retry leads to
+  h.step(1);
+  EXPECT_EQ(h.store.getInt("LEVEL"), 0);
+  EXPECT_EQ(road(), sequence(0));
+  h.component<UIManager>("Canvas")->SetGame();
+  h.component<UIManager>("Canvas")->SetLevelComplete(3);
+  h.load("Main");  // what next level leads to
+  h.step(1);
+  EXPECT_EQ(h.store.getInt("LEVEL"), 1);
+  EXPECT_EQ(h.component<RoadManager>("RoadManager")->currentLevel(), 1);
+  EXPECT_EQ(road(), sequence(1));
+  EXPECT_NE(sequence(0), sequence(1));
+  EXPECT_EQ(UIManager::gameState, UIManager::GameState::MENU);
+  EXPECT_EQ(game::ConstanceGame::CURRENT_PLAYER, 1);
 }
 
 }  // namespace

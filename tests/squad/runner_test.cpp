@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/Animator.h"
+#include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/ParticleEffect.h"
 #include "platform/physics/Colliders.h"
 #include "squad/SquadAnimator.h"
@@ -33,6 +34,14 @@ TEST_F(RunnerScene, ADeadRunnerReturnsToThePoolAfterOneAndAHalfSeconds) {
   EXPECT_EQ(r->animationState(), Runner::kStateRun);
   formation->AddRunners(1, false);
   EXPECT_EQ(shown(), 10) << "the pooled runner can be shown again";
+}
+
+TEST_F(RunnerScene, ARunnerHitInTheFrameItIsShownStillGoesToThePool) {
+  formation->AddRunners(1, true);
+  Runner* fresh = runner(1);
+  fresh->Explode();
+  EXPECT_EQ(fresh->gameObject().parent(), pool);
+  EXPECT_EQ(shown(), 1);
 }
 
 TEST_F(RunnerScene, ASecondDeathRestartsTheWait) {
@@ -193,6 +202,25 @@ TEST_F(RunnerScene, TheSquadAnimatorStartsAndStopsTheRunnersOnScreenEvents) {
   ui->SetGame();
   ui->SetGameover();
   EXPECT_EQ(states(), standing);
+}
+
+TEST(RunnerLoad, RunnersWearTheSelectedSkinAndKnowABossLevel) {
+  const std::tuple<int, int, const char*, bool> cases[] = {
+      {0, 0, "RunnerBlue", false}, {2, 1, "RunnerGreen", true}, {4, 6, "RunnerPurple", false}};
+  for (const auto& [skin, level, material, boss] : cases) {
+    platform::testing::Harness h;
+    h.store.setInt("IndexPlayer", skin);
+    h.store.setInt("LEVEL", level);
+    h.load("Main");
+    h.step(1);
+    h.component<game::SquadFormation>("Squad/Runners Parent")->AddRunners(1, true);
+    h.step(1);
+    for (size_t i = 0; i < 2; ++i) {
+      auto* r = h.find("Squad/Runners Parent")->child(i)->getComponent<Runner>();
+      EXPECT_EQ(r->skinned->material, material) << skin;
+      EXPECT_EQ(r->isContainerBoss, boss) << level;
+    }
+  }
 }
 
 TEST(SquadAnimatorLoad, TheMenuStopsTheSquadAndTheAnimationCommandIsReset) {
