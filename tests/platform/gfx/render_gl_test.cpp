@@ -36,18 +36,18 @@ class GlRenderTest : public ::testing::Test {
   static glm::mat4 at(glm::vec3 p, glm::vec3 scale = glm::vec3(1)) {
     return glm::scale(glm::translate(glm::mat4(1), p), scale);
   }
-  Image renderAndSave(const char* name) {
+  Bitmap renderAndSave(const char* name) {
     renderer_->render(list_);
-    Image image = renderer_->readPixels();
+    Bitmap image = renderer_->readPixels();
     writePng(testing::TempDir() + name, image);
     return image;
   }
-  glm::ivec4 pixelAt(const Image& image, glm::vec3 world) const {
+  glm::ivec4 pixelAt(const Bitmap& image, glm::vec3 world) const {
     const auto p = worldToScreen(list_.camera, world);
     EXPECT_TRUE(p.has_value());
     return pixel(image, p.value_or(glm::vec2(0)));
   }
-  static glm::ivec4 pixel(const Image& image, glm::vec2 at) {
+  static glm::ivec4 pixel(const Bitmap& image, glm::vec2 at) {
     const int x = std::clamp(int(at.x), 0, image.width - 1), y = std::clamp(int(at.y), 0, image.height - 1);
     const uint8_t* p = &image.rgba[size_t(y * image.width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
@@ -69,7 +69,7 @@ TEST_F(GlRenderTest, ObjectsShowInTheirColoursWhereTheCameraProjectsThem) {
   list_.meshes.push_back({mesh("Cube"), material("Enemy"), at({-2, 0.5f, 8}), glm::vec4(1)});
   list_.meshes.push_back({mesh("Cube"), material("RunnerBlue"), at({2, 0.5f, 8}), glm::vec4(1)});
   list_.ui.rect({10, 590, 40, 40}, {1, 0.8f, 0, 1}, 8);
-  const Image image = renderAndSave("render_objects.png");
+  const Bitmap image = renderAndSave("render_objects.png");
   ASSERT_EQ(image.width, kFrame.x);
   ASSERT_EQ(image.height, kFrame.y);
   // +x is to the right of the screen: the blue cube at x = 2 shows right of the red one.
@@ -92,7 +92,7 @@ TEST_F(GlRenderTest, SkinnedRunnersAndLabelsDrawInOnePassEach) {
                              glm::vec4(1), {Clip::Idle, 0, Clip::Run, float(i) * 0.2f, 1}});
   }
   list_.texts.push_back({"+25", at({0, 3, 8}), 1.6f, glm::vec4(1), glm::vec4(0, 0, 0, 1), TextAlign::Center});
-  const Image image = renderAndSave("render_runners.png");
+  const Bitmap image = renderAndSave("render_runners.png");
   EXPECT_EQ(renderer_->stats().drawCalls, 4);  // sky, road, runners, label
   const glm::vec3 chest{0.0f, 0.63f * 1.5f, 4.0f};
   for (int i = 0; i < 5; ++i) {
