@@ -64,7 +64,8 @@ ScreenRect square(const ScreenRect& r) {
 const char* glyphOf(const std::string& sprite) {
   static const std::pair<const char*, const char*> kGlyphs[] = {
       {"star", "\xE2\x98\x85"}, {"arrow", "\xE2\x96\xB6"}, {"sound_on", "\xE2\x99\xAA"}, {"sound_off", "\xE2\x99\xAA"},
-      {"check", "\xE2\x9C\x93"}, {"heart", "\xE2\x99\xA5"}, {"close", "\xC3\x97"}, {"gear", "\xE2\x9C\xB1"}};
+      {"check", "\xE2\x9C\x93"}, {"heart", "\xE2\x99\xA5"}, {"close", "\xE2\x9C\x96"}, {"gear", "\xE2\x9A\x99"},
+      {"back", "\xE2\x97\x80"}, {"retry", "\xE2\x86\xBB"}, {"home", "\xE2\x8C\x82"}, {"menu", "\xE2\x98\xB0"}};
   for (const auto& [name, glyph] : kGlyphs)
     if (sprite == name) return glyph;
   return nullptr;
@@ -116,6 +117,8 @@ void UiPainter::paintImage(const UiElement& e, const ScreenRect& r, UiBatch& bat
     batch.rect({box.x, box.y + box.h * 0.3f, box.w, box.h * 0.14f}, ribbon);
   } else if (const char* glyph = glyphOf(sprite)) {
     const ScreenRect c = square(box);
+    // A soft dark rim keeps light icons readable on the pale road.
+    batch.textOutline(glyph, c, c.h * 0.95f, {0, 0, 0, 0.35f * color.a}, TextAlign::Center, VerticalAlign::Middle, font_);
     batch.text(glyph, c, c.h * 0.95f, color, TextAlign::Center, VerticalAlign::Middle, font_);
     if (sprite == "sound_off") batch.text("\xC3\x97", c, c.h * 0.6f, {0.9f, 0.15f, 0.15f, color.a}, TextAlign::Right, VerticalAlign::Bottom, font_);
   } else {

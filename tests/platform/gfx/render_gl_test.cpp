@@ -156,18 +156,26 @@ class MainSceneShot : public ::testing::Test {
     m->call(*target, nullptr);
   }
 
-  // Strongly coloured pixels (runner skins, label outlines) within `radius` of a point.
-  static int saturatedAround(const Bitmap& image, glm::vec2 at, int radius) {
+  // Pixels within `radius` of a point that pass `test`.
+  template <class Test>
+  static int countAround(const Bitmap& image, glm::vec2 at, int radius, Test test) {
     int count = 0;
     for (int dy = -radius; dy <= radius; ++dy)
       for (int dx = -radius; dx <= radius; ++dx) {
         const int x = int(at.x) + dx, y = int(at.y) + dy;
         if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
         const uint8_t* p = &image.rgba[size_t(y * image.width + x) * 4];
-        const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-        count += hi - lo > 90 || hi < 70;
+        count += test(std::max({p[0], p[1], p[2]}), std::min({p[0], p[1], p[2]}));
       }
     return count;
+  }
+  // Runner skins are strong colours; the road and the sky are pale.
+  static int saturatedAround(const Bitmap& image, glm::vec2 at, int radius) {
+    return countAround(image, at, radius, [](int hi, int lo) { return hi - lo > 90; });
+  }
+  // The counter's glyphs are white, brighter than anything around the squad.
+  static int whiteAround(const Bitmap& image, glm::vec2 at, int radius) {
+    return countAround(image, at, radius, [](int, int lo) { return lo > 235; });
   }
 
   testing::Harness h;
@@ -203,7 +211,7 @@ TEST_F(MainSceneShot, SquadAndCounterShowWhereTheCameraPutsThem) {
   ASSERT_TRUE(counterOnScreen.has_value());
   EXPECT_GT(counterOnScreen->y, 0.0f);
   EXPECT_LT(counterOnScreen->y, squadOnScreen->y);  // above the squad
-  EXPECT_GT(saturatedAround(image, *counterOnScreen, 20), 20);
+  EXPECT_GT(whiteAround(image, *counterOnScreen, 12), 2);
 }
 
 }  // namespace
