@@ -6,9 +6,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "flow/UIManager.h"
 #include "platform/app/Engine.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Services.h"
+#include "platform/data/Content.h"
+#include "platform/data/Registry.h"
 #include "platform/gfx/Animator.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
@@ -16,6 +21,8 @@
 #include "platform/gfx/GlRenderer.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/store/MemoryStore.h"
+#include "squad/SquadFormation.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -139,6 +146,74 @@ void glFrame720x1280(benchmark::State& state) {
   renders->setBackend(std::make_unique<NullRenderer>());
 }
 BENCHMARK(glFrame720x1280)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The game scene in the run with 50 runners shown, as the game's own frame benchmark sets it up.
+class MainRun {
+ public:
+  explicit MainRun(std::unique_ptr<RenderBackend> backend = std::make_unique<NullRenderer>()) {
+    StaticFields::resetAll();
+    Random::seed(1);
+    Services::setStore(&store_);
+    Content::setCurrent(&content_);
+    content_.loadLayers();
+    content_.attachTo(world);
+    installEngineSystems(world, EngineOptions{});
+    renders = world.addSystem<RenderSystem>(world, std::move(backend));
+    renders->setViewport(kFrame);
+    if (!(error = world.loadSceneNow("Main")).empty()) return;
+    world.step(1.0f / 60.0f);
+    world.find("Canvas")->getComponent<Corvane::UIManager>()->SetGame();
+    world.find("Squad/Runners Parent")->getComponent<game::SquadFormation>()->AddRunners(49, true);
+    for (int i = 0; i < 60; ++i) world.step(1.0f / 60.0f);
+    runners = world.find("Squad/Runners Parent")->childCount();
+  }
+  ~MainRun() {
+    renders->setBackend(std::make_unique<NullRenderer>());
+    Content::setCurrent(nullptr);
+    Services::setStore(nullptr);
+  }
+
+  MemoryStore store_;
+  Content content_{Content::defaultRoot()};
+  World world;
+  RenderSystem* renders = nullptr;
+  std::string error;
+  size_t runners = 0;
+};
+
+void mainSceneFrameNull(benchmark::State& state) {
+  MainRun run;
+  if (!run.error.empty()) {
+    state.SkipWithError(run.error.c_str());
+    return;
+  }
+  const long before = gAllocations.load();
+  for (auto _ : state) run.renders->render(run.world);
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(double(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["draw_calls"] = run.renders->stats().drawCalls;
+  state.counters["runners"] = double(run.runners);
+}
+BENCHMARK(mainSceneFrameNull)->Unit(benchmark::kMicrosecond);
+
+void mainSceneGlFrame720x1280(benchmark::State& state) {
+  std::string error;
+  auto window = Window::open({kFrame, "bench", false, true}, error);
+  auto gl = window ? GlRenderer::create() : nullptr;
+  if (!gl) {
+    state.SkipWithError(("no GL context: " + error).c_str());
+    return;
+  }
+  GlRenderer* raw = gl.get();
+  MainRun run(std::move(gl));
+  for (auto _ : state) {
+    run.renders->render(run.world);
+    benchmark::DoNotOptimize(raw->readPixels().rgba.data());
+  }
+  state.counters["draw_calls"] = run.renders->stats().drawCalls;
+  state.counters["triangles"] = double(run.renders->stats().triangles);
+}
+BENCHMARK(mainSceneGlFrame720x1280)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
