@@ -165,10 +165,10 @@ TEST(MaterialLibrary, GameMaterialsLoadWithTheirTextures) {
   for (size_t i = 0; i < lib.size(); ++i) {
     const Material& m = lib.get(int(i));
     if (m.texture.empty()) continue;
-    Image image;
+    Bitmap image;
     EXPECT_TRUE(loadTextureImage(m.texture, image)) << m.name;
   }
-  Image image;
+  Bitmap image;
   EXPECT_FALSE(loadTextureImage("../secret", image));
   EXPECT_TRUE(Log::contains("bad texture name"));
 }
