@@ -30,7 +30,7 @@ class BossByLevel : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(BossByLevel, ShowsOnlyTheLevelsBossAndTheBossDoorsOnOddLevels) {
   platform::testing::Harness h;
   h.store.setInt("LEVEL", GetParam().level);
-  GameObject* finish = h.content.instantiate(h.world, "ChunkFinish");
+  GameObject* finish = h.content.instantiate(h.world, "RoadFinish");
   h.step();
   auto* spawner = finish->findChild("BossArea")->getComponent<SpawnBossControl>();
   for (int i = 0; i < int(spawner->listBoss.size()); ++i) {

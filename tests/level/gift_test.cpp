@@ -22,7 +22,7 @@ class GiftPointer : public ::testing::Test {
  protected:
   void SetUp() override {
     h.world.createObject("Runners Parent")->addComponent<SquadFormation>();
-    finish = h.content.instantiate(h.world, "ChunkFinish");
+    finish = h.content.instantiate(h.world, "RoadFinish");
     pointer = finish->findChild("GiftBonusRoot/PointerRoot/Pointer");
     lock = pointer->getComponent<TriggerLockControl>();
     finish->findChild("GiftBonusRoot")->getComponent<BonusFinishControl>()->setEnabled(false);
@@ -112,7 +112,7 @@ TEST_F(GiftPointer, ThePointerGoesAwayOneSecondAfterThePrize) {
 
 TEST(GiftSlide, MovesAFixedStepPerFrameAndTurnsWithinATenthOfTheEnd) {
   platform::testing::Harness h;
-  GameObject* finish = h.content.instantiate(h.world, "ChunkFinish");
+  GameObject* finish = h.content.instantiate(h.world, "RoadFinish");
   GameObject* pointer = finish->findChild("GiftBonusRoot/PointerRoot/Pointer");
   auto* slide = finish->findChild("GiftBonusRoot")->getComponent<BonusFinishControl>();
   const float left = slide->listPointMove[0]->position().x;
@@ -131,7 +131,7 @@ TEST(GiftSlide, MovesAFixedStepPerFrameAndTurnsWithinATenthOfTheEnd) {
 
 TEST(GroupSpawnerTest, FillsItsParentAndLeavesOnceTheCopiesAreGone) {
   platform::testing::Harness h;
-  GameObject* finish = h.content.instantiate(h.world, "ChunkFinish");
+  GameObject* finish = h.content.instantiate(h.world, "RoadFinish");
   GameObject* items = finish->findChild("Decor/Items");
   h.step();
   ASSERT_EQ(items->childCount(), 4u);
