@@ -109,21 +109,16 @@ std::optional<platform::Vec2> Autoplay::buttonCentre(platform::World& world, con
   return std::nullopt;
 }
 
-bool Autoplay::tapButton(platform::World& world, const char* method) {
-  if (tapping_) {
-    release(world);
-    tapping_ = false;
-    return true;
-  }
+void Autoplay::tapButton(platform::World& world, const char* method) {
   if (pointer_ == Pointer::Down) {
-    release(world);
-    return false;
+    release(world);  // a tap's release, or the end of a slide before the tap
+    tapping_ = false;
+    return;
   }
   if (auto centre = buttonCentre(world, method)) {
     press(world, *centre);
     tapping_ = true;
   }
-  return false;
 }
 
 void Autoplay::playRun(platform::World& world) {

@@ -36,7 +36,8 @@ class Autoplay {
   void onSceneChanged(platform::World& world);
   void playRun(platform::World& world);
   void watchEnd(platform::World& world, bool complete);
-  bool tapButton(platform::World& world, const char* method);
+  // Presses the button bound to method on one frame and releases it on the next.
+  void tapButton(platform::World& world, const char* method);
   void steer(platform::World& world, platform::GameObject& squad);
   bool tapForGift(platform::World& world);
   float chooseLane(platform::World& world, const platform::GameObject& squad, float squadRadius);
