@@ -140,6 +140,7 @@ void Runner::onContactStay(const platform::Collision& collision) {
 }
 
 void Runner::onContactEnd(const platform::Collision& collision) {
+  if (!collision.other) return;  // the other side was destroyed (a fallen tower)
   const std::string& name = collision.other->name();
   if (name == "TowerAttack") {
     ConstanceGame::IS_ARC_ARROUND = false;

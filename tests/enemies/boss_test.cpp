@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"
+#include "enemies/runners_fixture.h"
 #include "support/Harness.h"
 
 namespace game {
@@ -62,10 +63,6 @@ class BossFight : public ::testing::Test {
  protected:
   void SetUp() override {
     h.store.setInt("LEVEL", 1);
-    GameObject* squad = h.world.createObject("Runners Parent");
-    squad->setPosition({0, 0.5f, 9});  // the spiral gathers the runners here, inside the boss's reach
-    squad->addComponent<SquadFormation>();
-    h.world.createObject("RunnersParentTemp");
     boss = h.content.instantiate(h.world, "BossFigure");
     boss->setPosition({0, 0, 10});
     control = boss->getComponent<BossControl>();
@@ -78,16 +75,7 @@ class BossFight : public ::testing::Test {
   void TearDown() override { Corvane::UIManager::setLevelCompleteDelegate.remove(this); }
 
   void addRunners(int count) {
-    GameObject* squad = h.world.find("Runners Parent");
-    for (int i = 0; i < count; ++i) {
-      GameObject* o = h.world.createObject("Runner_" + std::to_string(i + 1), squad);
-      o->setTag("mRunner");
-      o->addComponent<platform::KinematicBody>();
-      auto* collider = o->addComponent<platform::SphereCollider>();
-      collider->radius = 0.3f;
-      o->addComponent<Runner>()->mCollider = collider;
-    }
-    ConstanceGame::CURRENT_PLAYER = count;
+    testing::bareSquad(h, {0, 0.5f, 9}, count);  // inside the boss's reach
     ConstanceGame::IS_ARC_ARROUND = true;
   }
   // Steps until the boss is dead or the time runs out, noting each new bar value.
