@@ -1,0 +1,81 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/data/Values.h"
+
+namespace platform {
+class AudioSource;
+}
+
+namespace game {
+
+// The five sound effects gameplay plays through the static instance. A sound that is already
+// playing is not restarted.
+class AudioManager : public platform::Component {
+ public:
+  platform::AudioSource* DieRunnerSound = nullptr;
+  platform::AudioSource* GunSound = nullptr;
+  platform::AudioSource* LevelCompleteSound = nullptr;
+  platform::AudioSource* GameOverSound = nullptr;
+  platform::AudioSource* PlayGameSound = nullptr;
+  static AudioManager* instance;
+
+  void playDieRunnerSound();
+  void playGunSound();
+  void playLevelCompleteSound();
+  void playGameOverSound();
+  void playStartGameSound();
+
+  void onStart() override;
+  void onDestroyed() override;
+
+ private:
+  static void playOnce(platform::AudioSource* source);
+};
+
+enum class AudioType { Music = 0, Sound = 1 };
+
+// One named entry of Audio_Manager; its source is made on the player's first frame.
+struct Sound {
+  std::string name;
+  AudioType audioType = AudioType::Music;
+  std::string Clip;
+  platform::AudioSource* Source = nullptr;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+  bool loop = false;
+  bool playOnStart = false;
+};
+
+// Plays and stops sounds by name, with separate mutes for music and effects; reached from
+// scene bindings only.
+class Audio_Manager : public platform::Component {
+ public:
+  std::vector<Sound> sounds;
+  bool soundMute = false;
+  bool musicMute = false;
+  static Audio_Manager* instance;
+
+  void play(std::string soundName);
+  void stop(std::string soundName);
+
+  void onCreated() override;
+  void onStart() override;
+  void onDestroyed() override;
+
+ private:
+  Sound* find(const std::string& soundName);
+};
+
+}  // namespace game
+
+namespace platform {
+// A Sound entry in scene data: {"name": "click", "audioType": "Sound", "Clip": "button_click", ...}.
+template <>
+struct ValueCodec<game::Sound> {
+  static std::string load(game::Sound& v, const Json& j, LoadContext* ctx);
+  static Json save(const game::Sound& v);
+};
+}  // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Delegate.h"
+
+namespace platform {
+class ScreenGroup;
+class Slider;
+class Text;
+}  // namespace platform
+
+namespace Corvane {
+
+// Screen controller of the game scene: owns the game state, shows one of five screen groups
+// and links the gameplay parts through static request lists, events and queries.
+class UIManager : public platform::Component {
+ public:
+  enum class GameState { MENU = 0, GAME = 1, LEVELCOMPLETE = 2, GAMEOVER = 3, SETTINGS = 4, SHOP = 5 };
+  enum class Orientation { Portrait = 0, Landscape = 1 };
+
+  using SetMenuDelegate = platform::Delegate<>;
+  using OnMenuSet = platform::Delegate<>;
+  using SetGameDelegate = platform::Delegate<>;
+  using OnGameSet = platform::Delegate<>;
+  using SetLevelCompleteDelegate = platform::Delegate<int>;  // starsCount
+  using OnLevelCompleteSet = platform::Delegate<int>;        // starsCount
+  using SetGameoverDelegate = platform::Delegate<>;
+  using OnGameoverSet = platform::Delegate<>;
+  using SetSettingsDelegate = platform::Delegate<>;
+  using OnSettingsSet = platform::Delegate<>;
+  using UpdateProgressBarDelegate = platform::Delegate<float>;  // value 0..1
+  using OnNextLevelButtonPressed = platform::Delegate<>;
+  using OnRetryButtonPressed = platform::Delegate<>;
+
+  Orientation orientation = Orientation::Portrait;
+
+  // Static state outlives scene loads.
+  static GameState gameState;
+  static int COINS;
+  static UIManager* instance;
+
+  static SetMenuDelegate setMenuDelegate;
+  static OnMenuSet onMenuSet;
+  static SetGameDelegate setGameDelegate;
+  static OnGameSet onGameSet;
+  static SetLevelCompleteDelegate setLevelCompleteDelegate;
+  static OnLevelCompleteSet onLevelCompleteSet;
+  static SetGameoverDelegate setGameoverDelegate;
+  static OnGameoverSet onGameoverSet;
+  static SetSettingsDelegate setSettingsDelegate;
+  static OnSettingsSet onSettingsSet;
+  static UpdateProgressBarDelegate updateProgressBarDelegate;
+  static OnNextLevelButtonPressed onNextLevelButtonPressed;
+  static OnRetryButtonPressed onRetryButtonPressed;
+
+  // The five screens (scene data).
+  platform::ScreenGroup* MENU = nullptr;
+  platform::ScreenGroup* GAME = nullptr;
+  platform::ScreenGroup* LEVELCOMPLETE = nullptr;
+  platform::ScreenGroup* GAMEOVER = nullptr;
+  platform::ScreenGroup* SETTINGS = nullptr;
+  std::vector<platform::ScreenGroup*> canvases;  // built on the first frame, in that order
+
+  platform::Text* menuCoinsText = nullptr;
+  platform::Slider* progressBar = nullptr;
+  platform::Text* gameCoinsText = nullptr;
+  platform::Text* levelText = nullptr;
+  platform::Text* shopCoinsText = nullptr;
+  platform::Text* levelCompleteCoinsText = nullptr;
+
+  void SetMenu();
+  void SetGame();
+  void SetLevelComplete(int starsCount);
+  void SetGameover();
+  void SetSettings();
+  void SetShop();
+  void CloseShop();
+  void CloseSettings();
+  void ShopBtn();
+  void NextLevelButtonCallback();
+  void RetryButtonCallback();
+  void UpdateProgressBar(float value);
+
+  static void AddCoins(int amount);
+  static bool IsGame();
+  static bool IsLevelComplete();
+  static bool IsGameover();
+
+  void onCreated() override;
+  void onStart() override;
+  void onUpdate() override;
+  void onDestroyed() override;
+
+ private:
+  void ConfigureDelegates();
+  void UpdateCoins();
+  void AdsControl();
+  void show(platform::ScreenGroup* group);
+  void leaveScene(const char* scene);
+};
+
+}  // namespace Corvane

@@ -1,0 +1,12 @@
+#include "level/RoadChunk.h"
+
+#include "platform/data/Registry.h"
+
+namespace Corvane {
+
+PLATFORM_REGISTER_COMPONENT(RoadChunk) {
+  t.field("length", &RoadChunk::length);
+  t.check([](const RoadChunk& c) -> std::string { return c.length < 0.0f ? "length must not be negative" : ""; });
+}
+
+}  // namespace Corvane

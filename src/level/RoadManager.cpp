@@ -1,0 +1,135 @@
+#include "level/RoadManager.h"
+
+#include "flow/UIManager.h"
+#include "level/RoadChunk.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Services.h"
+#include "platform/core/World.h"
+#include "platform/data/Content.h"
+#include "platform/data/Registry.h"
+#include "platform/store/Store.h"
+
+namespace platform {
+
+std::string ValueCodec<Corvane::LevelSequence>::load(Corvane::LevelSequence& v, const Json& j, LoadContext* ctx) {
+  if (!j.is_object() || !j.contains("chunks") || j.size() != 1) {
+    return typeMismatch("a level sequence {\"chunks\": [template, ...]}", j);
+  }
+  return ValueCodec<std::vector<TemplateRef>>::load(v.chunks, j["chunks"], ctx);
+}
+
+Json ValueCodec<Corvane::LevelSequence>::save(const Corvane::LevelSequence& v) {
+  return Json{{"chunks", ValueCodec<std::vector<TemplateRef>>::save(v.chunks)}};
+}
+
+}  // namespace platform
+
+namespace Corvane {
+
+using platform::Vec3;
+
+RoadManager* RoadManager::instance = nullptr;
+
+namespace {
+constexpr std::string_view kLevelKey = "LEVEL";
+}
+
+void RoadManager::onCreated() { level = platform::Services::store().getInt(kLevelKey, 0); }
+
+void RoadManager::onStart() {
+  instance = this;
+  UIManager::onLevelCompleteSet.add(this, &RoadManager::IncreaseLevelIndex);
+  UIManager::onNextLevelButtonPressed.add(this, &RoadManager::SpawnLevel);
+  UIManager::onRetryButtonPressed.add(this, &RoadManager::RetryLevel);
+  SpawnLevel();
+}
+
+void RoadManager::onDestroyed() {
+  UIManager::onLevelCompleteSet.remove(this, &RoadManager::IncreaseLevelIndex);
+  UIManager::onNextLevelButtonPressed.remove(this, &RoadManager::SpawnLevel);
+  UIManager::onRetryButtonPressed.remove(this, &RoadManager::RetryLevel);
+  if (instance == this) instance = nullptr;
+}
+
+int RoadManager::chooseSequenceIndex() const {
+  const int count = int(levelSequences.size());
+  const int index = DEBUG ? levelToPlay : level;
+  if (index >= count) return platform::Random::range(kFirstRandomSequence, count);
+  return index;
+}
+
+void RoadManager::SpawnLevel() {
+  ClearLevel();
+  levelChunks.clear();
+  spawnPos = Vec3(0.0f);
+  SpawnLevelSequence(chooseSequenceIndex());
+}
+
+void RoadManager::place(const platform::TemplateRef& chunk) {
+  const platform::Quat identity(1.0f, 0.0f, 0.0f, 0.0f);
+  platform::GameObject* copy = platform::instantiate(chunk, spawnPos, identity, &gameObject());
+  if (!copy) return;  // the content layer has logged why
+  if (auto* road = copy->getComponent<RoadChunk>()) {
+    spawnPos.z += road->length;
+  } else {
+    platform::Log::error("RoadManager: template \"" + chunk.name + "\" has no RoadChunk; its length counts as 0");
+  }
+}
+
+void RoadManager::SpawnLevelSequence(int currentLevel) {
+  for (const auto& chunk : levelSequences.at(size_t(currentLevel)).chunks) {
+    place(chunk);
+    levelChunks.push_back(chunk);
+  }
+  const Vec3 finishAt = spawnPos;
+  place(finishChunk);
+  spawnPos = finishAt;
+  levelChunks.push_back(finishChunk);
+  finishPos = finishAt;
+}
+
+void RoadManager::RetryLevel() {
+  ClearLevel();
+  spawnPos = Vec3(0.0f);
+  for (const auto& chunk : levelChunks) place(chunk);
+}
+
+void RoadManager::ClearLevel() {
+  platform::GameObject& self = gameObject();
+  while (self.childCount() > 0) {
+    platform::GameObject* first = self.child(0);
+    first->setParent(nullptr, true);
+    world().destroy(first);
+  }
+}
+
+void RoadManager::IncreaseLevelIndex(int) {
+  ++level;
+  platform::Services::store().setInt(kLevelKey, level);
+}
+
+Vec3 RoadManager::GetFinishLinePosition() const { return finishPos; }
+float RoadManager::GetFinishLineZ() const { return finishPos.z; }
+Vec3 RoadManager::GetFinishPosition() { return instance ? instance->finishPos : Vec3(0.0f); }
+
+PLATFORM_REGISTER_COMPONENT(RoadManager) {
+  t.field("DEBUG", &RoadManager::DEBUG);
+  t.field("levelToPlay", &RoadManager::levelToPlay);
+  t.field("finishChunk", &RoadManager::finishChunk);
+  t.field("levelSequences", &RoadManager::levelSequences);
+  t.method("SpawnLevel", &RoadManager::SpawnLevel);
+  t.method("RetryLevel", &RoadManager::RetryLevel);
+  t.method("GetFinishLinePosition", &RoadManager::GetFinishLinePosition);
+  t.method("GetFinishLineZ", &RoadManager::GetFinishLineZ);
+  t.check([](const RoadManager& r) -> std::string {
+    if (r.levelSequences.size() <= size_t(RoadManager::kFirstRandomSequence)) return "levelSequences needs more than 5 entries";
+    if (r.finishChunk.empty()) return "finishChunk must be set";
+    return r.levelToPlay < 0 ? "levelToPlay must not be negative" : "";
+  });
+}
+
+PLATFORM_STATIC_FIELD(RoadManager, instance);
+PLATFORM_STATIC_RESET([] { RoadManager::instance = nullptr; });
+
+}  // namespace Corvane

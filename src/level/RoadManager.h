@@ -1,0 +1,51 @@
+#pragma once
+#include <vector>
+
+#include "level/LevelSequence.h"
+#include "platform/core/Component.h"
+#include "platform/data/Values.h"
+
+namespace Corvane {
+
+// Builds the level for the stored counter from road pieces laid end to end along +z from the
+// origin, then the finish piece; advances and saves the counter at level complete.
+class RoadManager : public platform::Component {
+ public:
+  static constexpr int kFirstRandomSequence = 5;
+
+  bool DEBUG = false;
+  int levelToPlay = 0;
+  platform::TemplateRef finishChunk;
+  std::vector<LevelSequence> levelSequences;  // more than 5
+  static RoadManager* instance;
+
+  void SpawnLevel();
+  void RetryLevel();
+  platform::Vec3 GetFinishLinePosition() const;
+  float GetFinishLineZ() const;
+  static platform::Vec3 GetFinishPosition();
+
+  // The sequence index a build uses: the counter (or levelToPlay), and past the last sequence
+  // a fresh draw in [5, count).
+  int chooseSequenceIndex() const;
+  int currentLevel() const { return level; }
+  const std::vector<platform::TemplateRef>& builtChunks() const { return levelChunks; }
+
+  void onCreated() override;
+  void onStart() override;
+  void onDestroyed() override;
+
+ private:
+  void IncreaseLevelIndex(int useless);
+  void SpawnLevelSequence(int currentLevel);
+  void ClearLevel();
+  // Places a copy at spawnPos and advances spawnPos by the template's length.
+  void place(const platform::TemplateRef& chunk);
+
+  int level = 0;
+  platform::Vec3 finishPos{0.0f};
+  platform::Vec3 spawnPos{0.0f};
+  std::vector<platform::TemplateRef> levelChunks;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,239 @@
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScreenGroup.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+namespace platform {
+
+namespace {
+
+using Hook = void (Component::*)(const PointerEvent&);
+
+struct WalkState {
+  RectTransform::Placement placement;
+  Rect clip;
+  ScreenGroup::Effect groups;
+  int sortingOrder = 0;
+};
+
+// Components that only lay out, draw or group: they do not make an object a pointer target.
+bool isPassive(const Component& c) {
+  return dynamic_cast<const RectTransform*>(&c) || dynamic_cast<const Image*>(&c) || dynamic_cast<const Text*>(&c) ||
+         dynamic_cast<const Canvas*>(&c) || dynamic_cast<const ScreenGroup*>(&c);
+}
+
+bool hasBehaviour(const GameObject& o) {
+  return std::any_of(o.components().begin(), o.components().end(),
+                     [](const auto& c) { return !c->destroyed() && c->enabled() && !isPassive(*c); });
+}
+
+bool isRaycastTarget(const GameObject& o) {
+  const auto* image = o.getComponent<Image>();
+  if (image && image->enabled() && image->raycastTarget) return true;
+  const auto* text = o.getComponent<Text>();
+  if (text && text->enabled() && text->raycastTarget) return true;
+  for (const auto& c : o.components()) {
+    const bool widget = dynamic_cast<const Selectable*>(c.get()) || dynamic_cast<const ScrollView*>(c.get());
+    if (widget && !c->destroyed() && c->enabled()) return true;
+  }
+  return false;
+}
+
+bool isRootCanvasObject(const GameObject& o) {
+  const auto* canvas = o.getComponent<Canvas>();
+  return canvas && canvas->isRootCanvas();
+}
+
+GameObject* pointerTargetOf(GameObject* hit) {
+  for (GameObject* o = hit; o; o = o->parent()) {
+    if (hasBehaviour(*o)) return o;
+    if (isRootCanvasObject(*o)) break;
+  }
+  return hit;
+}
+
+GameObject* dragTargetOf(GameObject* hit, GameObject* pointerTarget) {
+  for (GameObject* o = hit; o; o = o->parent()) {
+    if (const auto* scroll = o->getComponent<ScrollView>(); scroll && scroll->isActiveAndEnabled()) return o;
+    if (const auto* slider = o->getComponent<Slider>(); slider && slider->isInteractable()) return o;
+    if (isRootCanvasObject(*o)) break;
+  }
+  return pointerTarget;
+}
+
+// A target under a non-interactable group, or whose own widget is switched off, hears nothing.
+bool acceptsEvents(const GameObject& o) {
+  if (!ScreenGroup::effectOn(o).interactable) return false;
+  std::vector<Selectable*> widgets;
+  o.getComponents(widgets);
+  return std::all_of(widgets.begin(), widgets.end(), [](const Selectable* s) { return !s->enabled() || s->interactable; });
+}
+
+void deliver(GameObject* target, Hook hook, const PointerEvent& e) {
+  if (!target || !target->activeInHierarchy()) return;
+  // A handler may add components; walk a copy.
+  std::vector<Component*> receivers;
+  for (const auto& c : target->components()) receivers.push_back(c.get());
+  for (Component* c : receivers) {
+    if (c->isActiveAndEnabled()) (c->*hook)(e);
+  }
+}
+
+void applyGroups(const GameObject& o, ScreenGroup::Effect& effect) {
+  std::vector<ScreenGroup*> groups;
+  o.getComponents(groups);
+  for (const ScreenGroup* g : groups) {
+    if (g->enabled() && g->ignoreParentGroups) effect = ScreenGroup::Effect{};
+  }
+  for (const ScreenGroup* g : groups) {
+    if (!g->enabled()) continue;
+    effect.alpha *= g->alpha;
+    effect.interactable = effect.interactable && g->interactable;
+    effect.blocksRaycasts = effect.blocksRaycasts && g->blocksRaycasts;
+  }
+}
+
+void walk(GameObject& o, WalkState state, std::vector<UiElement>& out) {
+  if (!o.activeSelf()) return;
+  if (const auto* canvas = o.getComponent<Canvas>()) {
+    if (!Canvas::shows(o)) return;
+    state.sortingOrder = canvas->effectiveSortingOrder();
+  }
+  applyGroups(o, state.groups);
+  if (const auto* rect = o.getComponent<RectTransform>()) {
+    state.placement = isRootCanvasObject(o) ? state.placement : rect->placeIn(state.placement);
+    const auto& p = state.placement;
+    UiElement e;
+    e.object = &o;
+    e.rect = const_cast<RectTransform*>(rect);
+    e.screenRect = Rect{p.origin + p.scale * p.local.min, p.origin + p.scale * p.local.max};
+    e.clip = state.clip;
+    e.alpha = state.groups.alpha;
+    e.blocksRaycasts = state.groups.blocksRaycasts;
+    e.interactable = state.groups.interactable;
+    e.sortingOrder = state.sortingOrder;
+    e.pixelScale = p.scale;
+    out.push_back(e);
+  }
+  if (const auto* scroll = o.getComponent<ScrollView>(); scroll && scroll->enabled()) {
+    state.clip = state.clip.intersect(scroll->viewRect());
+  }
+  for (GameObject* child : o.children()) walk(*child, state, out);
+}
+
+}  // namespace
+
+std::vector<UiElement> UiSystem::drawList() const {
+  std::vector<UiElement> out;
+  Input& input = world_.input();
+  const Vec2 screen(float(input.screenWidth()), float(input.screenHeight()));
+  for (Canvas* canvas : world_.findComponents<Canvas>()) {
+    if (!canvas->isRootCanvas()) continue;
+    WalkState state;
+    state.placement = RectTransform::screenPlacement(screen, canvas->scaleFactor());
+    state.clip = Rect{Vec2(0.0f), screen};
+    walk(canvas->gameObject(), state, out);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const UiElement& a, const UiElement& b) { return a.sortingOrder < b.sortingOrder; });
+  return out;
+}
+
+GameObject* UiSystem::hit(Vec2 screenPoint) const {
+  const std::vector<UiElement> elements = drawList();
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    if (!it->blocksRaycasts || !it->clip.contains(screenPoint) || !it->screenRect.contains(screenPoint)) continue;
+    if (isRaycastTarget(*it->object)) return it->object;
+  }
+  return nullptr;
+}
+
+bool UiSystem::pointerOverUi() const { return hit(world_.input().mousePosition()) != nullptr; }
+
+PointerEvent UiSystem::event(Vec2 position) const {
+  PointerEvent e;
+  e.position = position;
+  e.delta = position - lastPosition_;
+  e.pressPosition = pressPosition_;
+  return e;
+}
+
+void UiSystem::reset() {
+  pressTarget_ = Ref<GameObject>();
+  dragTarget_ = Ref<GameObject>();
+  pressOverUi_ = false;
+  clickEligible_ = false;
+  dragging_ = false;
+}
+
+void UiSystem::press(Vec2 position) {
+  reset();
+  pressPosition_ = lastPosition_ = position;
+  GameObject* hitObject = hit(position);
+  pressOverUi_ = hitObject != nullptr;
+  if (!hitObject) return;
+  GameObject* pointerTarget = pointerTargetOf(hitObject);
+  GameObject* dragTarget = dragTargetOf(hitObject, pointerTarget);
+  if (acceptsEvents(*dragTarget)) dragTarget_ = Ref<GameObject>(dragTarget);
+  if (!acceptsEvents(*pointerTarget)) return;
+  pressTarget_ = Ref<GameObject>(pointerTarget);
+  clickEligible_ = true;
+  deliver(pointerTarget, &Component::onPointerDown, event(position));
+}
+
+void UiSystem::move(Vec2 position) {
+  const PointerEvent e = event(position);
+  GameObject* dragTarget = dragTarget_.get();
+  if (!dragging_ && dragTarget && glm::distance(position, pressPosition_) >= kDragThreshold) {
+    dragging_ = true;
+    if (GameObject* pressed = pressTarget_.get(); pressed && pressed != dragTarget) {
+      deliver(pressed, &Component::onPointerUp, e);
+      pressTarget_ = Ref<GameObject>();
+      clickEligible_ = false;
+    }
+    deliver(dragTarget, &Component::onBeginDrag, e);
+  }
+  if (dragging_) deliver(dragTarget, &Component::onDrag, e);
+  lastPosition_ = position;
+}
+
+void UiSystem::release(Vec2 position) {
+  if (position != lastPosition_) move(position);
+  const PointerEvent e = event(position);
+  if (GameObject* pressed = pressTarget_.get()) {
+    deliver(pressed, &Component::onPointerUp, e);
+    GameObject* over = hit(position);
+    if (clickEligible_ && over && pointerTargetOf(over) == pressed) deliver(pressed, &Component::onPointerClick, e);
+  }
+  if (dragging_) deliver(dragTarget_.get(), &Component::onEndDrag, e);
+  const bool overUi = pressOverUi_;
+  reset();
+  pressOverUi_ = overUi;
+}
+
+void UiSystem::update(World& world, float dt) {
+  assert(&world == &world_ && "a UiSystem routes the pointer of the world it was made for");
+  Input& input = world.input();
+  const Vec2 position = input.mousePosition();
+  if (input.getMouseButtonDown(0)) {
+    press(position);
+  } else if (input.getMouseButton(0)) {
+    if (position != lastPosition_) move(position);
+  } else if (input.getMouseButtonUp(0)) {
+    release(position);
+  } else {
+    pressOverUi_ = false;
+  }
+  for (ScrollView* scroll : world.findComponents<ScrollView>()) {
+    if (scroll->isActiveAndEnabled()) scroll->lateUpdate(dt);
+  }
+}
+
+}  // namespace platform

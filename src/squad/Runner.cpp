@@ -1,0 +1,195 @@
+#include "squad/Runner.h"
+
+#include "flow/ConstanceGame.h"
+#include "flow/UIManager.h"
+#include "platform/core/Services.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/gfx/Animator.h"
+#include "platform/gfx/ParticleEffect.h"
+#if __has_include("platform/gfx/SkinnedMeshRenderer.h")
+#include "platform/gfx/SkinnedMeshRenderer.h"
+#endif
+#include "platform/physics/Colliders.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/store/Store.h"
+#include "platform/time/Routine.h"
+#include "squad/SlideInput.h"
+#include "squad/SquadFormation.h"
+
+namespace game {
+
+using platform::GameObject;
+using platform::Vec3;
+
+namespace {
+
+constexpr const char* kRunnersParent = "Runners Parent";
+constexpr const char* kRunnersParentTemp = "RunnersParentTemp";
+
+Vec3 moveTowards(const Vec3& from, const Vec3& to, float maxStep) {
+  const Vec3 d = to - from;
+  const float len = glm::length(d);
+  return len <= maxStep || len == 0.0f ? to : from + d / len * maxStep;
+}
+
+}  // namespace
+
+#if __has_include("platform/gfx/SkinnedMeshRenderer.h")
+void Runner::applySkin(const std::string& material) {
+  if (auto* body = dynamic_cast<platform::SkinnedMeshRenderer*>(skinned)) body->material = material;
+}
+#else
+// The skinned renderer is not in the engine yet; the skin applies once it is.
+void Runner::applySkin(const std::string&) {}
+#endif
+
+void Runner::onStart() {
+  platform::Store& store = platform::Services::store();
+  isContainerBoss = store.getInt("LEVEL", 0) % 2 != 0;
+  const int skin = store.getInt("IndexPlayer", 0);
+  if (skin >= 0 && size_t(skin) < listMaterialPlayer.size()) applySkin(listMaterialPlayer[size_t(skin)]);
+  RunnersParent = world().find(kRunnersParent);
+  RunnersParentTemp = world().find(kRunnersParentTemp);
+}
+
+void Runner::setState(int state) {
+  state_ = state;
+  if (animator) animator->setInteger("State", state);
+}
+
+void Runner::StartRunning() { setState(kStateRun); }
+void Runner::StopRunning() { setState(kStateIdle); }
+void Runner::StartAttacking() { setState(kStateAttack); }
+void Runner::StartWin() { setState(kStateWin); }
+void Runner::SetAsTarget() { targeted = true; }
+bool Runner::IsTargeted() const { return targeted; }
+
+void Runner::onUpdate() {
+  if (isCoinFlyWin) moveCoin();
+  if (!mCollider || !mCollider->enabled()) return;
+  switch (ConstanceGame::CURRENT_ANIM_PLAYER) {
+    case ANIMATION_PLAYER::RUN: StartRunning(); break;
+    case ANIMATION_PLAYER::ATTACK: StartAttacking(); break;
+    case ANIMATION_PLAYER::WIN: StartWin(); break;
+    case ANIMATION_PLAYER::IDLE: break;
+  }
+  DetectObstacles();
+}
+
+void Runner::moveCoin() {
+  if (!CoinFlyWin) return;
+  if (!CoinFlyWin->activeSelf()) CoinFlyWin->setActive(true);
+  CoinFlyWin->setPosition(moveTowards(CoinFlyWin->position(), posCoinWinRunner, kCoinStep));
+}
+
+void Runner::DetectObstacles() {
+  auto& physics = platform::PhysicsSystem::in(world());
+  if (physics.overlapSphere(gameObject().position(), kObstacleRadius, obstaclesLayer, hits_) > 0) Explode();
+}
+
+void Runner::Explode() { die(explodeParticles); }
+void Runner::ExplodeBoss() { die(DieParticles); }
+void Runner::ExplodeEnemyGun() { die(EnemyGunParticles); }
+
+void Runner::die(platform::ParticleEffect* effect) {
+  if (mCollider) mCollider->setEnabled(false);
+  if (mRenderer) mRenderer->setEnabled(false);
+  AddOneRunner();
+  if (ConstanceGame::CURRENT_PLAYER <= 0) Corvane::UIManager::setGameoverDelegate.invoke();
+  if (RunnersParentTemp) gameObject().setParent(RunnersParentTemp, true);
+  if (effect) effect->play();
+  if (ConstanceGame::CURRENT_PLAYER > 0) --ConstanceGame::CURRENT_PLAYER;
+  if (gameObject().activeInHierarchy()) {
+    if (hideRoutine_) stopRoutine(hideRoutine_);
+    hideRoutine_ = startRoutine(waitHideRunner());
+  }
+}
+
+void Runner::AddOneRunner() {
+  if (!RunnersParent) return;
+  const int v = int(RunnersParent->childCount());
+  const int p = ConstanceGame::CURRENT_PLAYER;
+  const int m = ConstanceGame::MAX_PLAYER;
+  if (v == 0) return;
+  const bool owedAboveCap = v <= m && p > m;
+  const bool owedBelowCap = p < m && v < p;
+  if (!owedAboveCap && !owedBelowCap) return;
+  if (auto* formation = RunnersParent->getComponent<SquadFormation>()) formation->AddRunners(1, false);
+}
+
+platform::Routine Runner::waitHideRunner() {
+  co_await platform::WaitSeconds{kHideDelay};
+  DestroyRunnerNew();
+}
+
+void Runner::DestroyRunnerNew() {
+  hideRoutine_ = 0;
+  gameObject().setActive(false);
+  if (mRenderer) mRenderer->setEnabled(true);
+  if (mCollider) mCollider->setEnabled(true);
+  StartRunning();
+}
+
+void Runner::onContactStay(const platform::Collision& collision) {
+  const std::string& name = collision.other->name();
+  if (name == "CenterFinish") {
+    if (!ConstanceGame::IS_EXIT_BONUS) ConstanceGame::IS_TRIGGER_BONUS = true;
+  } else if (name == "TowerAttack") {
+    ConstanceGame::IS_ARC_ARROUND = true;
+    ConstanceGame::IS_TRIGGER_BONUS = true;
+    ConstanceGame::IS_TRIGGER_TOWER = true;
+  }
+}
+
+void Runner::onContactEnd(const platform::Collision& collision) {
+  const std::string& name = collision.other->name();
+  if (name == "TowerAttack") {
+    ConstanceGame::IS_ARC_ARROUND = false;
+    ConstanceGame::IS_TRIGGER_BONUS = false;
+  } else if (name == "Finish Line") {
+    if (isContainerBoss) {
+      // Past the line of a boss level the squad no longer steers: the fight holds it.
+      ConstanceGame::IS_ARC_ARROUND = true;
+      GameObject* parent = gameObject().parent();
+      GameObject* squadRoot = parent ? parent->parent() : nullptr;
+      if (auto* slide = squadRoot ? squadRoot->getComponent<Corvane::SlideInput>() : nullptr) slide->setEnabled(false);
+    } else {
+      ConstanceGame::IS_ARC_ARROUND = false;
+      ConstanceGame::IS_TRIGGER_BONUS = false;
+    }
+    ConstanceGame::IS_TRIGGER_TOWER = false;
+  }
+}
+
+PLATFORM_REGISTER_COMPONENT(Runner) {
+  t.field("animator", &Runner::animator);
+  t.field("mCollider", &Runner::mCollider);
+  t.field("mRenderer", &Runner::mRenderer);
+  t.field("explodeParticles", &Runner::explodeParticles);
+  t.field("DieParticles", &Runner::DieParticles);
+  t.field("EnemyGunParticles", &Runner::EnemyGunParticles);
+  t.field("targeted", &Runner::targeted);
+  t.field("obstaclesLayer", &Runner::obstaclesLayer);
+  t.field("isContainerBoss", &Runner::isContainerBoss);
+  t.field("skinned", &Runner::skinned);
+  t.field("listMaterialPlayer", &Runner::listMaterialPlayer);
+  t.field("CoinFlyWin", &Runner::CoinFlyWin);
+  t.field("isCoinFlyWin", &Runner::isCoinFlyWin);
+  t.field("posCoinWinRunner", &Runner::posCoinWinRunner);
+  t.method("StartRunning", &Runner::StartRunning);
+  t.method("StopRunning", &Runner::StopRunning);
+  t.method("StartAttacking", &Runner::StartAttacking);
+  t.method("StartWin", &Runner::StartWin);
+  t.method("SetAsTarget", &Runner::SetAsTarget);
+  t.method("IsTargeted", &Runner::IsTargeted);
+  t.method("Explode", &Runner::Explode);
+  t.method("ExplodeBoss", &Runner::ExplodeBoss);
+  t.method("ExplodeEnemyGun", &Runner::ExplodeEnemyGun);
+  t.check([](const Runner& r) -> std::string {
+    if (!r.mCollider || !r.mRenderer || !r.explodeParticles) return "mCollider, mRenderer and explodeParticles must be set";
+    return "";
+  });
+}
+
+}  // namespace game

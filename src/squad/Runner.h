@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/data/Values.h"
+
+namespace platform {
+class Animator;
+class Collider;
+class ParticleEffect;
+}  // namespace platform
+
+namespace game {
+
+// One crowd member: follows the squad-wide animation, dies on obstacles, reports finish and
+// tower contacts through the shared flags, and returns itself to the pool 1.5 s after death.
+class Runner : public platform::Component {
+ public:
+  // Values of the animator's integer parameter "State".
+  static constexpr int kStateIdle = 0;
+  static constexpr int kStateRun = 1;
+  static constexpr int kStateAttack = 111;
+  static constexpr int kStateWin = 112;
+  static constexpr float kHideDelay = 1.5f;
+  static constexpr float kObstacleRadius = 0.1f;
+  static constexpr float kCoinStep = 0.04f;  // per frame, not scaled by frame time
+
+  platform::Animator* animator = nullptr;
+  platform::Collider* mCollider = nullptr;
+  // The visible body; any component whose enabled flag shows or hides it.
+  platform::Component* mRenderer = nullptr;
+  platform::ParticleEffect* explodeParticles = nullptr;
+  platform::ParticleEffect* DieParticles = nullptr;
+  platform::ParticleEffect* EnemyGunParticles = nullptr;
+  bool targeted = false;
+  platform::LayerMask obstaclesLayer;
+  bool isContainerBoss = false;
+  platform::GameObject* RunnersParent = nullptr;
+  platform::GameObject* RunnersParentTemp = nullptr;
+  // The skinned body renderer that wears the skin material.
+  platform::Component* skinned = nullptr;
+  std::vector<std::string> listMaterialPlayer;  // one material name per player skin
+  platform::GameObject* CoinFlyWin = nullptr;
+  bool isCoinFlyWin = false;
+  platform::Vec3 posCoinWinRunner{0.0f};
+
+  void StartRunning();
+  void StopRunning();
+  void StartAttacking();
+  void StartWin();
+  void SetAsTarget();
+  bool IsTargeted() const;
+  void Explode();
+  void ExplodeBoss();
+  void ExplodeEnemyGun();
+
+  // The value last written to "State" (also without an animator).
+  int animationState() const { return state_; }
+  // A hide routine is pending.
+  bool hidePending() const { return hideRoutine_ != 0; }
+
+  void onStart() override;
+  void onUpdate() override;
+  void onContactStay(const platform::Collision& collision) override;
+  void onContactEnd(const platform::Collision& collision) override;
+
+ private:
+  void setState(int state);
+  void applySkin(const std::string& material);
+  void DetectObstacles();
+  void AddOneRunner();
+  void die(platform::ParticleEffect* effect);
+  void DestroyRunnerNew();
+  platform::Routine waitHideRunner();
+  void moveCoin();
+
+  int state_ = kStateIdle;
+  uint64_t hideRoutine_ = 0;
+  std::vector<platform::Collider*> hits_;
+};
+
+}  // namespace game

@@ -1,0 +1,47 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/data/Values.h"
+
+namespace platform {
+class Text3D;
+}
+
+namespace game {
+
+// Arranges the runners (the direct children of this object) on a Fermat spiral, shows the
+// squad's count on a 3D label and shows pooled runners. The player's formation owns the pool
+// and the logical count ConstanceGame::CURRENT_PLAYER.
+class SquadFormation : public platform::Component {
+ public:
+  static constexpr float kGoldenAngleDegrees = 137.5f;
+  static constexpr float kDegToRad = 0.017453292f;
+  static constexpr float kPlacementLerp = 0.1f;  // per frame, not scaled by frame time
+
+  platform::Text3D* squadAmountText = nullptr;
+  float radiusFactor = 0.324f;  // recomputed every frame from the squad size
+  float angleFactor = 1.0f;
+  platform::TemplateRef runnerPrefab;
+  bool isPlayer = false;
+  platform::GameObject* Parent_Runner_Temp = nullptr;  // the pool "RunnersParentTemp"
+
+  // Raises CURRENT_PLAYER by amount when isAddTextNumber, then shows bodies up to MAX_PLAYER.
+  void AddRunners(int amount, bool isAddTextNumber);
+  // AddRunners(amount, true), the form bindings and the automation call.
+  void AddRunnersCounted(int amount) { AddRunners(amount, true); }
+  void AddRunnersBeginInit(int amount);
+  void ShowRunnersByAmount(int currentRunner, int amount);
+  float GetSquadRadius() const;
+  void DestroyAllRunner();
+  void FermatSpiralPlacement();
+
+  // Spiral scale for a squad of count runners.
+  static float radiusFactorFor(int count);
+  // Local slot of the runner at child position index (0-based).
+  static platform::Vec3 spiralSlot(int index, float radiusFactor, float angleFactor);
+  int runnerCount() const;
+
+  void onStart() override;
+  void onUpdate() override;
+};
+
+}  // namespace game

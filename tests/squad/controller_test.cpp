@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "level/RoadManager.h"
+#include "platform/physics/Colliders.h"
+#include "platform/ui/Slider.h"
+#include "squad/squad_scene.h"
+
+namespace {
+
+using game::ConstanceGame;
+using game::SquadController;
+
+TEST(SquadControllerMath, ProgressIsTheCoveredFractionOfTheRoad) {
+  const std::tuple<float, float, float, float> cases[] = {
+      {0, 0, 100, 0.0f}, {0, 50, 100, 0.5f}, {0, 100, 100, 1.0f}, {20, 60, 100, 0.5f}, {0, 120, 100, 1.2f}};
+  for (const auto& [start, z, finish, fraction] : cases) {
+    EXPECT_FLOAT_EQ(SquadController::progressFraction(start, z, finish), fraction) << z;
+  }
+}
+
+TEST(SquadControllerMath, ClampTestsTheLowerBoundFirst) {
+  // Bounds (-h, h); with h < 0 the bounds cross: -h below -h, h for all others.
+  const std::tuple<float, float, float, float> cases[] = {
+      {0, -2, 2, 0}, {-5, -2, 2, -2}, {5, -2, 2, 2}, {0, 1, -1, 1}, {-5, 1, -1, 1}, {5, 1, -1, -1}};
+  for (const auto& [v, lo, hi, out] : cases) EXPECT_EQ(SquadController::clampLowerFirst(v, lo, hi), out) << v;
+}
+
+// z after one second of play at the given frame time.
+float zAfterOneSecond(float dt) {
+  platform::testing::Harness h;
+  h.load("Main");
+  h.step(1, dt);
+  h.component<Corvane::UIManager>("Canvas")->SetGame();
+  h.step(int(std::lround(1.0f / dt)), dt);
+  return h.find("Squad")->position().z;
+}
+
+TEST(SquadControllerMotion, ForwardSpeedDoesNotDependOnTheFrameRate) {
+  const float at60 = zAfterOneSecond(1.0f / 60.0f);
+  EXPECT_GT(at60, 1.0f);
+  EXPECT_NEAR(zAfterOneSecond(1.0f / 30.0f), at60, 1e-3f);
+  EXPECT_NEAR(zAfterOneSecond(1.0f / 120.0f), at60, 1e-3f);
+}
+
+using ControllerScene = game::testing::SquadScene;
+
+TEST_F(ControllerScene, TheProgressBarFollowsTheSquadToTheFinish) {
+  ui->SetGame();
+  h.step(90);
+  const float finishZ = Corvane::RoadManager::GetFinishPosition().z;
+  ASSERT_GT(finishZ, 0.0f);
+  const float z = squad->position().z;
+  EXPECT_NEAR(h.component<platform::Slider>("Canvas/Game/ProgressBar")->value, z / finishZ, 1e-4f);
+}
+
+TEST_F(ControllerScene, StopAreasHoldTheSquad) {
+  struct Case {
+    const char* name;
+    bool bonus, tower;
+    const char* colliderLayer;  // a collider at the squad's position, or none
+    bool moves;
+  };
+  const Case cases[] = {
+      {"free road", false, false, nullptr, true},
+      {"boss in reach", false, false, "Boss", false},
+      {"tower without the tower flag", false, false, "Tower", true},
+      {"finish bonus area", true, false, nullptr, false},
+      {"at a tower, tower still far", true, true, nullptr, true},
+      {"at a tower, tower in reach", true, true, "Tower", false},
+      {"at a tower, a boss does not stop it", true, true, "Boss", true},
+  };
+  ui->SetGame();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::GameObject* blocker = nullptr;
+    if (c.colliderLayer) {
+      blocker = h.world.createObject("Blocker");
+      blocker->setLayer(h.content.layerIndex(c.colliderLayer));
+      blocker->setPosition(squad->position() + platform::Vec3(0, 0, 0.5f));
+      blocker->addComponent<platform::BoxCollider>()->size = platform::Vec3(0.2f);
+    }
+    ConstanceGame::IS_TRIGGER_BONUS = c.bonus;
+    ConstanceGame::IS_TRIGGER_TOWER = c.tower;
+    const float z = squad->position().z;
+    h.step(1);
+    EXPECT_EQ(squad->position().z > z, c.moves);
+    if (blocker) h.world.destroy(blocker);
+    h.step(1);
+  }
+}
+
+TEST_F(ControllerScene, SlidingSteersFromTheTouchDownPointInsideTheRoad) {
+  // 720 px wide screen: a slide of the whole width is one slide unit.
+  h.touchDown(360, 400);
+  h.step(1);
+  h.touchMove(360, 400);
+  h.step(30);
+  EXPECT_NEAR(squad->position().x, 0.0f, 1e-5f) << "a touch that does not move keeps the squad in place";
+  h.touchMove(360 + 72, 400);  // 0.1 slide
+  h.step(60);
+  EXPECT_NEAR(squad->position().x, 0.1f * controller->moveCoefficient, 1e-3f);
+  h.touchMove(720, 400);
+  h.step(60);
+  const float h0 = controller->platformWidth * 0.5f - formation->GetSquadRadius();
+  EXPECT_NEAR(squad->position().x, h0, 1e-3f) << "held inside the road";
+  formation->AddRunners(40, true);
+  h.step(60);
+  const float h1 = controller->platformWidth * 0.5f - formation->GetSquadRadius();
+  EXPECT_LT(h1, h0);
+  EXPECT_NEAR(squad->position().x, h1, 1e-3f) << "a wider squad is pulled inward by the next drags";
+  h.touchUp(720, 400);
+  h.step(1);
+  EXPECT_FALSE(squad->getComponent<Corvane::SlideInput>()->pressed);
+}
+
+TEST_F(ControllerScene, ATouchDuringAFightKeepsTheAnchor) {
+  squad->setPosition({1.5f, 0.0f, 0.0f});
+  controller->StoreClickedPosition();
+  squad->setPosition({-1.0f, 0.0f, 0.0f});
+  ConstanceGame::IS_ARC_ARROUND = true;
+  h.touchDown(360, 400);
+  h.step(1);
+  EXPECT_EQ(controller->clickedPosition.x, 1.5f);
+  h.touchMove(360, 400);
+  h.step(60);
+  EXPECT_NEAR(squad->position().x, 1.5f, 1e-3f) << "steering is relative to the stored anchor";
+}
+
+}  // namespace
