@@ -1,0 +1,172 @@
+#include "platform/app/SdlApp.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <optional>
+
+#include "platform/app/Overlay.h"
+#include "platform/app/Window.h"
+#include "platform/core/Log.h"
+#include "platform/gfx/GlRenderer.h"
+#include "platform/gfx/Png.h"
+#include "platform/gfx/RenderSystem.h"
+#include "platform/input/SdlInput.h"
+
+namespace platform {
+namespace {
+// Screenshots step in fixed frames so the same command gives the same picture.
+constexpr float kScreenshotFrame = 1.0f / 60.0f;
+
+using Clock = std::chrono::steady_clock;
+
+float millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
+}
+
+// Times the render system's part of the frame from inside the world's step.
+class TimedBackend final : public RenderBackend {
+ public:
+  explicit TimedBackend(std::unique_ptr<GlRenderer> gl) : gl_(std::move(gl)) {}
+  void render(const DrawList& list) override {
+    const auto start = Clock::now();
+    gl_->render(list);
+    lastMs_ = millisecondsSince(start);
+  }
+  const RenderStats& stats() const override { return gl_->stats(); }
+  GlRenderer& gl() { return *gl_; }
+  float lastMs() const { return lastMs_; }
+
+ private:
+  std::unique_ptr<GlRenderer> gl_;
+  float lastMs_ = 0.0f;
+};
+
+RenderSystem& renderSystemOf(World& world) {
+  if (auto* system = world.system<RenderSystem>()) return *system;
+  return *world.addSystem<RenderSystem>(world);
+}
+
+struct Loop {
+  World& world;
+  const AppOptions& options;
+  const AppHooks& hooks;
+  Window& window;
+  TimedBackend& backend;
+  RenderSystem& renders;
+  SdlInput input;
+  std::optional<Overlay> overlay;
+  bool showOverlay = false;
+  bool focused = true;
+  bool quit = false;
+  float fps = 0.0f;
+
+  void pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (overlay && showOverlay && overlay->handle(e)) continue;
+      if (e.type == SDL_QUIT) quit = true;
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) showOverlay = !showOverlay;
+      input.handle(e);
+    }
+  }
+
+  void drawOverlay(float frameMs, float stepMs) {
+    if (!showOverlay) return;
+    if (!overlay) overlay.emplace(window);
+    OverlayFigures f;
+    f.fps = fps;
+    f.frameMs = frameMs;
+    f.renderMs = backend.lastMs();
+    f.updateMs = std::max(0.0f, stepMs - f.renderMs);
+    f.render = backend.stats();
+    f.objects = world.objectCount();
+    f.runners = renders.drawList().skinned.size();
+    backend.gl().bindFrameTarget();
+    overlay->draw(f);
+  }
+
+  bool screenshotDue() const {
+    return !options.screenshot.empty() && int64_t(world.time().frameCount) >= options.atFrame;
+  }
+
+  int run() {
+    showOverlay = options.overlay;
+    const bool screenshot = !options.screenshot.empty();
+    auto last = Clock::now();
+    float frameMs = 0.0f;
+    for (int64_t frame = 0; !quit; ++frame) {
+      pollEvents();
+      if (quit || world.quitRequested() || (hooks.finished && hooks.finished())) break;
+      if (options.frames >= 0 && frame >= options.frames && !screenshot) break;
+      const auto now = Clock::now();
+      const float elapsed = std::chrono::duration<float>(now - last).count();
+      last = now;
+      if (!focused && !screenshot) {
+        // Paused: no game time passes while the player is away.
+        SDL_WaitEventTimeout(nullptr, 100);
+        last = Clock::now();
+        continue;
+      }
+      const glm::ivec2 size = window.drawableSize();
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window.sdl(), &ww, &wh);
+      input.setSizes({float(ww), float(wh)}, glm::vec2(size));
+      renders.setViewport(size);
+      if (hooks.beforeFrame) hooks.beforeFrame(world);
+      const float dt = screenshot ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
+      const auto stepStart = Clock::now();
+      world.step(dt);
+      const float stepMs = millisecondsSince(stepStart);
+      drawOverlay(frameMs, stepMs);
+      if (screenshotDue()) return writeScreenshot();
+      backend.gl().present(size);
+      window.swap();
+      frameMs = millisecondsSince(now);
+      fps = fps == 0.0f ? 1000.0f / std::max(frameMs, 0.01f) : fps * 0.95f + 0.05f * 1000.0f / std::max(frameMs, 0.01f);
+    }
+    return 0;
+  }
+
+  int writeScreenshot() {
+    if (!writePng(options.screenshot, backend.gl().readPixels())) return 1;
+    Log::info("screenshot: wrote " + options.screenshot + " at frame " + std::to_string(world.time().frameCount));
+    return 0;
+  }
+};
+}  // namespace
+
+int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) {
+  const bool screenshot = !options.screenshot.empty();
+  WindowOptions wo;
+  wo.size = {options.windowWidth, options.windowHeight};
+  wo.vsync = !screenshot;
+  wo.offscreen = screenshot;
+  std::string error;
+  auto window = Window::open(wo, error);
+  if (!window) {
+    Log::error("window: " + error);
+    return 1;
+  }
+  Log::info("window: " + window->describeContext());
+  auto gl = GlRenderer::create();
+  if (!gl) return 1;
+  RenderSystem& renders = renderSystemOf(world);
+  auto timed = std::make_unique<TimedBackend>(std::move(gl));
+  TimedBackend& backend = *timed;
+  renders.setBackend(std::move(timed));
+  int code = 0;
+  {
+    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, false, true, false, 0.0f};
+    world.input().setSource(&loop.input);
+    code = loop.run();
+    world.input().setSource(nullptr);
+  }
+  // GL objects go while their context still exists.
+  renders.setBackend(std::make_unique<NullRenderer>());
+  return code;
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "platform/app/Window.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+bool tryContext(SDL_Window* window, int profile, int major, int minor, SDL_GLContext& out) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
+  out = SDL_GL_CreateContext(window);
+  return out != nullptr;
+}
+}  // namespace
+
+bool displayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+  if (!displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window());
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.size.x, options.size.y, flags);
+  if (!w->window_) {
+    error = std::string("SDL window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GLContext context = nullptr;
+  if (!tryContext(w->window_, SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, context) &&
+      !tryContext(w->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0, context)) {
+    error = std::string("OpenGL context: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->context_ = context;
+  SDL_GL_MakeCurrent(w->window_, context);
+  if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  if (!options.vsync) SDL_GL_SetSwapInterval(0);
+  return w;
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+glm::ivec2 Window::drawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+std::string Window::describeContext() const {
+  auto text = [](GLenum name) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    return std::string(s ? s : "?");
+  };
+  return text(GL_RENDERER) + ", " + text(GL_VERSION);
+}
+
+}  // namespace platform

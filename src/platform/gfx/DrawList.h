@@ -1,0 +1,96 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/FontAtlas.h"
+#include "platform/gfx/Humanoid.h"
+#include "platform/gfx/UiBatch.h"
+
+namespace platform {
+
+struct CameraView {
+  glm::mat4 view{1.0f};
+  glm::mat4 projection{1.0f};
+  glm::vec3 position{0.0f};
+  glm::ivec2 viewport{720, 1280};
+  glm::mat4 viewProjection() const { return projection * view; }
+};
+
+struct Environment {
+  glm::vec3 lightDirection = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));  // the way the light travels
+  glm::vec3 lightColor{1.0f, 0.97f, 0.92f};
+  glm::vec3 ambient{0.52f, 0.56f, 0.68f};
+  glm::vec3 skyTop{0.24f, 0.62f, 1.0f};
+  glm::vec3 skyHorizon{0.72f, 0.9f, 1.0f};
+  glm::vec3 fogColor{0.72f, 0.9f, 1.0f};
+  float fogStart = 45.0f;
+  float fogEnd = 140.0f;
+};
+
+struct MeshDraw {
+  int mesh = 0;
+  int material = 0;
+  glm::mat4 model{1.0f};
+  glm::vec4 tint{1.0f};
+};
+
+// Two clip samples cross-faded: `weight` is the share of `to`.
+struct PoseBlend {
+  Clip from = Clip::Idle;
+  float fromPhase = 0.0f;
+  Clip to = Clip::Idle;
+  float toPhase = 0.0f;
+  float weight = 1.0f;
+};
+
+struct SkinnedDraw {
+  int mesh = 0;
+  int material = 0;
+  glm::mat4 model{1.0f};
+  glm::vec4 tint{1.0f};
+  PoseBlend pose;
+};
+
+enum class SpriteShape : uint8_t { Disc, Square };
+
+struct ParticleDraw {
+  glm::vec3 position{0.0f};
+  float size = 0.1f;
+  glm::vec4 color{1.0f};
+  float rotation = 0.0f;
+  SpriteShape shape = SpriteShape::Disc;
+};
+
+// Text lying in the model's xy plane, read from -z (the side a camera behind it sees).
+struct TextDraw {
+  std::string_view text;  // must outlive the frame's render
+  glm::mat4 model{1.0f};
+  float size = 1.0f;      // em size in world units
+  glm::vec4 color{1.0f};
+  glm::vec4 outline{0.0f, 0.0f, 0.0f, 0.85f};
+  TextAlign align = TextAlign::Center;
+};
+
+// Everything one frame draws. Filled by the render system, consumed by a renderer; reused from
+// frame to frame so a steady frame allocates nothing.
+struct DrawList {
+  CameraView camera;
+  Environment environment;
+  std::vector<MeshDraw> meshes;
+  std::vector<SkinnedDraw> skinned;
+  std::vector<ParticleDraw> particles;
+  std::vector<TextDraw> texts;
+  UiBatch ui;
+
+  void clear() {
+    meshes.clear();
+    skinned.clear();
+    particles.clear();
+    texts.clear();
+  }
+};
+
+}  // namespace platform

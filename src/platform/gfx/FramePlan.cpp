@@ -1,0 +1,177 @@
+#include "platform/gfx/FramePlan.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/gfx/Frustum.h"
+
+namespace platform {
+namespace {
+constexpr uint64_t kBlendedBit = uint64_t(1) << 63;
+constexpr uint64_t kSkinnedBit = uint64_t(1) << 62;
+// Posed limbs reach outside the bind-pose bounds (arms raised in the win clip).
+constexpr float kPoseReach = 1.4f;
+
+float maxScale(const glm::mat4& m) {
+  return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
+bool sameState(const Material& a, const Material& b) {
+  return a.texture == b.texture && a.textureScale == b.textureScale && a.vertexColors == b.vertexColors &&
+         a.unlit == b.unlit && a.blend == b.blend;
+}
+}  // namespace
+
+FramePlanner::FramePlanner(const MeshLibrary& meshes, const MaterialLibrary& materials, const FontAtlas& font)
+    : meshes_(meshes), materials_(materials), font_(font) {}
+
+int FramePlanner::stateOf(int material) {
+  if (states_.size() != materials_.size()) {
+    states_.assign(materials_.size(), 0);
+    for (size_t i = 0; i < materials_.size(); ++i) {
+      states_[i] = int(i);
+      for (size_t j = 0; j < i; ++j) {
+        if (sameState(materials_.get(int(i)), materials_.get(int(j)))) {
+          states_[i] = states_[j];
+          break;
+        }
+      }
+    }
+  }
+  return states_[size_t(material)];
+}
+
+void FramePlanner::plan(const DrawList& list, FramePlan& out) {
+  out.instances.clear();
+  out.batches.clear();
+  out.palette.clear();
+  out.paletteRows = 0;
+  out.particles.clear();
+  out.textVertices.clear();
+  out.stats = {};
+  collect(list, out);
+  emit(list, out);
+  for (const ParticleDraw& p : list.particles)
+    out.particles.push_back({glm::vec4(p.position, p.size), p.color, {p.rotation, float(p.shape), 0, 0}});
+  layoutTexts(list, out);
+  countStats(list, out);
+}
+
+void FramePlanner::collect(const DrawList& list, FramePlan& out) {
+  items_.clear();
+  const Frustum frustum(list.camera.viewProjection());
+  auto consider = [&](int mesh, int material, const glm::mat4& model, uint32_t index, bool skinned) {
+    const MeshData& data = meshes_.get(mesh);
+    const glm::vec3 center = glm::vec3(model * glm::vec4(data.bounds.center(), 1.0f));
+    const float radius = data.bounds.radius() * maxScale(model) * (skinned ? kPoseReach : 1.0f);
+    if (!frustum.intersectsSphere(center, radius)) {
+      ++out.stats.culled;
+      return;
+    }
+    const bool blended = materials_.get(material).blend != BlendMode::Opaque;
+    const uint64_t key = (blended ? kBlendedBit : 0) | (skinned ? kSkinnedBit : 0) | (uint64_t(mesh) << 32) |
+                         uint64_t(uint32_t(stateOf(material)));
+    items_.push_back({key, glm::distance(center, list.camera.position), index, skinned});
+  };
+  for (uint32_t i = 0; i < list.meshes.size(); ++i) {
+    const MeshDraw& d = list.meshes[i];
+    consider(d.mesh, d.material, d.model, i, false);
+  }
+  for (uint32_t i = 0; i < list.skinned.size(); ++i) {
+    const SkinnedDraw& d = list.skinned[i];
+    assert(meshes_.get(d.mesh).skeleton && "a skinned draw needs a mesh with a skeleton");
+    consider(d.mesh, d.material, d.model, i, true);
+  }
+  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    const bool blendedA = a.key & kBlendedBit, blendedB = b.key & kBlendedBit;
+    if (blendedA != blendedB) return !blendedA;
+    if (blendedA && a.depth != b.depth) return a.depth > b.depth;
+    if (a.key != b.key) return a.key < b.key;
+    return a.index < b.index;
+  });
+}
+
+void FramePlanner::emit(const DrawList& list, FramePlan& out) {
+  out.firstBlendedBatch = 0;
+  uint64_t previousKey = 0;
+  for (const Item& item : items_) {
+    const int mesh = item.skinned ? list.skinned[item.index].mesh : list.meshes[item.index].mesh;
+    const int material = item.skinned ? list.skinned[item.index].material : list.meshes[item.index].material;
+    if (out.batches.empty() || item.key != previousKey) {
+      out.batches.push_back({mesh, material, uint32_t(out.instances.size()), 0, item.skinned});
+      if (!(item.key & kBlendedBit)) out.firstBlendedBatch = out.batches.size();
+      previousKey = item.key;
+    }
+    ++out.batches.back().instanceCount;
+    if (item.skinned) {
+      const SkinnedDraw& d = list.skinned[item.index];
+      out.instances.push_back({d.model, materials_.get(material).color * d.tint, {float(out.paletteRows), 0, 0, 0}});
+      appendPalette(meshes_.get(mesh), d.pose, out);
+    } else {
+      const MeshDraw& d = list.meshes[item.index];
+      out.instances.push_back({d.model, materials_.get(material).color * d.tint, glm::vec4(0.0f)});
+    }
+  }
+}
+
+void FramePlanner::appendPalette(const MeshData& mesh, const PoseBlend& pose, FramePlan& out) {
+  const Pose posed = pose.weight >= 1.0f ? sampleClip(pose.to, pose.toPhase)
+                     : pose.weight <= 0.0f
+                         ? sampleClip(pose.from, pose.fromPhase)
+                         : blendPoses(sampleClip(pose.from, pose.fromPhase), sampleClip(pose.to, pose.toPhase), pose.weight);
+  std::array<glm::mat4, kMaxBones> skin;
+  skin.fill(glm::mat4(1.0f));
+  computeSkinMatrices(*mesh.skeleton, posed, skin.data());
+  for (const glm::mat4& m : skin)
+    for (int row = 0; row < 3; ++row) out.palette.push_back({m[0][row], m[1][row], m[2][row], m[3][row]});
+  ++out.paletteRows;
+}
+
+void FramePlanner::layoutTexts(const DrawList& list, FramePlan& out) {
+  if (!font_.valid()) return;
+  for (const TextDraw& t : list.texts) {
+    glyphs_.clear();
+    font_.layout(t.text, t.size, t.align, glyphs_);
+    // Centre the capitals on the origin: their height is about 0.72 em.
+    const float lift = -0.36f * t.size;
+    for (const GlyphQuad& g : glyphs_) {
+      const glm::vec2 corners[4] = {g.min, {g.max.x, g.min.y}, g.max, {g.min.x, g.max.y}};
+      const glm::vec2 uvs[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
+      for (int i : {0, 1, 2, 0, 2, 3}) {
+        const glm::vec3 p = glm::vec3(t.model * glm::vec4(corners[i].x, corners[i].y + lift, 0.0f, 1.0f));
+        out.textVertices.push_back({p, uvs[i], t.color, t.outline});
+      }
+    }
+  }
+}
+
+void FramePlanner::countStats(const DrawList& list, FramePlan& out) {
+  RenderStats& s = out.stats;
+  s.drawCalls = 1;  // sky
+  s.triangles = 1;
+  for (const DrawBatch& b : out.batches) {
+    ++s.drawCalls;
+    s.triangles += int64_t(meshes_.get(b.mesh).triangleCount()) * b.instanceCount;
+    s.instances += int(b.instanceCount);
+  }
+  s.particles = int(out.particles.size());
+  if (!out.particles.empty()) {
+    ++s.drawCalls;
+    s.triangles += int64_t(out.particles.size()) * 2;
+  }
+  s.glyphs = int(out.textVertices.size() / 6);
+  if (!out.textVertices.empty()) {
+    ++s.drawCalls;
+    s.triangles += int64_t(out.textVertices.size() / 3);
+  }
+  for (const UiCommand& c : list.ui.commands()) {
+    if (c.vertexCount == 0) continue;
+    ++s.drawCalls;
+    s.triangles += c.vertexCount / 3;
+  }
+  int textVertices = 0;
+  for (const UiVertex& v : list.ui.vertices()) textVertices += v.shape.x == float(UiShape::Text) ? 1 : 0;
+  s.glyphs += textVertices / 6;
+}
+
+}  // namespace platform

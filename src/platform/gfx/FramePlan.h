@@ -1,0 +1,94 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/DrawList.h"
+#include "platform/gfx/Material.h"
+#include "platform/gfx/MeshLibrary.h"
+
+namespace platform {
+
+struct RenderStats {
+  int drawCalls = 0;
+  int64_t triangles = 0;
+  int instances = 0;  // mesh and skinned instances drawn
+  int culled = 0;     // mesh and skinned instances outside the view
+  int particles = 0;
+  int glyphs = 0;     // 3D and UI text together
+};
+
+// Per-instance attributes of the mesh pass. `params.x` is the skinned instance's palette row.
+struct InstanceData {
+  glm::mat4 model;
+  glm::vec4 color;
+  glm::vec4 params;
+};
+
+// One instanced draw: a mesh with the render state of one material and the instances of every
+// material sharing that state (their colours ride in the instance data).
+struct DrawBatch {
+  int mesh = 0;
+  int material = 0;
+  uint32_t firstInstance = 0;
+  uint32_t instanceCount = 0;
+  bool skinned = false;
+};
+
+struct ParticleInstance {
+  glm::vec4 positionSize;
+  glm::vec4 color;
+  glm::vec4 params;  // rotation, shape
+};
+
+struct TextVertex {
+  glm::vec3 position;
+  glm::vec2 uv;
+  glm::vec4 color;
+  glm::vec4 outline;
+};
+
+// What a renderer submits for one DrawList: culled, batched, posed and laid out. Both the GL
+// and the null renderer build it, so their draw counts agree by construction.
+struct FramePlan {
+  std::vector<InstanceData> instances;
+  std::vector<DrawBatch> batches;  // opaque, then blended ones from far to near
+  size_t firstBlendedBatch = 0;
+  // Three rows of an affine skin matrix per bone, kMaxBones bones per skinned instance.
+  std::vector<glm::vec4> palette;
+  int paletteRows = 0;
+  std::vector<ParticleInstance> particles;
+  std::vector<TextVertex> textVertices;
+  RenderStats stats;
+};
+
+class FramePlanner {
+ public:
+  FramePlanner(const MeshLibrary& meshes, const MaterialLibrary& materials, const FontAtlas& font);
+  void plan(const DrawList& list, FramePlan& out);
+
+ private:
+  struct Item {
+    uint64_t key;
+    float depth;
+    uint32_t index;
+    bool skinned;
+  };
+  // Materials that draw alike share a state id, so their instances share a batch.
+  int stateOf(int material);
+  void collect(const DrawList& list, FramePlan& out);
+  void emit(const DrawList& list, FramePlan& out);
+  void appendPalette(const MeshData& mesh, const PoseBlend& pose, FramePlan& out);
+  void layoutTexts(const DrawList& list, FramePlan& out);
+  void countStats(const DrawList& list, FramePlan& out);
+
+  const MeshLibrary& meshes_;
+  const MaterialLibrary& materials_;
+  const FontAtlas& font_;
+  std::vector<int> states_;
+  std::vector<Item> items_;
+  std::vector<GlyphQuad> glyphs_;
+};
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/MeshData.h"
+
+namespace platform {
+
+// Meshes by name. Built in: "Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad", "Road",
+// "GatePanel", "SawDisc", "Spikes", "Coin", "Disc" and the skinned "Humanoid" (see MeshBuilder.h).
+class MeshLibrary {
+ public:
+  MeshLibrary();
+
+  // -1 when unknown.
+  int find(std::string_view name) const;
+  const MeshData& get(int id) const;
+  // Replaces a mesh of the same name; renderers re-upload by `version(id)`.
+  int add(MeshData mesh);
+  unsigned version(int id) const;
+  size_t size() const { return meshes_.size(); }
+
+  static MeshLibrary& shared();
+
+ private:
+  std::vector<MeshData> meshes_;
+  std::vector<unsigned> versions_;
+};
+
+}  // namespace platform

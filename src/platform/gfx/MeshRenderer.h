@@ -1,0 +1,66 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+
+namespace platform {
+
+class Animator;
+
+// What every visible component shares: a material from content/materials.json and a tint.
+// Disabling the component hides it.
+class Renderer : public Component {
+ public:
+  std::string material = "Default";
+  Vec4 color{1.0f};  // multiplies the material colour
+
+  void setMaterial(std::string name) { material = std::move(name); }
+  // Library id of `material`, re-resolved only when the name changes; -1 when unknown.
+  int materialId() const;
+
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  mutable std::string resolvedName_;
+  mutable int resolvedId_ = -1;
+};
+
+class MeshRenderer : public Renderer {
+ public:
+  std::string mesh = "Cube";  // a name of MeshLibrary
+  int meshId() const;
+
+ private:
+  mutable std::string resolvedMesh_;
+  mutable int resolvedMeshId_ = -1;
+};
+
+// A skinned mesh posed from the Animator on its object or an ancestor (its idle clip without
+// one). `materials` lists the skins that selectMaterial picks from.
+class SkinnedMeshRenderer : public Renderer {
+ public:
+  std::string mesh = "Humanoid";
+  std::vector<std::string> materials;
+
+  // Wears materials[index]; an index outside the list is ignored and logged.
+  void selectMaterial(int index);
+  int meshId() const;
+  // The Animator on this object or the nearest ancestor, looked up once.
+  const Animator* animator() const;
+
+ private:
+  mutable Ref<Animator> animator_;
+  mutable bool animatorSearched_ = false;
+  mutable std::string resolvedMesh_;
+  mutable int resolvedMeshId_ = -1;
+};
+
+// Names of the mesh and material a renderer asks for, checked against the libraries.
+std::string checkMeshName(const std::string& mesh, bool skinned);
+std::string checkMaterialName(const std::string& material);
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/gfx/DrawList.h"
+#include "platform/gfx/FramePlan.h"
+
+namespace platform {
+
+// Draws one DrawList per frame. Implementations: GlRenderer (a window or offscreen) and
+// NullRenderer (headless: plans and counts, draws nothing).
+class RenderBackend {
+ public:
+  virtual ~RenderBackend() = default;
+  virtual void render(const DrawList& list) = 0;
+  // Figures of the last rendered frame.
+  virtual const RenderStats& stats() const = 0;
+};
+
+class NullRenderer final : public RenderBackend {
+ public:
+  NullRenderer(const MeshLibrary& meshes = MeshLibrary::shared(),
+               const MaterialLibrary& materials = MaterialLibrary::shared(),
+               const FontAtlas& font = FontAtlas::shared())
+      : planner_(meshes, materials, font) {}
+
+  void render(const DrawList& list) override { planner_.plan(list, plan_); }
+  const RenderStats& stats() const override { return plan_.stats; }
+  const FramePlan& lastPlan() const { return plan_; }
+
+ private:
+  FramePlanner planner_;
+  FramePlan plan_;
+};
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/gfx/RenderBackend.h"
+
+namespace platform {
+
+class Renderer;
+class Camera;
+class CameraFollow;
+class DirectionalLight;
+
+// Turns the world into one DrawList per frame at the render point of the frame and hands it
+// to the back end: the null renderer headless (it only counts), the GL renderer in a window.
+// Renderers register while enabled; lists and buffers are reused, so a steady frame does not
+// allocate.
+class RenderSystem : public WorldSystem {
+ public:
+  explicit RenderSystem(World& world, std::unique_ptr<RenderBackend> backend = std::make_unique<NullRenderer>());
+
+  void render(World& world) override;
+  void sceneUnloading(World&) override;
+
+  void setBackend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
+  RenderBackend& backend() const { return *backend_; }
+  // Frame size in pixels; the UI and the camera's aspect follow it.
+  void setViewport(glm::ivec2 size) { viewport_ = size; }
+  glm::ivec2 viewport() const { return viewport_; }
+
+  const DrawList& drawList() const { return list_; }
+  const RenderStats& stats() const { return backend_->stats(); }
+  // Where a world point appears in the last frame (pixels, origin top-left).
+  std::optional<Vec2> worldToScreen(Vec3 world) const;
+
+  void add(Renderer* renderer);
+  void remove(Renderer* renderer);
+  size_t rendererCount() const { return renderers_.size(); }
+
+ private:
+  template <class T>
+  T* cached(World& world, Ref<T>& slot);
+  void placeCamera(World& world);
+  void collectRenderers(float time);
+  void collectParticles(World& world);
+  void addShadow(const Mat4& model);
+
+  std::unique_ptr<RenderBackend> backend_;
+  std::vector<Renderer*> renderers_;
+  DrawList list_;
+  glm::ivec2 viewport_{720, 1280};
+  Ref<Camera> camera_;
+  Ref<CameraFollow> follow_;
+  Ref<DirectionalLight> light_;
+  uint64_t nextSearchFrame_ = 0;
+  int shadowMesh_ = -1;
+  int shadowMaterial_ = -1;
+};
+
+}  // namespace platform
