@@ -6,10 +6,8 @@
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "platform/gfx/Animator.h"
+#include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/ParticleEffect.h"
-#if __has_include("platform/gfx/SkinnedMeshRenderer.h")
-#include "platform/gfx/SkinnedMeshRenderer.h"
-#endif
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
@@ -35,20 +33,17 @@ Vec3 moveTowards(const Vec3& from, const Vec3& to, float maxStep) {
 
 }  // namespace
 
-#if __has_include("platform/gfx/SkinnedMeshRenderer.h")
-void Runner::applySkin(const std::string& material) {
-  if (auto* body = dynamic_cast<platform::SkinnedMeshRenderer*>(skinned)) body->material = material;
-}
-#else
-// The skinned renderer is not in the engine yet; the skin applies once it is.
-void Runner::applySkin(const std::string&) {}
-#endif
-
 void Runner::onStart() {
   platform::Store& store = platform::Services::store();
   isContainerBoss = store.getInt("LEVEL", 0) % 2 != 0;
   const int skin = store.getInt("IndexPlayer", 0);
-  if (skin >= 0 && size_t(skin) < listMaterialPlayer.size()) applySkin(listMaterialPlayer[size_t(skin)]);
+  if (skinned && skin >= 0 && size_t(skin) < listMaterialPlayer.size()) {
+    skinned->setMaterial(listMaterialPlayer[size_t(skin)]);
+  }
+  findParents();
+}
+
+void Runner::findParents() {
   RunnersParent = world().find(kRunnersParent);
   RunnersParentTemp = world().find(kRunnersParentTemp);
 }
@@ -93,6 +88,8 @@ void Runner::ExplodeBoss() { die(DieParticles); }
 void Runner::ExplodeEnemyGun() { die(EnemyGunParticles); }
 
 void Runner::die(platform::ParticleEffect* effect) {
+  // A runner can be hit in the frame it was shown, before its first frame ran.
+  if (!RunnersParent || !RunnersParentTemp) findParents();
   if (mCollider) mCollider->setEnabled(false);
   if (mRenderer) mRenderer->setEnabled(false);
   AddOneRunner();
@@ -172,6 +169,8 @@ PLATFORM_REGISTER_COMPONENT(Runner) {
   t.field("targeted", &Runner::targeted);
   t.field("obstaclesLayer", &Runner::obstaclesLayer);
   t.field("isContainerBoss", &Runner::isContainerBoss);
+  t.field("RunnersParent", &Runner::RunnersParent);
+  t.field("RunnersParentTemp", &Runner::RunnersParentTemp);
   t.field("skinned", &Runner::skinned);
   t.field("listMaterialPlayer", &Runner::listMaterialPlayer);
   t.field("CoinFlyWin", &Runner::CoinFlyWin);

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -10,6 +9,8 @@ namespace platform {
 class Animator;
 class Collider;
 class ParticleEffect;
+class Renderer;
+class SkinnedMeshRenderer;
 }  // namespace platform
 
 namespace game {
@@ -29,8 +30,7 @@ class Runner : public platform::Component {
 
   platform::Animator* animator = nullptr;
   platform::Collider* mCollider = nullptr;
-  // The visible body; any component whose enabled flag shows or hides it.
-  platform::Component* mRenderer = nullptr;
+  platform::Renderer* mRenderer = nullptr;
   platform::ParticleEffect* explodeParticles = nullptr;
   platform::ParticleEffect* DieParticles = nullptr;
   platform::ParticleEffect* EnemyGunParticles = nullptr;
@@ -39,8 +39,7 @@ class Runner : public platform::Component {
   bool isContainerBoss = false;
   platform::GameObject* RunnersParent = nullptr;
   platform::GameObject* RunnersParentTemp = nullptr;
-  // The skinned body renderer that wears the skin material.
-  platform::Component* skinned = nullptr;
+  platform::SkinnedMeshRenderer* skinned = nullptr;
   std::vector<std::string> listMaterialPlayer;  // one material name per player skin
   platform::GameObject* CoinFlyWin = nullptr;
   bool isCoinFlyWin = false;
@@ -68,7 +67,7 @@ class Runner : public platform::Component {
 
  private:
   void setState(int state);
-  void applySkin(const std::string& material);
+  void findParents();
   void DetectObstacles();
   void AddOneRunner();
   void die(platform::ParticleEffect* effect);

@@ -27,10 +27,11 @@ class SquadScene : public ::testing::Test {
   }
   int shown() const { return int(formation->gameObject().childCount()); }
   Runner* runner(size_t i) const { return formation->gameObject().child(i)->getComponent<Runner>(); }
-  // Shows bodies up to `bodies` and sets the logical count.
+  // Shows bodies up to `bodies`, sets the logical count and lets the new runners start.
   void squadOf(int bodies, int count) {
     formation->AddRunners(bodies - shown(), false);
     ConstanceGame::CURRENT_PLAYER = count;
+    h.step(1);
     ASSERT_EQ(shown(), bodies);
   }
 

@@ -5,12 +5,14 @@
 #include "platform/gfx/ParticleEffect.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/tween/TweenSystem.h"
+#include "platform/ui/UiSystem.h"
 
 namespace platform {
 
 void installEngineSystems(World& world, const EngineOptions& options) {
   world.addSystem<PhysicsSystem>();
   world.addSystem<TweenSystem>();
+  world.addSystem<UiSystem>(world);
   world.addSystem<AnimatorSystem>();
   world.addSystem<ParticleSystem>();
   world.addSystem<AudioSystem>(options.audio ? AudioMode::Default : AudioMode::Silent);

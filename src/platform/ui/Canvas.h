@@ -10,7 +10,7 @@ class GameObject;
 // hides everything under it and takes no touches. A canvas without a Canvas ancestor fills the
 // screen; its units are reference pixels scaled to the screen size, blending the width ratio
 // and the height ratio (0 = match width, 1 = match height) in log space.
-class Canvas : public Component {
+class Canvas final : public Component {
  public:
   Vec2 referenceResolution{720.0f, 1280.0f};
   float matchWidthOrHeight = 0.5f;

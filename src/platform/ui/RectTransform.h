@@ -28,7 +28,7 @@ struct Rect {
 // The object's local scale (x, y) scales the element and its children around the pivot.
 // The parent rect is the nearest ancestor's RectTransform; a Canvas without a Canvas
 // ancestor fills the screen, and so does the parent of an element outside any canvas.
-class RectTransform : public Component {
+class RectTransform final : public Component {
  public:
   Vec2 anchorMin{0.5f};
   Vec2 anchorMax{0.5f};

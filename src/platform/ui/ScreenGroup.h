@@ -9,7 +9,7 @@ class GameObject;
 // alphas up the tree, interactable and blocksRaycasts are ANDed up the tree. A group with
 // ignoreParentGroups stops the walk: groups above it have no effect. A disabled group
 // component counts as absent.
-class ScreenGroup : public Component {
+class ScreenGroup final : public Component {
  public:
   float alpha = 1.0f;
   bool interactable = true;

@@ -111,7 +111,8 @@ void ScrollView::onBeginDrag(const PointerEvent& e) {
   if (!content) return;
   dragging_ = true;
   velocity = Vec2(0.0f);
-  pointerStart_ = e.position;
+  // From the press, so the content stays under the finger across the drag threshold.
+  pointerStart_ = e.pressPosition;
   contentStart_ = content->anchoredPosition;
   previousPosition_ = contentStart_;
 }

@@ -15,7 +15,7 @@ enum class MovementType { Unrestricted, Elastic, Clamped };
 // in game time. Descendants are clipped to the viewport for drawing and touches.
 // Normalized positions: 0 shows the left / bottom end of the content, 1 the right / top end;
 // content no larger than the viewport reads 0.
-class ScrollView : public Component {
+class ScrollView final : public Component {
  public:
   Ref<RectTransform> content;
   Ref<RectTransform> viewport;

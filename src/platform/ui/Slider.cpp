@@ -26,9 +26,9 @@ void Slider::setValueWithoutNotify(float v) {
 }
 
 void Slider::setValue(float v) {
-  const float next = clampValue(v);
-  if (next == value) return;
-  setValueWithoutNotify(next);
+  const float before = value;
+  setValueWithoutNotify(v);
+  if (value == before) return;
   onValueChanged.invoke();
   valueChanged(value);
 }

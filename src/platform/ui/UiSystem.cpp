@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <typeinfo>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -87,33 +88,52 @@ void deliver(GameObject* target, Hook hook, const PointerEvent& e) {
   }
 }
 
-void applyGroups(const GameObject& o, ScreenGroup::Effect& effect) {
-  std::vector<ScreenGroup*> groups;
-  o.getComponents(groups);
-  for (const ScreenGroup* g : groups) {
-    if (g->enabled() && g->ignoreParentGroups) effect = ScreenGroup::Effect{};
+// What one object contributes to the walk, found in one pass over its components.
+struct NodeParts {
+  RectTransform* rect = nullptr;
+  Canvas* canvas = nullptr;
+  ScrollView* scroll = nullptr;
+  bool hasGroup = false;
+};
+
+// Exact type tests: the layout and group types are not meant to be derived from, and this runs
+// for every component of every UI object each time the draw list is built.
+NodeParts partsOf(const GameObject& o) {
+  NodeParts parts;
+  for (const auto& c : o.components()) {
+    Component* p = c.get();
+    if (p->destroyed()) continue;
+    const std::type_info& type = typeid(*p);
+    if (type == typeid(RectTransform)) {
+      if (!parts.rect) parts.rect = static_cast<RectTransform*>(p);
+    } else if (type == typeid(Canvas)) {
+      if (!parts.canvas) parts.canvas = static_cast<Canvas*>(p);
+    } else if (type == typeid(ScrollView)) {
+      if (!parts.scroll && p->enabled()) parts.scroll = static_cast<ScrollView*>(p);
+    } else if (type == typeid(ScreenGroup)) {
+      parts.hasGroup = true;
+    }
   }
-  for (const ScreenGroup* g : groups) {
-    if (!g->enabled()) continue;
-    effect.alpha *= g->alpha;
-    effect.interactable = effect.interactable && g->interactable;
-    effect.blocksRaycasts = effect.blocksRaycasts && g->blocksRaycasts;
-  }
+  return parts;
 }
 
 void walk(GameObject& o, WalkState state, std::vector<UiElement>& out) {
   if (!o.activeSelf()) return;
-  if (const auto* canvas = o.getComponent<Canvas>()) {
+  const NodeParts parts = partsOf(o);
+  const bool rootCanvas = parts.canvas && parts.canvas->isRootCanvas();
+  if (parts.canvas) {
     if (!Canvas::shows(o)) return;
-    state.sortingOrder = canvas->effectiveSortingOrder();
+    state.sortingOrder = parts.canvas->effectiveSortingOrder();
   }
-  applyGroups(o, state.groups);
-  if (const auto* rect = o.getComponent<RectTransform>()) {
-    state.placement = isRootCanvasObject(o) ? state.placement : rect->placeIn(state.placement);
+  // Groups of the whole chain are combined as the walk descends; a group that ignores its
+  // parents restarts from this object.
+  if (parts.hasGroup) state.groups = ScreenGroup::effectOn(o);
+  if (parts.rect) {
+    if (!rootCanvas) state.placement = parts.rect->placeIn(state.placement);
     const auto& p = state.placement;
     UiElement e;
     e.object = &o;
-    e.rect = const_cast<RectTransform*>(rect);
+    e.rect = parts.rect;
     e.screenRect = Rect{p.origin + p.scale * p.local.min, p.origin + p.scale * p.local.max};
     e.clip = state.clip;
     e.alpha = state.groups.alpha;
@@ -123,20 +143,33 @@ void walk(GameObject& o, WalkState state, std::vector<UiElement>& out) {
     e.pixelScale = p.scale;
     out.push_back(e);
   }
-  if (const auto* scroll = o.getComponent<ScrollView>(); scroll && scroll->enabled()) {
-    state.clip = state.clip.intersect(scroll->viewRect());
-  }
+  if (parts.scroll) state.clip = state.clip.intersect(parts.scroll->viewRect());
   for (GameObject* child : o.children()) walk(*child, state, out);
 }
 
+// Root canvases in hierarchy order; nested ones are reached by the walk below each root.
+void collectRootCanvases(GameObject& o, std::vector<Canvas*>& out) {
+  if (!o.activeSelf()) return;
+  if (Canvas* canvas = partsOf(o).canvas) {
+    out.push_back(canvas);
+    return;
+  }
+  for (GameObject* child : o.children()) collectRootCanvases(*child, out);
+}
+
 }  // namespace
+
+std::vector<Canvas*> UiSystem::rootCanvases() const {
+  std::vector<Canvas*> out;
+  for (GameObject* root : world_.roots()) collectRootCanvases(*root, out);
+  return out;
+}
 
 std::vector<UiElement> UiSystem::drawList() const {
   std::vector<UiElement> out;
   Input& input = world_.input();
   const Vec2 screen(float(input.screenWidth()), float(input.screenHeight()));
-  for (Canvas* canvas : world_.findComponents<Canvas>()) {
-    if (!canvas->isRootCanvas()) continue;
+  for (Canvas* canvas : rootCanvases()) {
     WalkState state;
     state.placement = RectTransform::screenPlacement(screen, canvas->scaleFactor());
     state.clip = Rect{Vec2(0.0f), screen};
@@ -231,7 +264,9 @@ void UiSystem::update(World& world, float dt) {
   } else {
     pressOverUi_ = false;
   }
-  for (ScrollView* scroll : world.findComponents<ScrollView>()) {
+  std::vector<ScrollView*> scrollViews;
+  for (Canvas* canvas : rootCanvases()) canvas->gameObject().getComponentsInChildren(scrollViews);
+  for (ScrollView* scroll : scrollViews) {
     if (scroll->isActiveAndEnabled()) scroll->lateUpdate(dt);
   }
 }

@@ -62,6 +62,8 @@ class UiSystem : public WorldSystem {
 
   // Every shown element, back to front.
   std::vector<UiElement> drawList() const;
+  // Active canvases without a Canvas ancestor, in hierarchy order (enabled or not).
+  std::vector<Canvas*> rootCanvases() const;
 
  private:
   void reset();
