@@ -173,10 +173,8 @@ std::string Content::loadTemplateInstance(World& world, const std::string& name,
   };
   ctx.templateExists = [this](std::string_view n) { return templateExists(n); };
   ctx.layerIndex = [this](std::string_view n) { return layerIndex(n); };
-  Json node = *json;
-  if (!node.is_object()) return file + ": expected one object";
-  if (!node.contains("name")) node["name"] = name;
-  if (auto err = loadNode(world, node, parent, file, ctx, root, depth + 1); !err.empty()) {
+  if (!json->is_object()) return file + ": expected one object";
+  if (auto err = loadNode(world, *json, parent, file, ctx, root, depth + 1, &name); !err.empty()) {
     if (root) world.discardUnconstructed(root);
     return err;
   }
@@ -190,10 +188,14 @@ std::string Content::loadTemplateInstance(World& world, const std::string& name,
 }
 
 std::string Content::loadNode(World& world, const Json& node, GameObject* parent, const std::string& file, LoadContext& ctx,
-                              GameObject*& out, int depth) {
+                              GameObject*& out, int depth, const std::string* defaultName) {
   const std::string parentPath = parent ? parent->path() : "";
   if (!node.is_object()) return describe(file, parentPath) + ": expected an object node";
-  const std::string name = node.value("name", node.contains("template") && node["template"].is_string() ? node["template"].get<std::string>() : "GameObject");
+  const std::string fallback = defaultName                                                  ? *defaultName
+                               : node.contains("template") && node["template"].is_string() ? node["template"].get<std::string>()
+                                                                                           : "GameObject";
+  if (node.contains("name") && !node["name"].is_string()) return describe(file, parentPath) + ": name: " + typeMismatch("a string", node["name"]);
+  const std::string name = node.contains("name") ? node["name"].get<std::string>() : fallback;
   const std::string objectPath = joinPath(parentPath, name);
   const std::string where = describe(file, objectPath);
   for (const auto& [key, value] : node.items()) {

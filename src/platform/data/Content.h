@@ -53,7 +53,7 @@ class Content {
   const Parsed& templateJson(const std::string& name);
   std::string buildRoots(World& world, const Json& doc, const std::string& file, bool construct);
   std::string loadNode(World& world, const Json& node, GameObject* parent, const std::string& file, LoadContext& ctx,
-                       GameObject*& out, int depth);
+                       GameObject*& out, int depth, const std::string* defaultName = nullptr);
   std::string loadComponents(GameObject& object, const Json& list, LoadContext& ctx);
   std::string loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out, int depth);
   std::string finish(LoadContext& ctx, const std::vector<GameObject*>& created);

@@ -264,9 +264,12 @@ void UiSystem::update(World& world, float dt) {
   } else {
     pressOverUi_ = false;
   }
-  std::vector<ScrollView*> scrollViews;
-  for (Canvas* canvas : rootCanvases()) canvas->gameObject().getComponentsInChildren(scrollViews);
-  for (ScrollView* scroll : scrollViews) {
+  // Reused buffers: a steady frame allocates nothing.
+  canvasScratch_.clear();
+  for (GameObject* root : world_.roots()) collectRootCanvases(*root, canvasScratch_);
+  scrollScratch_.clear();
+  for (Canvas* canvas : canvasScratch_) canvas->gameObject().getComponentsInChildren(scrollScratch_);
+  for (ScrollView* scroll : scrollScratch_) {
     if (scroll->isActiveAndEnabled()) scroll->lateUpdate(dt);
   }
 }

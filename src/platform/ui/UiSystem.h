@@ -80,6 +80,8 @@ class UiSystem : public WorldSystem {
   bool dragging_ = false;
   Vec2 pressPosition_{0.0f};
   Vec2 lastPosition_{0.0f};
+  std::vector<Canvas*> canvasScratch_;
+  std::vector<class ScrollView*> scrollScratch_;
 };
 
 }  // namespace platform
