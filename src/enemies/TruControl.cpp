@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/physics/Colliders.h"
 
 namespace game {
 
@@ -32,6 +33,10 @@ void TruControl::takeHit() {
 
 void TruControl::fall() {
   world().destroy(&gameObject(), kFallDelay);
+  // Its contacts end now, while its colliders still exist to be named to the runners.
+  std::vector<platform::Collider*> colliders;
+  gameObject().getComponents(colliders);
+  for (platform::Collider* collider : colliders) collider->setEnabled(false);
   platform::GameObject* chunk = towerChunk();
   if (chunk && chunk->childCount() > 1) {
     world().destroy(chunk->child(1));

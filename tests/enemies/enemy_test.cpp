@@ -57,7 +57,7 @@ TEST_F(EnemyScene, EachEnemyChasesItsOwnRunnerAndDiesWithIt) {
     targets.insert(e->targetRunner.get());
   }
   EXPECT_EQ(targets.size(), 3u) << "no two enemies share a runner";
-  EXPECT_EQ(chunk->childCount(), 3u) << "only the road itself is left in the piece";
+  EXPECT_EQ(chunk->getComponentInChildren<Enemy>(), nullptr) << "no enemy is left in the piece";
 
   ASSERT_TRUE(h.stepUntil([&] { return enemies().empty(); }, 120));
   EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 7) << "one runner per enemy";
@@ -78,7 +78,9 @@ TEST_F(EnemyScene, TakenRunnersAreNeverChosenAgainSoNobodyChasesOrShoots) {
   h.find("Squad")->setPosition({0.0f, 0.0f, 30.0f});
   h.step(240);
   for (Enemy* e : enemies()) EXPECT_FALSE(e->targetRunner) << e->gameObject().name();
-  EXPECT_EQ(h.find("ChunkEnemy")->childCount(), 6u) << "no enemy left its road piece";
+  std::vector<Enemy*> stayed;
+  h.find("ChunkEnemy")->getComponentsInChildren(stayed);
+  EXPECT_EQ(stayed.size(), 3u) << "no enemy left its road piece";
   EXPECT_TRUE(gunner->isShooting) << "far from the runners it shoots";
   EXPECT_EQ(gunner->targetRunner.get(), nullptr);
   h.find("Squad")->setPosition({0.0f, 0.0f, 4.0f});

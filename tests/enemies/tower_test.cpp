@@ -106,12 +106,14 @@ TEST_F(TowerContacts, TheThirdHitClearsTheWayAndTheTowerGoesAFifthOfASecondLater
 
 TEST_F(TowerContacts, WithoutItsRoadPieceTheFallSaysWhatIsMissing) {
   chunk->setName("SomethingElse");
+  const size_t pieces = chunk->childCount();
   for (int hit = 0; hit < 3; ++hit) {
     framesToRearm();
     touch(runner);
   }
   EXPECT_TRUE(platform::Log::contains("tower: no object \"EnemyChunkTower(Clone)\""));
-  EXPECT_EQ(chunk->childCount(), 6u);
+  h.step(1);
+  EXPECT_EQ(chunk->childCount(), pieces);
   EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::RUN);
 }
 
