@@ -5,6 +5,7 @@
 #include "enemies/BulletGunEnemy.h"
 #include "enemies/Enemy.h"
 #include "flow/ConstanceGame.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
 #include "platform/gfx/Animator.h"
 #include "platform/physics/Colliders.h"
@@ -136,6 +137,7 @@ TEST_F(EnemyScene, GunFiresEveryThreeSecondsOnceRunnersAreInRangeAndGoesOn) {
         auto* b = o.getComponent<game::BulletGunEnemy>();
         if (!b || !seen.insert(o.id()).second) return;
         shots.push_back(h.world.time().time);
+        EXPECT_TRUE(h.component<platform::AudioSource>("Sounds/GunSound")->isPlaying());
         EXPECT_EQ(b->target.get(), gun->mRunner.get());
         EXPECT_EQ(b->speedBullet, gun->bulletSpeed);
         EXPECT_LE(std::abs(b->xOffset), gun->offPrecision);
