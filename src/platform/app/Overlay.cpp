@@ -42,7 +42,11 @@ void Overlay::draw(const OverlayFigures& f) {
                                  ImGuiWindowFlags_NoNav;
   if (ImGui::Begin("frame", nullptr, flags)) {
     ImGui::Text("%.0f fps  %.2f ms", double(f.fps), double(f.frameMs));
-    ImGui::Text("update %.2f  physics %.2f  render %.2f ms", double(f.updateMs), double(f.physicsMs), double(f.renderMs));
+    if (f.physicsMs >= 0.0f) {
+      ImGui::Text("update %.2f  physics %.2f  render %.2f ms", double(f.updateMs), double(f.physicsMs), double(f.renderMs));
+    } else {
+      ImGui::Text("update+physics %.2f  render %.2f ms", double(f.updateMs), double(f.renderMs));
+    }
     ImGui::Text("draw calls %d  triangles %lld", f.render.drawCalls, static_cast<long long>(f.render.triangles));
     ImGui::Text("instances %d  culled %d  particles %d", f.render.instances, f.render.culled, f.render.particles);
     ImGui::Text("objects %zu  runners %zu", f.objects, f.runners);

@@ -58,8 +58,7 @@ struct GlRenderer::Impl {
   gl::Program particleProgram{gl::shaders::kParticleVertex, gl::shaders::kParticleFragment};
   gl::Program textProgram{gl::shaders::kTextVertex,
                           (std::string(gl::shaders::kSdfFunctions) + gl::shaders::kTextFragment).c_str()};
-  gl::Program uiProgram{gl::shaders::kUiVertex,
-                        (std::string(gl::shaders::kSdfFunctions) + gl::shaders::kUiFragment).c_str()};
+  gl::Program uiProgram{gl::shaders::kUiVertex, (std::string("uniform sampler2D uAtlas;\n") + gl::shaders::kUiFragment).c_str()};
 
   std::vector<std::unique_ptr<GpuMesh>> gpuMeshes;
   std::unordered_map<std::string, GpuTexture> textures;
@@ -177,7 +176,7 @@ struct GlRenderer::Impl {
     if (name.empty()) return nullptr;
     auto [it, inserted] = textures.try_emplace(name);
     if (inserted) {
-      Image image;
+      Bitmap image;
       if (loadTextureImage(name, image)) {
         it->second.texture.emplace();
         glBindTexture(GL_TEXTURE_2D, it->second.texture->id());
@@ -382,8 +381,8 @@ void GlRenderer::present(glm::ivec2 windowSize) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-Image GlRenderer::readPixels() {
-  Image image;
+Bitmap GlRenderer::readPixels() {
+  Bitmap image;
   image.width = impl_->size.x;
   image.height = impl_->size.y;
   image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);

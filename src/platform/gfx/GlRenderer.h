@@ -29,7 +29,7 @@ class GlRenderer final : public RenderBackend {
   // Copies the last frame into the window's back buffer, letterboxed.
   void present(glm::ivec2 windowSize);
   // The last frame as RGBA rows, top row first.
-  Image readPixels();
+  Bitmap readPixels();
 
  private:
   struct Impl;

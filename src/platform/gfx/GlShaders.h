@@ -215,15 +215,23 @@ in vec4 vShape;
 out vec4 fragColor;
 void main() {
   int kind = int(vShape.x + 0.5);
-  if (kind == 1) {
-    vec4 c = sdfGlyph(vLocal, vColor, vec4(0.0, 0.0, 0.0, vShape.y * vColor.a), 0.18);
-    fragColor = c;
+  if (kind == 1 || kind == 4) {
+    float d = texture(uAtlas, vLocal).r;
+    float w = max(fwidth(d) * 0.7, 0.004);
+    float edge = kind == 1 ? 0.5 : 0.32;
+    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(edge - w, edge + w, d));
     return;
   }
   vec2 halfSize = vShape.zw;
   float d;
-  if (kind == 2) {
+  if (kind == 2 || kind == 3) {
     d = (length(vLocal / max(halfSize, vec2(0.001))) - 1.0) * min(halfSize.x, halfSize.y);
+    if (kind == 3) {
+      // Clockwise from the top; y grows downwards on screen.
+      float turn = atan(vLocal.x, -vLocal.y) / 6.2831853;
+      if (turn < 0.0) turn += 1.0;
+      if (turn > vShape.y) discard;
+    }
   } else {
     vec2 q = abs(vLocal) - halfSize + vec2(vShape.y);
     d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.y;

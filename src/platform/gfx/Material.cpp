@@ -47,7 +47,7 @@ Material readMaterial(const json& entry) {
   return m;
 }
 
-void fillPattern(Image& out, int cells, glm::u8vec4 a, glm::u8vec4 b, bool diagonal) {
+void fillPattern(Bitmap& out, int cells, glm::u8vec4 a, glm::u8vec4 b, bool diagonal) {
   out.width = out.height = 64;
   out.rgba.resize(size_t(out.width * out.height * 4));
   const int cell = out.width / cells;
@@ -123,7 +123,7 @@ MaterialLibrary& MaterialLibrary::shared() {
   return library;
 }
 
-bool loadTextureImage(std::string_view name, Image& out) {
+bool loadTextureImage(std::string_view name, Bitmap& out) {
   if (name == "checker") {
     fillPattern(out, 8, {255, 255, 255, 255}, {30, 30, 36, 255}, false);
     return true;

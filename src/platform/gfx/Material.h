@@ -46,11 +46,11 @@ class MaterialLibrary {
 };
 
 // RGBA8 pixels of a texture, procedural or read from content/textures/.
-struct Image {
+struct Bitmap {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
 };
 // False (with one logged error) when the name is neither built in nor a readable PNG.
-bool loadTextureImage(std::string_view name, Image& out);
+bool loadTextureImage(std::string_view name, Bitmap& out);
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/ParticleEffect.h"
 #include "platform/gfx/ParticleLook.h"
+#include "platform/ui/Text3D.h"
+#include "platform/ui/UiSystem.h"
 
 namespace platform {
 namespace {
@@ -52,6 +54,8 @@ constexpr uint64_t kSearchInterval = 30;
 
 RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend)
     : backend_(std::move(backend)),
+      font_(FontAtlas::shared()),
+      painter_(font_),
       shadowMesh_(MeshLibrary::shared().find("Disc")),
       shadowMaterial_(MaterialLibrary::shared().find("Shadow")) {
   // Renderers enabled before the system existed register here.
@@ -149,12 +153,52 @@ void RenderSystem::collectParticles(World& world) {
   }
 }
 
+TextAlign columnOf(TextAlignment a) {
+  const int column = alignmentColumn(a);
+  return column == 0 ? TextAlign::Left : column == 1 ? TextAlign::Center : TextAlign::Right;
+}
+
+// Labels do not register themselves, so the active tree is walked for them; an exact type
+// check keeps the walk cheap.
+void RenderSystem::findTexts(const GameObject& object) {
+  if (!object.activeInHierarchy()) return;
+  for (const auto& c : object.components())
+    if (typeid(*c) == typeid(Text3D)) texts_.push_back(static_cast<const Text3D*>(c.get()));
+  for (const GameObject* child : object.children()) findTexts(*child);
+}
+
+void RenderSystem::collectTexts(World& world) {
+  texts_.clear();
+  for (const GameObject* root : world.roots()) findTexts(*root);
+  const float emPerLine = 1.0f / font_.lineHeight(1.0f);
+  const glm::mat4& view = list_.camera.view;
+  // Billboards take the camera's axes: right, up, and forward away from the viewer.
+  const Mat4 facing{Vec4(view[0][0], view[1][0], view[2][0], 0), Vec4(view[0][1], view[1][1], view[2][1], 0),
+                    Vec4(view[0][2], view[1][2], view[2][2], 0), Vec4(0, 0, 0, 1)};
+  for (const Text3D* t : texts_) {
+    if (!t->isActiveAndEnabled() || t->text.empty()) continue;
+    const GameObject& o = t->gameObject();
+    Mat4 model = o.localToWorld();
+    if (t->billboard) model = glm::translate(Mat4(1.0f), o.position()) * facing * glm::scale(Mat4(1.0f), o.lossyScale());
+    list_.texts.push_back({t->text, model, t->lineHeight() * emPerLine, t->color, t->outlineColor, columnOf(t->alignment)});
+  }
+}
+
+void RenderSystem::collectUi(World& world) {
+  list_.ui.begin(glm::vec2(viewport_));
+  const UiSystem* ui = world.system<UiSystem>();
+  if (!ui) return;
+  elements_ = ui->drawList();
+  painter_.paint(elements_, list_.ui);
+}
+
 void RenderSystem::render(World& world) {
   list_.clear();
   placeCamera(world);
   collectRenderers(float(world.time().time));
   collectParticles(world);
-  list_.ui.begin(glm::vec2(viewport_));
+  collectTexts(world);
+  collectUi(world);
   backend_->render(list_);
 }
 

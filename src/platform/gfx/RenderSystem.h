@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/gfx/RenderBackend.h"
+#include "platform/gfx/UiPainter.h"
 
 namespace platform {
 
@@ -13,6 +14,7 @@ class Renderer;
 class Camera;
 class CameraFollow;
 class DirectionalLight;
+class Text3D;
 
 // Turns the world into one DrawList per frame at the render point of the frame and hands it
 // to the back end: the null renderer headless (it only counts), the GL renderer in a window.
@@ -47,9 +49,16 @@ class RenderSystem : public WorldSystem {
   void collectRenderers(float time);
   void collectParticles(World& world);
   void addShadow(const Mat4& model);
+  void findTexts(const GameObject& object);
+  void collectTexts(World& world);
+  void collectUi(World& world);
 
   std::unique_ptr<RenderBackend> backend_;
   std::vector<Renderer*> renderers_;
+  const FontAtlas& font_;
+  UiPainter painter_;
+  std::vector<UiElement> elements_;
+  std::vector<const Text3D*> texts_;
   DrawList list_;
   glm::ivec2 viewport_{720, 1280};
   Ref<Camera> camera_;

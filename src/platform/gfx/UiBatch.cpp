@@ -53,8 +53,24 @@ void UiBatch::ellipse(const ScreenRect& r, glm::vec4 color) {
   quad({r.x, r.y}, {r.x + r.w, r.y + r.h}, -half, half, color, {float(UiShape::Ellipse), 0.0f, half.x, half.y});
 }
 
+void UiBatch::pie(const ScreenRect& r, glm::vec4 color, float fill) {
+  if (fill <= 0.0f) return;
+  const glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
+  quad({r.x, r.y}, {r.x + r.w, r.y + r.h}, -half, half, color, {float(UiShape::Pie), std::min(fill, 1.0f), half.x, half.y});
+}
+
 void UiBatch::text(std::string_view text, const ScreenRect& box, float size, glm::vec4 color, TextAlign align,
                    VerticalAlign vertical, const FontAtlas& font) {
+  glyphs(text, box, size, color, align, vertical, font, UiShape::Text);
+}
+
+void UiBatch::textOutline(std::string_view text, const ScreenRect& box, float size, glm::vec4 color, TextAlign align,
+                          VerticalAlign vertical, const FontAtlas& font) {
+  glyphs(text, box, size, color, align, vertical, font, UiShape::TextOutline);
+}
+
+void UiBatch::glyphs(std::string_view text, const ScreenRect& box, float size, glm::vec4 color, TextAlign align,
+                     VerticalAlign vertical, const FontAtlas& font, UiShape kind) {
   if (!font.valid() || text.empty()) return;
   glyphs_.clear();
   font.layout(text, size, align, glyphs_);
@@ -67,7 +83,7 @@ void UiBatch::text(std::string_view text, const ScreenRect& box, float size, glm
   const float baseline = top + font.ascent(size);
   const float originX = align == TextAlign::Left ? box.x : align == TextAlign::Center ? box.x + box.w * 0.5f
                                                                                        : box.x + box.w;
-  const glm::vec4 shape{float(UiShape::Text), 0, 0, 0};
+  const glm::vec4 shape{float(kind), 0, 0, 0};
   for (const GlyphQuad& g : glyphs_) {
     quad({originX + g.min.x, baseline - g.max.y}, {originX + g.max.x, baseline - g.min.y}, {g.uvMin.x, g.uvMax.y},
          {g.uvMax.x, g.uvMin.y}, color, shape);
@@ -83,6 +99,14 @@ void UiBatch::popOpacity() {
 
 void UiBatch::pushClip(const ScreenRect& r) {
   clips_.push_back(intersect(clips_.back(), r));
+  startCommand();
+}
+
+void UiBatch::setClip(const ScreenRect& r) {
+  const ScreenRect clipped = intersect({0, 0, screen_.x, screen_.y}, r);
+  const ScreenRect& current = clips_.back();
+  if (clipped.x == current.x && clipped.y == current.y && clipped.w == current.w && clipped.h == current.h) return;
+  clips_.back() = clipped;
   startCommand();
 }
 

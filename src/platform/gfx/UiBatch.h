@@ -16,7 +16,8 @@ struct ScreenRect {
 };
 ScreenRect intersect(const ScreenRect& a, const ScreenRect& b);
 
-enum class UiShape : uint8_t { RoundedRect, Text, Ellipse };
+// Text outlines are the glyphs' distance field drawn fatter, under the text.
+enum class UiShape : uint8_t { RoundedRect, Text, Ellipse, Pie, TextOutline };
 
 // `local` is the pixel offset from the shape's centre (rects, ellipses) or the atlas uv (text);
 // `shape` = (kind, corner radius, half width, half height).
@@ -44,9 +45,13 @@ class UiBatch {
 
   void rect(const ScreenRect& r, glm::vec4 color, float cornerRadius = 0.0f);
   void ellipse(const ScreenRect& r, glm::vec4 color);
+  // The first `fill` (0..1) of an ellipse, clockwise from the top.
+  void pie(const ScreenRect& r, glm::vec4 color, float fill);
   // Text inside `box`, one line per '\n'; `size` is the em size in pixels.
   void text(std::string_view text, const ScreenRect& box, float size, glm::vec4 color, TextAlign align,
             VerticalAlign vertical, const FontAtlas& font);
+  void textOutline(std::string_view text, const ScreenRect& box, float size, glm::vec4 color, TextAlign align,
+                   VerticalAlign vertical, const FontAtlas& font);
 
   // Multiplies the alpha of everything drawn until the matching pop (screen-group opacity).
   void pushOpacity(float alpha);
@@ -54,6 +59,8 @@ class UiBatch {
   // Clips everything drawn until the matching pop to `r` (within the enclosing clip).
   void pushClip(const ScreenRect& r);
   void popClip();
+  // Replaces the current clip (within the screen); a new draw starts only if it differs.
+  void setClip(const ScreenRect& r);
 
   glm::vec2 screenSize() const { return screen_; }
   const std::vector<UiVertex>& vertices() const { return vertices_; }
@@ -63,6 +70,8 @@ class UiBatch {
   void quad(glm::vec2 min, glm::vec2 max, glm::vec2 localMin, glm::vec2 localMax, glm::vec4 color, glm::vec4 shape);
   void startCommand();
   float opacity() const { return opacity_.empty() ? 1.0f : opacity_.back(); }
+  void glyphs(std::string_view text, const ScreenRect& box, float size, glm::vec4 color, TextAlign align,
+              VerticalAlign vertical, const FontAtlas& font, UiShape kind);
 
   glm::vec2 screen_{0.0f};
   std::vector<UiVertex> vertices_;
