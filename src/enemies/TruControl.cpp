@@ -1,5 +1,7 @@
 #include "enemies/TruControl.h"
 
+#include <vector>
+
 #include "flow/ConstanceGame.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
