@@ -1,35 +1,54 @@
 #include "enemies/BulletGunEnemy.h"
 
+#include <cmath>
+
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "squad/Runner.h"
 
 namespace game {
 
-PLATFORM_REGISTER_COMPONENT(BulletGunEnemy) {
-  t.field("target", &BulletGunEnemy::target);
-  t.field("speedBullet", &BulletGunEnemy::speedBullet);
-  t.field("xOffset", &BulletGunEnemy::xOffset);
-  t.field("yOffset", &BulletGunEnemy::yOffset);
+using platform::Vec3;
+
+void faceTowards(platform::GameObject& object, const Vec3& point) {
+  const Vec3 d = point - object.position();
+  const float length = glm::length(d);
+  if (length <= 0.0f) return;
+  const Vec3 forward = d / length;
+  // Straight up or down, world up cannot be kept: the world's forward serves as up instead.
+  const Vec3 up = std::abs(forward.y) > 0.9999f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
+  object.setRotation(glm::quatLookAtLH(forward, up));
+}
+
+Vec3 moveTowards(const Vec3& from, const Vec3& to, float maxStep) {
+  const Vec3 d = to - from;
+  const float length = glm::length(d);
+  return length <= maxStep || length == 0.0f ? to : from + d / length * maxStep;
 }
 
 void BulletGunEnemy::onStart() { world().destroy(&gameObject(), kLifetime); }
 
 void BulletGunEnemy::onUpdate() {
-  platform::GameObject* aimed = target.get();
-  if (!aimed) return;
-  const platform::Vec3 at = aimed->position();
-  const platform::Vec3 aim(at.x + xOffset, at.y + yOffset, at.z);
+  platform::GameObject* runner = target.get();
+  if (!runner) return;
+  const Vec3 t = runner->position();
   platform::GameObject& self = gameObject();
-  const platform::Vec3 toAim = aim - self.position();
-  if (glm::length(toAim) > 1e-5f) self.setRotation(glm::quatLookAtLH(glm::normalize(toAim), platform::Vec3(0, 1, 0)));
+  faceTowards(self, Vec3(t.x + xOffset, t.y + yOffset, t.z));
   self.setPosition(self.position() + self.forward() * (speedBullet * world().time().deltaTime));
 }
 
 void BulletGunEnemy::onTriggerStay(const platform::Collision& collision) {
-  if (!collision.other || !collision.other->compareTag("mRunner")) return;
+  // Several runners may touch the bullet in one step: only the first one dies.
+  if (gameObject().destroying() || !collision.other->compareTag("mRunner")) return;
   if (auto* runner = collision.other->getComponent<Runner>()) runner->ExplodeEnemyGun();
   world().destroy(&gameObject());
+}
+
+PLATFORM_REGISTER_COMPONENT(BulletGunEnemy) {
+  t.field("target", &BulletGunEnemy::target);
+  t.field("speedBullet", &BulletGunEnemy::speedBullet);
+  t.field("xOffset", &BulletGunEnemy::xOffset);
+  t.field("yOffset", &BulletGunEnemy::yOffset);
 }
 
 }  // namespace game

@@ -4,20 +4,26 @@
 
 namespace game {
 
-// A homing bullet: re-aims at its target (plus a fixed offset) every frame, lives one second and
-// kills the first runner it touches.
+// Turns the object so that its forward axis points at `point`, world up kept up. A point at the
+// object's own position leaves it as it is.
+void faceTowards(platform::GameObject& object, const platform::Vec3& point);
+// `from` moved straight towards `to` by at most maxStep.
+platform::Vec3 moveTowards(const platform::Vec3& from, const platform::Vec3& to, float maxStep);
+
+// A gun enemy's bullet: re-aims at its runner (plus a fixed offset) every frame, lives one
+// second and kills the first runner it touches. The firing enemy sets every field.
 class BulletGunEnemy : public platform::Component {
  public:
   static constexpr float kLifetime = 1.0f;
-
-  void onStart() override;
-  void onUpdate() override;
-  void onTriggerStay(const platform::Collision& collision) override;
 
   platform::Ref<platform::GameObject> target;
   float speedBullet = 10.0f;
   float xOffset = 0.0f;
   float yOffset = 0.0f;
+
+  void onStart() override;
+  void onUpdate() override;
+  void onTriggerStay(const platform::Collision& collision) override;
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "audio/AudioManager.h"
 #include "enemies/BulletGunEnemy.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
@@ -12,6 +13,99 @@
 
 namespace game {
 
+using platform::GameObject;
+using platform::Vec3;
+
+namespace {
+constexpr const char* kRunnerTag = "mRunner";
+}
+
+void Enemy::onStart() {
+  if (!isEnemyGun) return;
+  mRunner = world().findWithTag(kRunnerTag);
+  if (GameObject* runner = mRunner.get()) faceTowards(gameObject(), runner->position());
+}
+
+void Enemy::onUpdate() {
+  if (isEnemyGun && isShooting) gunStep();
+  if (targetRunner) {
+    AttackRunner();
+  } else {
+    FindTargetRunner();
+  }
+}
+
+void Enemy::gunStep() {
+  timerFire += world().time().deltaTime;
+  if (timerFire < MaxTimerFire) return;
+  // Without a runner the timer stays full, so the shot comes on the first frame one exists.
+  mRunner = world().findWithTag(kRunnerTag);
+  GameObject* runner = mRunner.get();
+  if (!runner) return;
+  fire(*runner);
+  timerFire = 0.0f;
+}
+
+void Enemy::fire(GameObject& runner) {
+  if (AudioManager::instance) AudioManager::instance->playGunSound();
+  GameObject* bullet = platform::instantiate(BulletGunEnemy, PointShooter->position(), PointShooter->rotation());
+  if (!bullet) return;  // the content layer has logged why
+  auto* flight = bullet->getComponent<game::BulletGunEnemy>();
+  if (!flight) {
+    platform::Log::error("enemy: bullet template \"" + BulletGunEnemy.name + "\" has no BulletGunEnemy component");
+    world().destroy(bullet);
+    return;
+  }
+  flight->target = &runner;
+  flight->speedBullet = bulletSpeed;
+  flight->xOffset = platform::Random::range(-offPrecision, offPrecision);
+  flight->yOffset = platform::Random::range(-offPrecision, offPrecision);
+}
+
+void Enemy::FindTargetRunner() {
+  auto& physics = platform::PhysicsSystem::in(world());
+  const Vec3 centre = gameObject().position();
+  if (physics.overlapSphere(centre, detectionDistance, runnersLayer, hits_) > 0 && typeEnemy != TYPE_ENEMY::TOWER) {
+    isShooting = false;
+    chooseTarget();
+    return;
+  }
+  // Never cleared here: once started, shooting goes on until runners come close.
+  if (isEnemyGun && physics.overlapSphere(centre, detectionDistanceGun, runnersLayer, hits_) > 0) isShooting = true;
+}
+
+// The first runner in query order that no enemy has taken; none while all are taken.
+void Enemy::chooseTarget() {
+  for (platform::Collider* collider : hits_) {
+    auto* runner = collider->gameObject().getComponent<Runner>();
+    if (!runner || runner->IsTargeted()) continue;
+    runner->SetAsTarget();
+    targetRunner = runner;
+    StartMoving();
+    return;
+  }
+}
+
+void Enemy::StartMoving() {
+  if (animator) animator->setInteger("State", kStateRun);
+  gameObject().setParent(nullptr, true);
+}
+
+void Enemy::AttackRunner() {
+  Runner* target = targetRunner.get();
+  GameObject& self = gameObject();
+  const float step = moveSpeed * world().time().deltaTime;
+  self.setPosition(moveTowards(self.position(), target->gameObject().position(), step));
+  const Vec3 goal = target->gameObject().position();
+  faceTowards(self, goal);
+  if (glm::distance(self.position(), goal) < kReachDistance) {
+    target->Explode();
+    Explode();
+  }
+}
+
+void Enemy::Explode() { world().destroy(&gameObject()); }
+
 [[maybe_unused]] static const bool kEnemyTypeNames = platform::registerEnum<TYPE_ENEMY>(
     {{"NORMAL", TYPE_ENEMY::NORMAL}, {"GUN", TYPE_ENEMY::GUN}, {"TOWER", TYPE_ENEMY::TOWER}});
 
@@ -19,6 +113,7 @@ PLATFORM_REGISTER_COMPONENT(Enemy) {
   t.field("typeEnemy", &Enemy::typeEnemy);
   t.field("runnersLayer", &Enemy::runnersLayer);
   t.field("detectionDistance", &Enemy::detectionDistance);
+  t.field("targetRunner", &Enemy::targetRunner);
   t.field("moveSpeed", &Enemy::moveSpeed);
   t.field("animator", &Enemy::animator);
   t.field("isEnemyGun", &Enemy::isEnemyGun);
@@ -28,90 +123,15 @@ PLATFORM_REGISTER_COMPONENT(Enemy) {
   t.field("detectionDistanceGun", &Enemy::detectionDistanceGun);
   t.field("isShooting", &Enemy::isShooting);
   t.field("offPrecision", &Enemy::offPrecision);
+  t.field("mRunner", &Enemy::mRunner);
   t.field("timerFire", &Enemy::timerFire);
+  t.field("MaxTimerFire", &Enemy::MaxTimerFire);
   t.check([](const Enemy& e) -> std::string {
-    return e.isEnemyGun && (e.BulletGunEnemy.empty() || !e.PointShooter) ? "a gun enemy needs BulletGunEnemy and PointShooter" : "";
+    if (e.MaxTimerFire != 3.0f) return "MaxTimerFire is fixed at 3";
+    if (e.detectionDistance < 0.0f || e.detectionDistanceGun < 0.0f) return "detection distances must not be negative";
+    if (e.isEnemyGun && (e.BulletGunEnemy.empty() || !e.PointShooter)) return "a gun enemy needs BulletGunEnemy and PointShooter";
+    return "";
   });
-}
-
-void Enemy::onStart() {
-  if (!isEnemyGun) return;
-  mRunner = world().findWithTag("mRunner");
-  if (mRunner) Face(mRunner->position());
-}
-
-void Enemy::onUpdate() {
-  if (isEnemyGun && isShooting) GunStep();
-  if (!targetRunner) {
-    FindTargetRunner();
-  } else {
-    AttackRunner();
-  }
-}
-
-void Enemy::GunStep() {
-  timerFire += world().time().deltaTime;
-  if (timerFire < MaxTimerFire) return;
-  mRunner = world().findWithTag("mRunner");
-  // No runner yet: the timer keeps its value, so the shot comes on the first frame one exists.
-  if (!mRunner) return;
-  Fire(*mRunner.get());
-  timerFire = 0.0f;
-}
-
-void Enemy::Fire(platform::GameObject& at) {
-  if (AudioManager::instance) AudioManager::instance->playGunSound();
-  platform::GameObject* shot = platform::instantiate(BulletGunEnemy, PointShooter->position(), PointShooter->rotation());
-  auto* bullet = shot ? shot->getComponent<game::BulletGunEnemy>() : nullptr;
-  if (!bullet) return;
-  bullet->target = &at;
-  bullet->speedBullet = bulletSpeed;
-  bullet->xOffset = platform::Random::range(-offPrecision, offPrecision);
-  bullet->yOffset = platform::Random::range(-offPrecision, offPrecision);
-}
-
-void Enemy::FindTargetRunner() {
-  auto& physics = platform::PhysicsSystem::in(world());
-  const platform::Vec3 at = gameObject().position();
-  if (physics.overlapSphere(at, detectionDistance, runnersLayer, hits_) > 0 && typeEnemy != TYPE_ENEMY::TOWER) {
-    isShooting = false;
-    for (platform::Collider* collider : hits_) {
-      Runner* runner = collider->gameObject().getComponent<Runner>();
-      if (!runner || runner->IsTargeted()) continue;
-      runner->SetAsTarget();
-      targetRunner = runner;
-      StartMoving();
-      return;
-    }
-    return;
-  }
-  if (isEnemyGun && physics.overlapSphere(at, detectionDistanceGun, runnersLayer, hits_) > 0) isShooting = true;
-}
-
-void Enemy::StartMoving() {
-  if (animator) animator->setInteger("State", 1);
-  gameObject().setParent(nullptr, true);
-}
-
-void Enemy::AttackRunner() {
-  platform::GameObject& self = gameObject();
-  platform::GameObject& target = targetRunner->gameObject();
-  const platform::Vec3 toTarget = target.position() - self.position();
-  const float step = moveSpeed * world().time().deltaTime;
-  const float distance = glm::length(toTarget);
-  self.setPosition(distance <= step ? target.position() : self.position() + toTarget * (step / distance));
-  Face(target.position());
-  if (glm::length(target.position() - self.position()) < kReach) {
-    targetRunner->Explode();
-    Explode();
-  }
-}
-
-void Enemy::Explode() { world().destroy(&gameObject()); }
-
-void Enemy::Face(const platform::Vec3& point) {
-  const platform::Vec3 toPoint = point - gameObject().position();
-  if (glm::length(toPoint) > 1e-5f) gameObject().setRotation(glm::quatLookAtLH(glm::normalize(toPoint), platform::Vec3(0, 1, 0)));
 }
 
 }  // namespace game

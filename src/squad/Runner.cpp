@@ -129,6 +129,7 @@ void Runner::DestroyRunnerNew() {
 }
 
 void Runner::onContactStay(const platform::Collision& collision) {
+  if (!collision.other) return;  // the other side was destroyed
   const std::string& name = collision.other->name();
   if (name == "CenterFinish") {
     if (!ConstanceGame::IS_EXIT_BONUS) ConstanceGame::IS_TRIGGER_BONUS = true;
@@ -140,7 +141,7 @@ void Runner::onContactStay(const platform::Collision& collision) {
 }
 
 void Runner::onContactEnd(const platform::Collision& collision) {
-  if (!collision.other) return;  // the other side was destroyed (a fallen tower)
+  if (!collision.other) return;  // the other side was destroyed
   const std::string& name = collision.other->name();
   if (name == "TowerAttack") {
     ConstanceGame::IS_ARC_ARROUND = false;

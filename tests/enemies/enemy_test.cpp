@@ -1,144 +1,174 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "enemies/BulletGunEnemy.h"
 #include "enemies/Enemy.h"
-#include "enemies/TruControl.h"
-#include "enemies/runners_fixture.h"
-#include "platform/data/Content.h"
+#include "flow/ConstanceGame.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/World.h"
+#include "platform/gfx/Animator.h"
+#include "platform/physics/Colliders.h"
+#include "squad/Runner.h"
+#include "squad/SquadFormation.h"
+#include "support/Harness.h"
 
-namespace game {
 namespace {
 
+using game::ConstanceGame;
+using game::Enemy;
+using game::Runner;
+using game::TYPE_ENEMY;
 using platform::GameObject;
+using platform::Vec3;
 
-class Enemies : public ::testing::Test {
+// A standing squad of `count` runners (counted and shown) at the origin of a fixture scene.
+class EnemyScene : public ::testing::Test {
  protected:
-  Enemy* place(const char* figure, platform::Vec3 at) {
-    GameObject* o = h.content.instantiate(h.world, figure, nullptr, &at);
-    return o->getComponent<Enemy>();
+  void loadWithSquad(const std::string& fixture, int count) {
+    h.loadFile(platform::testing::Harness::fixture("hazards/" + fixture));
+    h.step(1);
+    formation = h.component<game::SquadFormation>("Squad/Runners Parent");
+    ASSERT_NE(formation, nullptr);
+    formation->AddRunners(count - 1, true);
+    ASSERT_EQ(ConstanceGame::CURRENT_PLAYER, count);
   }
-  int runnersLeft() { return int(h.world.find("Runners Parent")->childCount()); }
+  int shown() const { return int(formation->gameObject().childCount()); }
+  std::vector<Enemy*> enemies() const { return h.world.findComponents<Enemy>(); }
 
-  platform::testing::Harness h{5};
+  platform::testing::Harness h;
+  game::SquadFormation* formation = nullptr;
 };
 
-TEST_F(Enemies, TwoEnemiesInReachChaseDifferentRunnersAndEachCostsOne) {
-  testing::bareSquad(h, {0, 0.3f, 0}, 4);
-  h.step();
-  Enemy* a = place("EnemyFigure", {1, 0, 4});
-  Enemy* b = place("EnemyFigure", {-1, 0, 4});
-  h.step(2);
-  ASSERT_TRUE(a->targetRunner && b->targetRunner);
-  EXPECT_NE(a->targetRunner.get(), b->targetRunner.get());
-  EXPECT_EQ(a->gameObject().parent(), nullptr) << "detached from the road piece";
-  h.step(60);
-  EXPECT_EQ(runnersLeft(), 2);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 2);
-  EXPECT_EQ(h.world.find("EnemyFigure(Clone)"), nullptr);
-}
-
-TEST_F(Enemies, ATargetedRunnerIsNeverChosenAgainAndAllTakenMeansNoChase) {
-  testing::bareSquad(h, {0, 0.3f, 0}, 1);
-  h.step();
-  h.world.find("Runner_1")->getComponent<Runner>()->SetAsTarget();
-  Enemy* e = place("EnemyFigure", {0, 0, 3});
+TEST_F(EnemyScene, EachEnemyChasesItsOwnRunnerAndDiesWithIt) {
+  loadWithSquad("EnemyRoad.json", 10);
+  GameObject* chunk = h.find("ChunkEnemy");
   h.step(30);
-  EXPECT_FALSE(e->targetRunner);
-  EXPECT_EQ(runnersLeft(), 1);
+  ASSERT_EQ(enemies().size(), 3u);
+  for (Enemy* e : enemies()) EXPECT_FALSE(e->targetRunner) << "runners are out of reach";
+
+  h.find("Squad")->setPosition({0.0f, 0.0f, 32.0f});  // all three enemies within reach
+  h.step(1);
+  std::set<Runner*> targets;
+  for (Enemy* e : enemies()) {
+    ASSERT_TRUE(e->targetRunner);
+    EXPECT_TRUE(e->targetRunner->IsTargeted());
+    EXPECT_EQ(e->gameObject().parent(), nullptr) << "a chasing enemy leaves its road piece";
+    EXPECT_EQ(e->animator->getInteger("State"), Enemy::kStateRun);
+    targets.insert(e->targetRunner.get());
+  }
+  EXPECT_EQ(targets.size(), 3u) << "no two enemies share a runner";
+  EXPECT_EQ(chunk->getComponentInChildren<Enemy>(), nullptr) << "no enemy is left in the piece";
+
+  ASSERT_TRUE(h.stepUntil([&] { return enemies().empty(); }, 120));
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 7) << "one runner per enemy";
+  h.step(1);
+  EXPECT_EQ(shown(), 7);
+  for (Runner* r : targets) {
+    EXPECT_FALSE(r->mCollider->enabled());
+    EXPECT_EQ(r->gameObject().parent(), h.find("RunnersParentTemp"));
+  }
 }
 
-TEST_F(Enemies, AGunEnemyShootsEveryThreeSecondsFromFarAndStopsWhenRunnersComeClose) {
-  testing::bareSquad(h, {0, 0.3f, 0}, 3);
-  h.step();
-  Enemy* gunner = place("EnemyGunFigure", {0, 0, 15});
-  gunner->gameObject().setRotation(glm::angleAxis(glm::pi<float>(), platform::Vec3(0, 1, 0)));
-  auto bullets = [&] { return h.world.findComponents<BulletGunEnemy>(); };
-  h.step(2);
-  EXPECT_TRUE(gunner->isShooting);
-  h.step(60 * 3 - 6);
-  EXPECT_TRUE(bullets().empty());
-  h.step(8);
-  ASSERT_EQ(bullets().size(), 1u);
-  const BulletGunEnemy* shot = bullets().front();
-  EXPECT_EQ(shot->speedBullet, gunner->bulletSpeed);
-  EXPECT_LE(std::abs(shot->xOffset), gunner->offPrecision);
-  EXPECT_LE(std::abs(shot->yOffset), gunner->offPrecision);
-  EXPECT_NE(shot->xOffset, shot->yOffset) << "two independent draws";
-  gunner->gameObject().setPosition({0, 0, 3});
-  h.step(2);
-  EXPECT_FALSE(gunner->isShooting);
-  EXPECT_TRUE(gunner->targetRunner);
+TEST_F(EnemyScene, TakenRunnersAreNeverChosenAgainSoNobodyChasesOrShoots) {
+  loadWithSquad("EnemyRoad.json", 3);
+  for (GameObject* r : formation->gameObject().children()) r->getComponent<Runner>()->SetAsTarget();
+  // A gun enemy among them: each frame's search stops the shooting that a far sighting would start.
+  const Vec3 at(0.0f, 0.0f, 3.0f);
+  auto* gunner = h.content.instantiate(h.world, "EnemyGun", nullptr, &at)->getComponent<Enemy>();
+  h.find("Squad")->setPosition({0.0f, 0.0f, 30.0f});
+  h.step(240);
+  for (Enemy* e : enemies()) EXPECT_FALSE(e->targetRunner) << e->gameObject().name();
+  std::vector<Enemy*> stayed;
+  h.find("ChunkEnemy")->getComponentsInChildren(stayed);
+  EXPECT_EQ(stayed.size(), 3u) << "no enemy left its road piece";
+  EXPECT_TRUE(gunner->isShooting) << "far from the runners it shoots";
+  EXPECT_EQ(gunner->targetRunner.get(), nullptr);
+  h.find("Squad")->setPosition({0.0f, 0.0f, 4.0f});
+  h.step(1);
+  EXPECT_FALSE(gunner->isShooting) << "runners in reach, all taken: neither chase nor shots";
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 3);
 }
 
-TEST_F(Enemies, ATowerTypeNeverChases) {
-  testing::bareSquad(h, {0, 0.3f, 0}, 2);
-  h.step();
-  Enemy* tower = place("EnemyFigure", {0, 0, 2});
+// The reach test is strict: at exactly 1.0 nothing happens.
+TEST(EnemyReach, KillsOnlyBelowOneUnit) {
+  const std::pair<float, bool> cases[] = {{1.0f, false}, {0.999f, true}, {0.0f, true}};
+  for (const auto& [distance, dies] : cases) {
+    platform::testing::Harness h;
+    const Vec3 enemyAt(0.0f), runnerAt(0.0f, 0.0f, distance);
+    auto* enemy = h.content.instantiate(h.world, "Enemy", nullptr, &enemyAt)->getComponent<Enemy>();
+    auto* runner = h.content.instantiate(h.world, "Runner", nullptr, &runnerAt)->getComponent<Runner>();
+    enemy->moveSpeed = 0.0f;
+    ConstanceGame::CURRENT_PLAYER = 5;
+    h.step(1);
+    ASSERT_EQ(enemy->targetRunner.get(), runner) << distance;
+    h.step(1);
+    EXPECT_EQ(!runner->mCollider->enabled(), dies) << distance;
+    EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, dies ? 4 : 5) << distance;
+    EXPECT_EQ(h.world.findComponents<Enemy>().empty(), dies) << distance << ": the enemy goes in the same frame";
+  }
+}
+
+TEST(EnemyTower, NeverChasesButShoots) {
+  platform::testing::Harness h;
+  const Vec3 runnerAt(0.0f, 0.0f, 2.0f);
+  auto* runner = h.content.instantiate(h.world, "Runner", nullptr, &runnerAt)->getComponent<Runner>();
+  auto* tower = h.content.instantiate(h.world, "EnemyGun")->getComponent<Enemy>();
   tower->typeEnemy = TYPE_ENEMY::TOWER;
   h.step(60);
   EXPECT_FALSE(tower->targetRunner);
-  EXPECT_EQ(runnersLeft(), 2);
+  EXPECT_FALSE(runner->IsTargeted());
+  EXPECT_TRUE(tower->isShooting);
+  EXPECT_EQ(tower->gameObject().position(), Vec3(0.0f));
 }
 
-TEST_F(Enemies, ABulletKillsTheRunnerItTouchesPassesOtherThingsAndLivesOneSecond) {
-  testing::bareSquad(h, {0, 0.3f, 0}, 1);
-  GameObject* rock = h.world.createObject("Rock");
-  rock->setPosition({0, 0.3f, 2});
-  rock->addComponent<platform::BoxCollider>()->isTrigger = true;
-  h.step();
-  const platform::Vec3 from(0, 0.3f, 4);
-  GameObject* shot = h.content.instantiate(h.world, "Bullet", nullptr, &from);
-  shot->getComponent<BulletGunEnemy>()->target = h.world.find("Runner_1");
-  h.step(30);
-  EXPECT_EQ(h.world.find("Bullet(Clone)"), nullptr);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 0);
-
-  const platform::Vec3 far(0, 0.3f, 40);
-  shot = h.content.instantiate(h.world, "Bullet", nullptr, &far);
-  h.step(58);
-  EXPECT_NE(h.world.find("Bullet(Clone)"), nullptr);
-  h.step(4);
-  EXPECT_EQ(h.world.find("Bullet(Clone)"), nullptr) << "gone after one second";
+TEST_F(EnemyScene, GunFiresEveryThreeSecondsOnceRunnersAreInRangeAndGoesOn) {
+  loadWithSquad("GunRange.json", 4);
+  auto* gun = h.world.findComponent<Enemy>();
+  ASSERT_TRUE(gun && gun->isEnemyGun);
+  ASSERT_TRUE(gun->mRunner) << "the first frame found a runner to face";
+  EXPECT_LT(gun->gameObject().forward().z, -0.99f) << "it turned to face the squad behind it";
+  std::vector<double> shots;
+  std::set<uint64_t> seen;
+  auto watch = [&](int frames) {
+    for (int f = 0; f < frames; ++f) {
+      h.step(1);
+      h.world.forEachObject([&](GameObject& o) {
+        auto* b = o.getComponent<game::BulletGunEnemy>();
+        if (!b || !seen.insert(o.id()).second) return;
+        shots.push_back(h.world.time().time);
+        EXPECT_TRUE(h.component<platform::AudioSource>("Sounds/GunSound")->isPlaying());
+        EXPECT_EQ(b->target.get(), gun->mRunner.get());
+        EXPECT_EQ(b->speedBullet, gun->bulletSpeed);
+        EXPECT_LE(std::abs(b->xOffset), gun->offPrecision);
+        EXPECT_LE(std::abs(b->yOffset), gun->offPrecision);
+        EXPECT_NE(b->xOffset, b->yOffset) << "two independent draws";
+        EXPECT_NEAR(glm::length(o.position() - gun->PointShooter->position()), 0.0f, 0.5f);
+      });
+    }
+  };
+  watch(60 * 7);
+  h.find("Squad")->setPosition({0.0f, 0.0f, -200.0f});  // far out of gun range
+  watch(60 * 3);
+  ASSERT_EQ(shots.size(), 3u);
+  for (size_t i = 1; i < shots.size(); ++i) EXPECT_NEAR(shots[i] - shots[i - 1], 3.0, 1.5 / 60.0) << i;
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 4) << "bullets live too short to reach runners 20 units away";
 }
 
-class Tower : public ::testing::Test {
- protected:
-  void SetUp() override {
-    chunk = h.content.instantiate(h.world, "EnemyChunkTower");
-    tower = chunk->findChild("Tower")->getComponent<TruControl>();
-    // A squad pressed into the tower, as the squad controller holds it there.
-    testing::bareSquad(h, chunk->findChild("Tower")->position() + platform::Vec3(0, 0.3f, 0), 5);
-    ConstanceGame::IS_ARC_ARROUND = true;
-  }
-  platform::testing::Harness h;
-  GameObject* chunk = nullptr;
-  TruControl* tower = nullptr;
-};
-
-TEST_F(Tower, ThreeHitsAtMostOneEveryThirdOfASecondBringItDown) {
-  h.step(2);
-  EXPECT_EQ(tower->hpTower, 2) << "five runners in one step are one hit";
-  EXPECT_NEAR(tower->gameObject().localScale().x, 0.6f, 1e-5f);
-  EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::ATTACK);
-  h.step(30);
-  EXPECT_EQ(tower->hpTower, 1);
-  h.step(30);
-  EXPECT_EQ(tower->hpTower, 0);
-  EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::RUN);
-  EXPECT_FALSE(ConstanceGame::IS_ARC_ARROUND);
-  EXPECT_EQ(chunk->findChild("Gatehouse"), nullptr) << "the piece's second child goes at once";
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 5) << "the tower hurts no runner";
-  h.step(20);
-  EXPECT_EQ(chunk->findChild("Tower"), nullptr);
-}
-
-TEST_F(Tower, AHitTowerStaysUnarmedUntilTheFightIsOn) {
-  h.step(2);
-  ConstanceGame::IS_ARC_ARROUND = false;
+TEST_F(EnemyScene, WithoutAnActiveRunnerTheShotWaitsAndComesOnTheFirstFrameOneExists) {
+  loadWithSquad("GunRange.json", 1);
+  auto* gun = h.world.findComponent<Enemy>();
   h.step(60);
-  EXPECT_EQ(tower->hpTower, 2);
-  EXPECT_FALSE(tower->isAttack);
+  ASSERT_TRUE(gun->isShooting);
+  GameObject* squad = h.find("Squad");
+  squad->setActive(false);
+  h.step(60 * 4);
+  EXPECT_GE(gun->timerFire, gun->MaxTimerFire) << "the full timer is kept";
+  EXPECT_EQ(h.world.findComponent<game::BulletGunEnemy>(), nullptr);
+  squad->setActive(true);
+  h.step(1);
+  EXPECT_EQ(gun->timerFire, 0.0f);
+  EXPECT_NE(h.world.findComponent<game::BulletGunEnemy>(), nullptr);
 }
 
 }  // namespace
-}  // namespace game

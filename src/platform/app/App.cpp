@@ -1,6 +1,7 @@
 #include "platform/app/App.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "platform/app/Control.h"
@@ -59,9 +60,11 @@ int runApp(const std::vector<std::string>& args, const AppHooks& hooks) {
     std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n", kUsage);
     return 2;
   }
-  const bool windowed = !options.headless && !options.control && hooks.windowLoop;
+  const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+  // Screenshots render offscreen, so they need no display.
+  const bool windowed = !options.headless && !options.control && hooks.windowLoop && (hasDisplay || !options.screenshot.empty());
   if (!options.headless && !windowed && !options.control) {
-    Log::info("app: no window support, running headless");
+    Log::info("app: no display, running headless");
     options.headless = true;
   }
 
@@ -79,7 +82,8 @@ int runApp(const std::vector<std::string>& args, const AppHooks& hooks) {
   int code = 0;
   {
     World world;
-    installEngineSystems(world, EngineOptions{!windowed, windowed});
+    // A screenshot run plays no sound.
+    installEngineSystems(world, EngineOptions{!windowed, windowed && options.screenshot.empty()});
     content.attachTo(world);
     if (hooks.setup) hooks.setup(world, options);
     const std::string scene = options.scene.empty() ? firstScene(content) : options.scene;

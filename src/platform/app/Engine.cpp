@@ -3,6 +3,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/gfx/Animator.h"
 #include "platform/gfx/ParticleEffect.h"
+#include "platform/gfx/RenderSystem.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/ui/UiSystem.h"
@@ -16,6 +17,8 @@ void installEngineSystems(World& world, const EngineOptions& options) {
   world.addSystem<AnimatorSystem>();
   world.addSystem<ParticleSystem>();
   world.addSystem<AudioSystem>(options.audio ? AudioMode::Default : AudioMode::Silent);
+  // Headless worlds count what they would draw; the window loop swaps in the GL back end.
+  world.addSystem<RenderSystem>(world);
 }
 
 }  // namespace platform

@@ -160,7 +160,8 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   int code = 0;
   {
     Loop loop{world, options, hooks, *window, backend, renders, {}, {}, false, true, false, 0.0f};
-    world.input().setSource(&loop.input);
+    // Autoplay drives the game through injected input; the window's own input would mask it.
+    if (!options.autoplay) world.input().setSource(&loop.input);
     code = loop.run();
     world.input().setSource(nullptr);
   }

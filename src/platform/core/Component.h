@@ -12,7 +12,8 @@ class GameObject;
 class World;
 struct Routine;
 
-// What a contact or trigger hook is told: the other object and both colliders.
+// What a contact or trigger hook is told: the other object and both colliders. When the other
+// side was destroyed, the end of the pair is still reported, with other and otherCollider null.
 struct Collision {
   GameObject* other = nullptr;
   class Component* otherCollider = nullptr;

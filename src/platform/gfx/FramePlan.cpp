@@ -115,7 +115,7 @@ void FramePlanner::emit(const DrawList& list, FramePlan& out) {
 }
 
 void FramePlanner::appendPalette(const MeshData& mesh, const PoseBlend& pose, FramePlan& out) {
-  const Pose posed = pose.weight >= 1.0f ? sampleClip(pose.to, pose.toPhase)
+  const SkeletonPose posed = pose.weight >= 1.0f ? sampleClip(pose.to, pose.toPhase)
                      : pose.weight <= 0.0f
                          ? sampleClip(pose.from, pose.fromPhase)
                          : blendPoses(sampleClip(pose.from, pose.fromPhase), sampleClip(pose.to, pose.toPhase), pose.weight);

@@ -101,9 +101,9 @@ float clipCycleSeconds(Clip clip) {
 }
 
 // Angles: negative x swings a limb forward (+z); positive z lifts the +x side's arm outward.
-Pose sampleClip(Clip clip, float phase) {
+SkeletonPose sampleClip(Clip clip, float phase) {
   const float s = std::sin(phase * kTau), c = std::cos(phase * kTau);
-  Pose p;
+  SkeletonPose p;
   auto set = [&p](HumanBone b, glm::quat q) { p.rotations[size_t(idx(b))] = q; };
   switch (clip) {
     case Clip::Idle:

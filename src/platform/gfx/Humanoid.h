@@ -24,6 +24,6 @@ enum class Clip : uint8_t { Idle, Run, Attack, Win, Die };
 std::optional<Clip> clipFromName(std::string_view name);
 // Seconds one cycle of the clip lasts at speed 1.
 float clipCycleSeconds(Clip clip);
-Pose sampleClip(Clip clip, float phase);
+SkeletonPose sampleClip(Clip clip, float phase);
 
 }  // namespace platform

@@ -188,7 +188,7 @@ void RenderSystem::collectUi(World& world) {
   list_.ui.begin(glm::vec2(viewport_));
   const UiSystem* ui = world.system<UiSystem>();
   if (!ui) return;
-  elements_ = ui->drawList();
+  ui->drawList(elements_);
   painter_.paint(elements_, list_.ui);
 }
 

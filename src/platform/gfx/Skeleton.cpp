@@ -12,15 +12,15 @@ int Skeleton::find(const std::string& name) const {
   return -1;
 }
 
-Pose blendPoses(const Pose& from, const Pose& to, float weight) {
-  Pose out;
+SkeletonPose blendPoses(const SkeletonPose& from, const SkeletonPose& to, float weight) {
+  SkeletonPose out;
   for (size_t i = 0; i < out.rotations.size(); ++i)
     out.rotations[i] = glm::slerp(from.rotations[i], to.rotations[i], weight);
   out.rootOffset = glm::mix(from.rootOffset, to.rootOffset, weight);
   return out;
 }
 
-void computeSkinMatrices(const Skeleton& skeleton, const Pose& pose, glm::mat4* out) {
+void computeSkinMatrices(const Skeleton& skeleton, const SkeletonPose& pose, glm::mat4* out) {
   assert(skeleton.bones.size() <= size_t(kMaxBones) && "skeleton has more bones than a palette holds");
   std::array<glm::mat4, kMaxBones> world;
   for (size_t i = 0; i < skeleton.bones.size(); ++i) {

@@ -23,15 +23,15 @@ struct Skeleton {
 };
 
 // Local joint rotations relative to the bind pose, plus a root offset for bobbing and jumps.
-struct Pose {
+struct SkeletonPose {
   std::array<glm::quat, kMaxBones> rotations;
   glm::vec3 rootOffset{0.0f};
-  Pose() { rotations.fill(glm::quat(1, 0, 0, 0)); }
+  SkeletonPose() { rotations.fill(glm::quat(1, 0, 0, 0)); }
 };
 
-Pose blendPoses(const Pose& from, const Pose& to, float weight);
+SkeletonPose blendPoses(const SkeletonPose& from, const SkeletonPose& to, float weight);
 
 // Skin matrix per bone (model space, bind pose undone), written to `out[0 .. bones.size())`.
-void computeSkinMatrices(const Skeleton& skeleton, const Pose& pose, glm::mat4* out);
+void computeSkinMatrices(const Skeleton& skeleton, const SkeletonPose& pose, glm::mat4* out);
 
 }  // namespace platform

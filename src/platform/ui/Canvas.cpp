@@ -41,10 +41,9 @@ Canvas* Canvas::of(const GameObject& object) { return object.getComponentInParen
 bool Canvas::shows(const GameObject& object) {
   if (!object.activeInHierarchy()) return false;
   for (const GameObject* o = &object; o; o = o->parent()) {
-    std::vector<Canvas*> canvases;
-    o->getComponents(canvases);
-    for (const Canvas* c : canvases) {
-      if (!c->enabled()) return false;
+    for (const auto& c : o->components()) {
+      const auto* canvas = dynamic_cast<const Canvas*>(c.get());
+      if (canvas && !canvas->destroyed() && !canvas->enabled()) return false;
     }
   }
   return true;

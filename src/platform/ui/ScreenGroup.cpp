@@ -9,13 +9,11 @@ namespace platform {
 
 ScreenGroup::Effect ScreenGroup::effectOn(const GameObject& object) {
   Effect effect;
-  std::vector<ScreenGroup*> groups;
   for (const GameObject* o = &object; o; o = o->parent()) {
-    groups.clear();
-    o->getComponents(groups);
     bool stop = false;
-    for (const ScreenGroup* g : groups) {
-      if (!g->enabled()) continue;
+    for (const auto& c : o->components()) {
+      const auto* g = dynamic_cast<const ScreenGroup*>(c.get());
+      if (!g || g->destroyed() || !g->enabled()) continue;
       effect.alpha *= g->alpha;
       effect.interactable = effect.interactable && g->interactable;
       effect.blocksRaycasts = effect.blocksRaycasts && g->blocksRaycasts;

@@ -167,21 +167,30 @@ std::vector<Canvas*> UiSystem::rootCanvases() const {
 
 std::vector<UiElement> UiSystem::drawList() const {
   std::vector<UiElement> out;
+  drawList(out);
+  return out;
+}
+
+void UiSystem::drawList(std::vector<UiElement>& out) const {
+  out.clear();
   Input& input = world_.input();
   const Vec2 screen(float(input.screenWidth()), float(input.screenHeight()));
-  for (Canvas* canvas : rootCanvases()) {
+  canvasScratch_.clear();
+  for (GameObject* root : world_.roots()) collectRootCanvases(*root, canvasScratch_);
+  for (Canvas* canvas : canvasScratch_) {
     WalkState state;
     state.placement = RectTransform::screenPlacement(screen, canvas->scaleFactor());
     state.clip = Rect{Vec2(0.0f), screen};
     walk(canvas->gameObject(), state, out);
   }
-  std::stable_sort(out.begin(), out.end(), [](const UiElement& a, const UiElement& b) { return a.sortingOrder < b.sortingOrder; });
-  return out;
+  // stable_sort takes a buffer from the heap; canvases are nearly always in order already.
+  const auto bySortingOrder = [](const UiElement& a, const UiElement& b) { return a.sortingOrder < b.sortingOrder; };
+  if (!std::is_sorted(out.begin(), out.end(), bySortingOrder)) std::stable_sort(out.begin(), out.end(), bySortingOrder);
 }
 
 GameObject* UiSystem::hit(Vec2 screenPoint) const {
-  const std::vector<UiElement> elements = drawList();
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+  drawList(hitScratch_);
+  for (auto it = hitScratch_.rbegin(); it != hitScratch_.rend(); ++it) {
     if (!it->blocksRaycasts || !it->clip.contains(screenPoint) || !it->screenRect.contains(screenPoint)) continue;
     if (isRaycastTarget(*it->object)) return it->object;
   }

@@ -62,6 +62,8 @@ class UiSystem : public WorldSystem {
 
   // Every shown element, back to front.
   std::vector<UiElement> drawList() const;
+  // The same into a caller's buffer, which keeps its capacity between frames.
+  void drawList(std::vector<UiElement>& out) const;
   // Active canvases without a Canvas ancestor, in hierarchy order (enabled or not).
   std::vector<Canvas*> rootCanvases() const;
 
@@ -80,7 +82,8 @@ class UiSystem : public WorldSystem {
   bool dragging_ = false;
   Vec2 pressPosition_{0.0f};
   Vec2 lastPosition_{0.0f};
-  std::vector<Canvas*> canvasScratch_;
+  mutable std::vector<Canvas*> canvasScratch_;
+  mutable std::vector<UiElement> hitScratch_;
   std::vector<class ScrollView*> scrollScratch_;
 };
 

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-glm::vec3 footPosition(const Pose& pose) {
+glm::vec3 footPosition(const SkeletonPose& pose) {
   std::array<glm::mat4, kMaxBones> skin;
   computeSkinMatrices(humanoidSkeleton(), pose, skin.data());
   const int shin = int(HumanBone::LowerLegL);
@@ -19,18 +19,18 @@ glm::vec3 footPosition(const Pose& pose) {
 
 TEST(Skinning, BindPoseLeavesTheMeshWhereItWasBuilt) {
   std::array<glm::mat4, kMaxBones> skin;
-  computeSkinMatrices(humanoidSkeleton(), Pose(), skin.data());
+  computeSkinMatrices(humanoidSkeleton(), SkeletonPose(), skin.data());
   for (size_t i = 0; i < humanoidSkeleton().bones.size(); ++i) EXPECT_EQ(skin[i], glm::mat4(1.0f)) << i;
 }
 
 TEST(Skinning, RunSwingsTheFeetAndBlendingGoesBetweenClips) {
-  const glm::vec3 rest = footPosition(Pose());
+  const glm::vec3 rest = footPosition(SkeletonPose());
   const glm::vec3 stride = footPosition(sampleClip(Clip::Run, 0.25f));
   const glm::vec3 back = footPosition(sampleClip(Clip::Run, 0.75f));
   // A quarter into the cycle the left leg is forward, three quarters in it is behind.
   EXPECT_GT(stride.z, rest.z + 0.1f);
   EXPECT_LT(back.z, rest.z - 0.1f);
-  const Pose a = sampleClip(Clip::Idle, 0.0f), b = sampleClip(Clip::Run, 0.25f);
+  const SkeletonPose a = sampleClip(Clip::Idle, 0.0f), b = sampleClip(Clip::Run, 0.25f);
   EXPECT_NEAR(glm::distance(footPosition(blendPoses(a, b, 0.0f)), footPosition(a)), 0.0f, 1e-5f);
   EXPECT_NEAR(glm::distance(footPosition(blendPoses(a, b, 1.0f)), footPosition(b)), 0.0f, 1e-5f);
   const glm::vec3 half = footPosition(blendPoses(a, b, 0.5f));
