@@ -19,6 +19,10 @@ struct OptionCase {
   std::vector<std::string> args;
   bool valid;
 };
+// Readable case names in test listings, instead of the struct's bytes.
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  for (const auto& a : c.args) *os << a << ' ';
+}
 
 class Options : public ::testing::TestWithParam<OptionCase> {};
 

@@ -91,6 +91,8 @@ struct BadCase {
   const char* expected;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class ContentErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(ContentErrors, NameTheFileObjectComponentAndField) {
