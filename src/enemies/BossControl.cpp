@@ -8,6 +8,7 @@
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "platform/gfx/Animator.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "squad/Runner.h"
 
@@ -27,9 +28,13 @@ PLATFORM_REGISTER_COMPONENT(BossControl) {
   t.field("animator", &BossControl::animator);
 }
 
-void BossControl::onStart() { SetBar(1.0f); }
+void BossControl::onStart() {
+  SetBar(1.0f);
+  ShowBar();
+}
 
 void BossControl::onUpdate() {
+  ShowBar();
   if (ConstanceGame::IS_ARC_ARROUND) {
     RunFightTimers();
     Trigger(isDie ? "triggerDie" : "triggerAttack");
@@ -86,6 +91,12 @@ void BossControl::StrikeRunner(const platform::Collision& collision) {
 
 void BossControl::SetBar(float fraction) {
   if (Current_HP_Img) Current_HP_Img->fillAmount = fraction;
+}
+
+// The hit-point bar is a screen overlay: it only means something once the fight is on.
+void BossControl::ShowBar() {
+  if (!Current_HP_Img) return;
+  if (auto* canvas = platform::Canvas::of(Current_HP_Img->gameObject())) canvas->setEnabled(ConstanceGame::IS_ARC_ARROUND);
 }
 
 void BossControl::Trigger(const char* name) {

@@ -33,6 +33,7 @@ class BossControl : public platform::Component {
   void Die();
   void StrikeRunner(const platform::Collision& collision);
   void SetBar(float fraction);
+  void ShowBar();
   void Trigger(const char* name);
 };
 

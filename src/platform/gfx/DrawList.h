@@ -72,6 +72,7 @@ struct TextDraw {
   glm::vec4 color{1.0f};
   glm::vec4 outline{0.0f, 0.0f, 0.0f, 0.85f};
   TextAlign align = TextAlign::Center;
+  glm::vec4 backing{0.0f};  // a pill behind the text; none while transparent
 };
 
 // Everything one frame draws. Filled by the render system, consumed by a renderer; reused from

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
 
 #include "platform/gfx/Frustum.h"
 
@@ -132,6 +135,12 @@ void FramePlanner::layoutTexts(const DrawList& list, FramePlan& out) {
   for (const TextDraw& t : list.texts) {
     glyphs_.clear();
     font_.layout(t.text, t.size, t.align, glyphs_);
+    if (glyphs_.empty()) continue;
+    if (t.backing.a > 0.0f) {
+      float left = glyphs_.front().min.x, right = glyphs_.front().max.x;
+      for (const GlyphQuad& g : glyphs_) left = std::min(left, g.min.x), right = std::max(right, g.max.x);
+      appendBacking(t, left, right, out);
+    }
     // Centre the capitals on the origin: their height is about 0.72 em.
     const float lift = -0.36f * t.size;
     for (const GlyphQuad& g : glyphs_) {
@@ -142,6 +151,32 @@ void FramePlanner::layoutTexts(const DrawList& list, FramePlan& out) {
         out.textVertices.push_back({p, uvs[i], t.color, t.outline});
       }
     }
+    out.stats.glyphs += int(glyphs_.size());
+  }
+}
+
+// A stadium around the capitals, as a fan whose v falls from 1 at the centre to 0 on the rim:
+// the shader turns that ramp into a one-pixel soft edge at any distance.
+void FramePlanner::appendBacking(const TextDraw& t, float left, float right, FramePlan& out) {
+  constexpr int kCapSteps = 10;
+  const float radius = 0.62f * t.size;
+  const float centre = (left + right) * 0.5f;
+  const float half = std::max((right - left) * 0.5f + 0.3f * t.size - radius, 0.0f);
+  const glm::vec3 middle = glm::vec3(t.model * glm::vec4(centre, 0.0f, 0.0f, 1.0f));
+  glm::vec3 previous{0.0f};
+  for (int i = 0; i <= 2 * (kCapSteps + 1); ++i) {
+    // Right cap from the bottom to the top, then the left cap from the top to the bottom.
+    const int step = i % (kCapSteps + 1);
+    const bool rightCap = (i / (kCapSteps + 1)) % 2 == 0;
+    const float angle = -glm::half_pi<float>() + glm::pi<float>() * (float(step) / kCapSteps + (rightCap ? 0.0f : 1.0f));
+    const float x = centre + (rightCap ? half : -half) + radius * std::cos(angle);
+    const glm::vec3 rim = glm::vec3(t.model * glm::vec4(x, radius * std::sin(angle), 0.0f, 1.0f));
+    if (i > 0) {
+      out.textVertices.push_back({middle, {-1.0f, 1.0f}, t.backing, glm::vec4(0.0f)});
+      out.textVertices.push_back({previous, {-1.0f, 0.0f}, t.backing, glm::vec4(0.0f)});
+      out.textVertices.push_back({rim, {-1.0f, 0.0f}, t.backing, glm::vec4(0.0f)});
+    }
+    previous = rim;
   }
 }
 
@@ -159,7 +194,6 @@ void FramePlanner::countStats(const DrawList& list, FramePlan& out) {
     ++s.drawCalls;
     s.triangles += int64_t(out.particles.size()) * 2;
   }
-  s.glyphs = int(out.textVertices.size() / 6);
   if (!out.textVertices.empty()) {
     ++s.drawCalls;
     s.triangles += int64_t(out.textVertices.size() / 3);

@@ -59,6 +59,7 @@ struct FramePlan {
   std::vector<glm::vec4> palette;
   int paletteRows = 0;
   std::vector<ParticleInstance> particles;
+  // Glyph quads and text backings; a backing vertex has a negative u (see the text shader).
   std::vector<TextVertex> textVertices;
   RenderStats stats;
 };
@@ -81,6 +82,7 @@ class FramePlanner {
   void emit(const DrawList& list, FramePlan& out);
   void appendPalette(const MeshData& mesh, const PoseBlend& pose, FramePlan& out);
   void layoutTexts(const DrawList& list, FramePlan& out);
+  void appendBacking(const TextDraw& t, float left, float right, FramePlan& out);
   void countStats(const DrawList& list, FramePlan& out);
 
   const MeshLibrary& meshes_;

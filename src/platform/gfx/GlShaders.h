@@ -185,6 +185,13 @@ in vec4 vColor;
 in vec4 vOutline;
 out vec4 fragColor;
 void main() {
+  if (vUv.x < 0.0) {
+    // A text backing: vUv.y ramps from 0 on the rim to 1 at the centre.
+    float rim = clamp(vUv.y / max(fwidth(vUv.y), 1e-5), 0.0, 1.0) * vColor.a;
+    if (rim <= 0.003) discard;
+    fragColor = vec4(vColor.rgb, rim);
+    return;
+  }
   vec4 c = sdfGlyph(vUv, vColor, vOutline, 0.22);
   if (c.a <= 0.003) discard;
   fragColor = c;

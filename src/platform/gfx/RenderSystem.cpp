@@ -180,7 +180,8 @@ void RenderSystem::collectTexts(World& world) {
     const GameObject& o = t->gameObject();
     Mat4 model = o.localToWorld();
     if (t->billboard) model = glm::translate(Mat4(1.0f), o.position()) * facing * glm::scale(Mat4(1.0f), o.lossyScale());
-    list_.texts.push_back({t->text, model, t->lineHeight() * emPerLine, t->color, t->outlineColor, columnOf(t->alignment)});
+    list_.texts.push_back({t->text, model, t->lineHeight() * emPerLine, t->color, t->outlineColor, columnOf(t->alignment),
+                           t->backgroundColor});
   }
 }
 

@@ -13,6 +13,7 @@ PLATFORM_REGISTER_COMPONENT(Text3D) {
   t.field("bold", &Text3D::bold);
   t.field("billboard", &Text3D::billboard);
   t.field("outlineColor", &Text3D::outlineColor);
+  t.field("backgroundColor", &Text3D::backgroundColor);
   t.check([](const Text3D& text) -> std::string {
     return text.fontSize > 0.0f && text.characterSize > 0.0f ? "" : "fontSize and characterSize must be positive";
   });

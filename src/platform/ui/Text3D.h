@@ -21,6 +21,8 @@ class Text3D : public Component {
   bool bold = false;
   bool billboard = false;
   Vec4 outlineColor{0.0f};
+  // A rounded pill behind the text, sized to it; transparent draws none.
+  Vec4 backgroundColor{0.0f};
 
   // Height of one line in world units, before the object's scale.
   float lineHeight() const { return fontSize * characterSize / 10.0f; }
