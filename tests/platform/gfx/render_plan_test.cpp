@@ -150,5 +150,35 @@ TEST_F(PlanTest, ParticlesTextAndUiEachAddTheirOwnDraws) {
   EXPECT_EQ(s.triangles, 1 + 60 + 6 + 4);
 }
 
+TEST_F(PlanTest, ABackingIsAPillUnderItsTextInTheSameDraw) {
+  TextDraw label{"128", glm::translate(glm::mat4(1), {0, 2, 5}), 1.0f, glm::vec4(1), glm::vec4(0), TextAlign::Center};
+  list.texts.push_back(label);
+  const RenderStats bare = render();
+  list.texts[0].backing = glm::vec4(0, 0, 1, 0.9f);
+  const RenderStats& s = render();
+  EXPECT_EQ(s.drawCalls, bare.drawCalls);
+  EXPECT_EQ(s.glyphs, 3);
+
+  const std::vector<TextVertex>& v = renderer.lastPlan().textVertices;
+  const size_t glyphVertices = size_t(s.glyphs) * 6;
+  ASSERT_GT(v.size(), glyphVertices);
+  const size_t backing = v.size() - glyphVertices;
+  float glyphLeft = 1e9f, glyphRight = -1e9f, pillLeft = 1e9f, pillRight = -1e9f;
+  for (size_t i = 0; i < v.size(); ++i) {
+    // The pill comes first so the glyphs blend over it; the shader tells it by its negative u.
+    const bool pill = i < backing;
+    EXPECT_EQ(v[i].uv.x < 0.0f, pill) << i;
+    float& left = pill ? pillLeft : glyphLeft;
+    float& right = pill ? pillRight : glyphRight;
+    left = std::min(left, v[i].position.x), right = std::max(right, v[i].position.x);
+    if (pill) {
+      EXPECT_NEAR(v[i].position.y, 2.0f, 0.65f);
+    }
+  }
+  EXPECT_LT(pillLeft, glyphLeft);
+  EXPECT_GT(pillRight, glyphRight);
+  EXPECT_NEAR((pillLeft + pillRight) * 0.5f, (glyphLeft + glyphRight) * 0.5f, 0.01f);
+}
+
 }  // namespace
 }  // namespace platform
