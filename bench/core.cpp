@@ -9,19 +9,7 @@
 #include "platform/data/Content.h"
 #include "platform/data/Registry.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counting allocations: the replaced pair below uses malloc/free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 namespace platform {
 namespace {
@@ -37,13 +25,13 @@ void BM_FrameOf10000PerFrameHooks(benchmark::State& state) {
   World world;
   for (int i = 0; i < 10000; ++i) world.createObject("o")->addComponent<Spin>();
   for (int i = 0; i < 3; ++i) world.step(1.0f / 60.0f);
-  const long before = gAllocations.load();
+  const long before = bench::gAllocations.load();
   long frames = 0;
   for (auto _ : state) {
     world.step(1.0f / 60.0f);
     ++frames;
   }
-  state.counters["allocs_per_frame"] = double(gAllocations.load() - before) / double(frames);
+  state.counters["allocs_per_frame"] = double(bench::gAllocations.load() - before) / double(frames);
   state.counters["ns_per_hook"] = benchmark::Counter(double(frames) * 10000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameOf10000PerFrameHooks)->Unit(benchmark::kMicrosecond);

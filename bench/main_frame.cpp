@@ -17,19 +17,7 @@
 #include "platform/store/MemoryStore.h"
 #include "squad/SquadFormation.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counting allocations: the replaced pair below uses malloc/free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 namespace {
 
@@ -72,9 +60,9 @@ void BM_MainFrameRunWith50Runners(benchmark::State& state) {
       world.step(kFrame);
       state.ResumeTiming();
     }
-    const long before = gAllocations.load(std::memory_order_relaxed);
+    const long before = bench::gAllocations.load(std::memory_order_relaxed);
     world.step(kFrame);
-    steadyAllocations += gAllocations.load(std::memory_order_relaxed) - before;
+    steadyAllocations += bench::gAllocations.load(std::memory_order_relaxed) - before;
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(steadyAllocations) / double(frames);

@@ -18,15 +18,12 @@
 #include "platform/physics/CollisionWorld.h"
 
 // Counts every heap allocation, ours and Bullet's, to show that a steady step makes none.
-// The counting operators pair malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "AllocationCounter.h"
 
 namespace {
 
-std::atomic<long> gAllocations{0};
-
 void* countedMalloc(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  bench::countAllocation();
   return std::malloc(size);
 }
 
@@ -34,13 +31,6 @@ void countedFree(void* p) { std::free(p); }
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -148,7 +138,7 @@ struct TouchingObjects : btCollisionWorld::ContactResultCallback {
 
 void reportAllocations(benchmark::State& state, long before) {
   state.counters["allocs/iter"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+      static_cast<double>(bench::gAllocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_OverlapSphere50(benchmark::State& state) {
@@ -157,7 +147,7 @@ void BM_OverlapSphere50(benchmark::State& state) {
   hits.reserve(64);
   std::size_t found = 0;
   s.world.overlapSphere({}, 1.0f, kQueryMask, hits);
-  const long before = gAllocations.load();
+  const long before = bench::gAllocations.load();
   for (auto _ : state) {
     for (const Query& q : s.queries) found += s.world.overlapSphere(q.center, q.radius, kQueryMask, hits);
     benchmark::DoNotOptimize(found);
@@ -202,7 +192,7 @@ void BM_Step50Bodies(benchmark::State& state) {
     s.world.step();
   }
   std::size_t events = 0;
-  const long before = gAllocations.load();
+  const long before = bench::gAllocations.load();
   for (auto _ : state) {
     for (int i = 0; i < kBodies; ++i) s.world.setPose(s.bodies[i], s.pose(frame, i));
     s.world.step();
@@ -282,7 +272,7 @@ void BM_PhysicsSystemStep50Bodies(benchmark::State& state) {
   const float dt = objects.world.time().fixedDeltaTime;
   int frame = 0;
   for (; frame < kFrames; ++frame) objects.world.step(dt);
-  const long before = gAllocations.load();
+  const long before = bench::gAllocations.load();
   for (auto _ : state) {
     for (int i = 0; i < kBodies; ++i) objects.runners[i]->setLocalPosition(s.pose(frame, i).position);
     objects.world.step(dt);
@@ -299,7 +289,7 @@ void BM_PhysicsSystemOverlapSphere50(benchmark::State& state) {
   hits.reserve(64);
   std::size_t found = 0;
   objects.physics.overlapSphere(glm::vec3(0), 1.0f, kQueryMask, hits);
-  const long before = gAllocations.load();
+  const long before = bench::gAllocations.load();
   for (auto _ : state) {
     for (const Query& q : s.queries) {
       found += objects.physics.overlapSphere(q.center, q.radius, kQueryMask, hits);

@@ -24,19 +24,7 @@
 #include "platform/store/MemoryStore.h"
 #include "squad/SquadFormation.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counting allocations: the replaced pair below uses malloc/free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 namespace {
 using namespace platform;
@@ -115,10 +103,10 @@ void buildAndSubmitFrameNull(benchmark::State& state) {
   auto* renders = world.addSystem<RenderSystem>(world);
   buildRun(world);
   world.step(1.0f / 60.0f);
-  const long before = gAllocations.load();
+  const long before = bench::gAllocations.load();
   for (auto _ : state) renders->render(world);
   state.counters["allocs_per_frame"] =
-      benchmark::Counter(double(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(double(bench::gAllocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(buildAndSubmitFrameNull)->Unit(benchmark::kMicrosecond);
 
@@ -187,10 +175,10 @@ void mainSceneFrameNull(benchmark::State& state) {
     state.SkipWithError(run.error.c_str());
     return;
   }
-  const long before = gAllocations.load();
+  const long before = bench::gAllocations.load();
   for (auto _ : state) run.renders->render(run.world);
   state.counters["allocs_per_frame"] =
-      benchmark::Counter(double(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(double(bench::gAllocations.load() - before), benchmark::Counter::kAvgIterations);
   state.counters["draw_calls"] = run.renders->stats().drawCalls;
   state.counters["runners"] = double(run.runners);
 }

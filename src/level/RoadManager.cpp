@@ -56,6 +56,11 @@ int RoadManager::chooseSequenceIndex() const {
   const int count = int(levelSequences.size());
   const int index = DEBUG ? levelToPlay : level;
   if (index >= count) return platform::Random::range(kFirstRandomSequence, count);
+  if (index < 0) {
+    // Only a damaged save gets here; the player starts over at the first level's road.
+    platform::Log::error("RoadManager: stored level " + std::to_string(index) + " is negative; building sequence 0");
+    return 0;
+  }
   return index;
 }
 

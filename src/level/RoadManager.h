@@ -26,7 +26,7 @@ class RoadManager : public platform::Component {
   static platform::Vec3 GetFinishPosition();
 
   // The sequence index a build uses: the counter (or levelToPlay), and past the last sequence
-  // a fresh draw in [5, count).
+  // a fresh draw in [5, count); a negative counter (a damaged save) builds sequence 0.
   int chooseSequenceIndex() const;
   int currentLevel() const { return level; }
   const std::vector<platform::TemplateRef>& builtChunks() const { return levelChunks; }

@@ -88,6 +88,9 @@ void Runner::ExplodeBoss() { die(DieParticles); }
 void Runner::ExplodeEnemyGun() { die(EnemyGunParticles); }
 
 void Runner::die(platform::ParticleEffect* effect) {
+  // A pooled runner is out of play: a late hit (an enemy arriving where it died) would count
+  // a second death and leave it without collider and renderer for its next use.
+  if (!gameObject().activeInHierarchy()) return;
   // A runner can be hit in the frame it was shown, before its first frame ran.
   if (!RunnersParent || !RunnersParentTemp) findParents();
   if (mCollider) mCollider->setEnabled(false);
@@ -97,10 +100,8 @@ void Runner::die(platform::ParticleEffect* effect) {
   if (RunnersParentTemp) gameObject().setParent(RunnersParentTemp, true);
   if (effect) effect->play();
   if (ConstanceGame::CURRENT_PLAYER > 0) --ConstanceGame::CURRENT_PLAYER;
-  if (gameObject().activeInHierarchy()) {
-    if (hideRoutine_) stopRoutine(hideRoutine_);
-    hideRoutine_ = startRoutine(waitHideRunner());
-  }
+  if (hideRoutine_) stopRoutine(hideRoutine_);
+  hideRoutine_ = startRoutine(waitHideRunner());
 }
 
 void Runner::AddOneRunner() {

@@ -157,9 +157,11 @@ TEST_F(MainScene, KeyCCompletesTheLevelAndWritesTheCounterOnceBeforeAnyButton) {
 }
 
 TEST_F(MainScene, LeaveButtonsClearTheEndOfRun) {
-  for (auto leave : {&UIManager::NextLevelButtonCallback, &UIManager::RetryButtonCallback, &UIManager::ShopBtn}) {
+  const std::function<void()> leaves[] = {[this] { ui->NextLevelButtonCallback(); }, [this] { ui->RetryButtonCallback(); },
+                                          [this] { ui->ShopBtn(); }};
+  for (const auto& leave : leaves) {
     ConstanceGame::IS_END_GAME = true;
-    (ui->*leave)();
+    leave();
     EXPECT_FALSE(ConstanceGame::IS_END_GAME);
   }
 }

@@ -8,6 +8,7 @@
 #include "flow/ConstanceGame.h"
 #include "flow/UIManager.h"
 #include "level/RoadManager.h"
+#include "platform/core/Log.h"
 #include "support/Harness.h"
 
 namespace {
@@ -80,6 +81,19 @@ TEST(RoadManagerBuild, TheStoredLevelPicksTheSequenceAndTheFinishFollowsItsLengt
     EXPECT_EQ(RoadManager::GetFinishPosition(), platform::Vec3(0, 0, c.finishZ));
     EXPECT_EQ(w.road->builtChunks().back().name, "RoadFinish");
   }
+}
+
+TEST(RoadManagerBuild, ACorruptNegativeLevelBuildsTheFirstSequenceWithOneError) {
+  platform::Log::clear();
+  platform::testing::Harness h{7};
+  h.store.setInt("LEVEL", -3);
+  h.loadFile(platform::testing::Harness::fixture("level/road_sequences.json"));
+  h.step(1);
+  std::vector<Placed> placed;
+  for (auto* c : h.component<RoadManager>("RoadManager")->gameObject().children()) placed.push_back({c->name(), c->position().z});
+  EXPECT_EQ(placed, expectedRoad(0));
+  EXPECT_TRUE(platform::Log::contains("RoadManager: stored level -3"));
+  EXPECT_EQ(h.store.getInt("LEVEL"), -3) << "a build does not rewrite the stored value";
 }
 
 TEST(RoadManagerBuild, DebugPlaysTheChosenSequence) {

@@ -58,6 +58,21 @@ TEST_F(RunnerScene, ASecondDeathRestartsTheWait) {
   EXPECT_FALSE(r->hidePending());
 }
 
+TEST_F(RunnerScene, AHitOnAPooledRunnerChangesNothing) {
+  ui->SetGame();
+  squadOf(5, 5);
+  Runner* r = runner(0);
+  r->Explode();
+  h.step(100);  // back in the pool
+  ASSERT_FALSE(r->gameObject().activeSelf());
+  r->Explode();  // an enemy that chased it reaches the spot where it died
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 4);
+  EXPECT_EQ(shown(), 4);
+  EXPECT_FALSE(r->hidePending());
+  EXPECT_TRUE(r->mCollider->enabled());
+  EXPECT_TRUE(r->mRenderer->enabled()) << "its next use shows a whole runner";
+}
+
 TEST_F(RunnerScene, DeathsBringReplacementsWhileMoreAreCountedThanShown) {
   struct Case {
     int shown, count;
