@@ -18,7 +18,7 @@ namespace {
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 
 std::string firstScene(const Content& content) {
-  for (const char* name : {"Splash", "Main", "Sample"}) {
+  for (const char* name : {"Splash", "Main"}) {
     const auto scenes = content.sceneNames();
     if (std::find(scenes.begin(), scenes.end(), name) != scenes.end()) return name;
   }

@@ -55,7 +55,7 @@ class ControlTest : public ::testing::Test {
 };
 
 TEST_F(ControlTest, AnswersQueriesAndReportsErrorsWithoutStopping) {
-  h.load("Sample");
+  h.loadFile(testing::Harness::fixture("core/Sample.json"));
   EXPECT_EQ(send("step 3")["frame"], 3);
   EXPECT_EQ(send("find Arm")["path"], "Spinner/Arm");
   EXPECT_EQ(send("get Spinner/Arm Transform position")["value"], Json::parse("[2.0, 0.0, 0.0]"));
@@ -80,7 +80,7 @@ TEST_F(ControlTest, AnswersQueriesAndReportsErrorsWithoutStopping) {
 TEST(Determinism, SameSeedAndInputGiveTheSameRun) {
   auto run = [](uint64_t seed) {
     testing::Harness h(seed);
-    h.load("Sample");
+    h.loadFile(testing::Harness::fixture("core/Sample.json"));
     Control control(h.world, h.store);
     bool quit = false;
     // Scene data does not draw random numbers yet; move objects by draws so the seed shows.
@@ -120,7 +120,7 @@ TEST(Program, CorruptStoreIsMovedAsideAndReported) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "progress.db") << "this is not a database at all, just some words";
   int code = 0;
-  const std::string out = runProgram("--headless --frames 2 --scene Sample --data-dir " + dir.string(), code);
+  const std::string out = runProgram("--headless --frames 2 --scene Main --data-dir " + dir.string(), code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_NE(out.find("progress.db"), std::string::npos) << out;
   int moved = 0;
