@@ -163,7 +163,7 @@ TextAlign columnOf(TextAlignment a) {
 void RenderSystem::findTexts(const GameObject& object) {
   if (!object.activeInHierarchy()) return;
   for (const auto& c : object.components())
-    if (typeid(*c) == typeid(Text3D)) texts_.push_back(static_cast<const Text3D*>(c.get()));
+    if (&typeid(*c) == &typeid(Text3D)) texts_.push_back(static_cast<const Text3D*>(c.get()));
   for (const GameObject* child : object.children()) findTexts(*child);
 }
 

@@ -103,14 +103,16 @@ NodeParts partsOf(const GameObject& o) {
   for (const auto& c : o.components()) {
     Component* p = c.get();
     if (p->destroyed()) continue;
-    const std::type_info& type = typeid(*p);
-    if (type == typeid(RectTransform)) {
+    // One program holds one type_info per type: comparing addresses skips the name compare
+    // that type_info's equality falls back to.
+    const std::type_info* type = &typeid(*p);
+    if (type == &typeid(RectTransform)) {
       if (!parts.rect) parts.rect = static_cast<RectTransform*>(p);
-    } else if (type == typeid(Canvas)) {
+    } else if (type == &typeid(Canvas)) {
       if (!parts.canvas) parts.canvas = static_cast<Canvas*>(p);
-    } else if (type == typeid(ScrollView)) {
+    } else if (type == &typeid(ScrollView)) {
       if (!parts.scroll && p->enabled()) parts.scroll = static_cast<ScrollView*>(p);
-    } else if (type == typeid(ScreenGroup)) {
+    } else if (type == &typeid(ScreenGroup)) {
       parts.hasGroup = true;
     }
   }
