@@ -273,7 +273,14 @@ void World::compactSchedules() {
   schedulesDirty_ = false;
 }
 
+bool World::refuseUnknownScene(const std::string& name) const {
+  if (!sceneExists_ || sceneExists_(name)) return false;
+  Log::error("scene: no scene named \"" + name + "\"; the current scene stays");
+  return true;
+}
+
 void World::loadScene(const std::string& name) {
+  if (refuseUnknownScene(name)) return;
   pendingScene_ = name;
   asyncLoad_.reset();
 }
@@ -281,6 +288,7 @@ void World::loadScene(const std::string& name) {
 std::shared_ptr<const AsyncSceneLoad> World::loadSceneAsync(const std::string& name, int frames) {
   auto op = std::make_shared<AsyncSceneLoad>();
   op->name_ = name;
+  if (refuseUnknownScene(name)) return op;  // never progresses
   op->framesTotal_ = std::max(frames, 1);
   op->framesLeft_ = op->framesTotal_;
   asyncLoad_ = op;

@@ -121,6 +121,8 @@ class World {
 
   // Scenes: a load takes effect at the end of the frame and replaces every object.
   void setSceneBuilder(SceneBuilder builder) { sceneBuilder_ = std::move(builder); }
+  // Lets a load request for a scene that does not exist be refused before anything is torn down.
+  void setSceneExists(std::function<bool(const std::string&)> exists) { sceneExists_ = std::move(exists); }
   void loadScene(const std::string& name);
   std::shared_ptr<const AsyncSceneLoad> loadSceneAsync(const std::string& name, int frames = 6);
   const std::string& sceneName() const { return sceneName_; }
@@ -180,6 +182,8 @@ class World {
   std::vector<std::unique_ptr<WorldSystem>> systems_;
   std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
   SceneBuilder sceneBuilder_;
+  std::function<bool(const std::string&)> sceneExists_;
+  bool refuseUnknownScene(const std::string& name) const;
   std::string sceneName_;
   std::string pendingScene_;
   std::shared_ptr<AsyncSceneLoad> asyncLoad_;

@@ -393,6 +393,10 @@ std::vector<std::string> Content::validateAll() {
 
 void Content::attachTo(World& world) {
   world.setSceneBuilder([this](World& w, const std::string& name) { return buildScene(w, name); });
+  world.setSceneExists([this](const std::string& name) {
+    const auto names = sceneNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+  });
 }
 
 GameObject* instantiate(const TemplateRef& ref, GameObject* parent) {

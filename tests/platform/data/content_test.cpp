@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/core/Log.h"
 #include "platform/data/Content.h"
 #include "platform/data/Registry.h"
 #include "support/Harness.h"
@@ -143,6 +144,17 @@ TEST(Content, StaticStateSurvivesASceneLoad) {
   h.step();
   EXPECT_EQ(survivor, 42);
   EXPECT_NE(h.find("Counter"), nullptr);
+}
+
+TEST(Content, ALoadOfAnUnknownSceneIsRefusedAndTheCurrentSceneStays) {
+  testing::Harness h(1, fixtureContent());
+  h.load("Good");
+  h.world.loadScene("Nowhere");
+  auto op = h.world.loadSceneAsync("Nowhere");
+  h.step(10);
+  EXPECT_NE(h.find("Counter"), nullptr);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_TRUE(Log::contains("no scene named \"Nowhere\""));
 }
 
 TEST(Content, BackgroundLoadReportsRisingProgressThenSwitches) {
