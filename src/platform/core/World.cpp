@@ -163,6 +163,7 @@ void World::step(float frameSeconds) {
   time_.deltaTime = dt;
   time_.time += dt;
   ++time_.frameCount;
+  routines_.advance(time_.time, time_.frameCount);
 
   input_.beginFrame(dt);
 
@@ -178,7 +179,7 @@ void World::step(float frameSeconds) {
   for (auto& sys : systems_) sys->update(*this, dt);
 
   for (size_t i = 0; i < delayedDestroys_.size();) {
-    if (delayedDestroys_[i].time <= time_.time) {
+    if (delayedDestroys_[i].time <= time_.time + 1e-6) {
       const uint64_t id = delayedDestroys_[i].id;
       delayedDestroys_.erase(delayedDestroys_.begin() + long(i));
       if (auto it = slotOf_.find(id); it != slotOf_.end()) destroy(objects_[it->second].get());

@@ -76,15 +76,23 @@ void RoutineScheduler::clear() {
   if (running_ == 0) compact();
 }
 
+// Summed frame times drift by rounding; a wait is not pushed a whole frame late by that.
+constexpr double kTimeSlack = 1e-6;
+
 bool RoutineScheduler::due(const Entry& e) const {
-  if (!e.handle) return e.callTime <= now_;
+  if (!e.handle) return e.callTime <= now_ + kTimeSlack;
   const auto& p = e.handle.promise();
-  return frame_ >= p.wakeFrame && now_ >= p.wakeTime;
+  return frame_ >= p.wakeFrame && now_ + kTimeSlack >= p.wakeTime;
 }
 
 void RoutineScheduler::finish(Entry& e) {
   e.cancelled = true;
   dirty_ = true;
+}
+
+void RoutineScheduler::advance(double now, uint64_t frame) {
+  now_ = now;
+  frame_ = frame;
 }
 
 void RoutineScheduler::run(double now, uint64_t frame) {

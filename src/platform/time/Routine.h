@@ -73,6 +73,9 @@ class RoutineScheduler {
   size_t pendingCalls() const;
   void clear();
 
+  // Moves the clock to the frame about to run, before any hook of it: waits and calls started
+  // during the frame count from this frame's time, not the previous one's.
+  void advance(double now, uint64_t frame);
   // Advances to the given time/frame and resumes what is due.
   void run(double now, uint64_t frame);
 

@@ -82,6 +82,73 @@ TEST(DelayedCalls, RunOnceAfterTheDelayAndDieWithTheirComponent) {
   EXPECT_EQ(calls, 1);
 }
 
+
+// Starts a wait and a delayed call from a chosen hook of a chosen frame, and records the frame
+// each one ends in.
+class WaitProbe : public Component {
+ public:
+  enum class Hook { Start, Update, FixedUpdate };
+  Hook hook = Hook::Update;
+  uint64_t startFrame = 0;  // frame count in which the waits start (Start: the first frame)
+  float seconds = 2.0f;
+  uint64_t startedIn = 0, routineEndedIn = 0, callEndedIn = 0;
+
+  void onStart() override {
+    if (hook == Hook::Start) begin();
+  }
+  void onUpdate() override {
+    if (hook == Hook::Update && world().time().frameCount == startFrame) begin();
+  }
+  void onFixedUpdate() override {
+    if (hook == Hook::FixedUpdate && startedIn == 0 && world().time().frameCount >= startFrame) begin();
+  }
+
+ private:
+  void begin() {
+    startedIn = world().time().frameCount;
+    startRoutine(waitThenMark());
+    invoke([this] { callEndedIn = world().time().frameCount; }, seconds);
+  }
+  Routine waitThenMark() {
+    co_await WaitSeconds{seconds};
+    routineEndedIn = world().time().frameCount;
+  }
+};
+
+struct WaitCase {
+  const char* name;
+  WaitProbe::Hook hook;
+  float seconds;
+  float fps;
+  uint64_t frames;  // frames from the starting frame to the frame the wait ends in
+};
+
+class TimedWaits : public ::testing::TestWithParam<WaitCase> {};
+
+// A wait of t seconds ends in the first frame whose game time is at least t after the frame that
+// started it: 2 s at 60 fps is 120 frames later, whichever hook started it.
+TEST_P(TimedWaits, EndInTheFirstFrameAtLeastTheWaitAfterTheStartingFrame) {
+  const WaitCase& c = GetParam();
+  World world;
+  auto* p = world.createObject("p")->addComponent<WaitProbe>();
+  p->hook = c.hook;
+  p->seconds = c.seconds;
+  p->startFrame = 5;
+  for (int i = 0; i < 400 && p->callEndedIn == 0; ++i) world.step(1.0f / c.fps);
+  ASSERT_NE(p->startedIn, 0u);
+  EXPECT_EQ(p->routineEndedIn - p->startedIn, c.frames) << "routine";
+  EXPECT_EQ(p->callEndedIn - p->startedIn, c.frames) << "delayed call";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, TimedWaits,
+    ::testing::Values(WaitCase{"splash", WaitProbe::Hook::Start, 2.0f, 60.0f, 120},
+                      WaitCase{"runnerBackToPool", WaitProbe::Hook::FixedUpdate, 1.5f, 60.0f, 90},
+                      WaitCase{"fromUpdate", WaitProbe::Hook::Update, 2.0f, 60.0f, 120},
+                      WaitCase{"thirtyFps", WaitProbe::Hook::Update, 1.0f, 30.0f, 30},
+                      WaitCase{"notAWholeFrame", WaitProbe::Hook::Update, 0.25f, 10.0f, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct Listener {
   std::vector<int>* log;
   int id;
