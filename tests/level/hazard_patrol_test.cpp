@@ -77,6 +77,25 @@ TEST_P(HazardPatrol, TurnsAtBothEndsAtTheSameSpeedWhateverTheFrameRate) {
   EXPECT_NEAR(o->position().x, idealX(first, second, duration, t), speed * dt * 3.0f);
 }
 
+
+// Each leg lasts exactly patrolDuration: the obstacle stands on an end point in one frame only,
+// the frame one leg ends and the next one starts in, with no extra frame of rest at the ends.
+// The first leg moves from the frame it starts in, so it ends legFrames later counting that one.
+TEST_P(HazardPatrol, EachLegLastsExactlyItsDurationInFrames) {
+  GameObject* o = place({0.0f, 0.0f, 5.0f});
+  auto* patrol = o->getComponent<SidePatrol>();
+  patrol->patrolDuration = 2.0f;
+  const float fps = GetParam().fps;
+  const long legFrames = std::lround(2.0f * fps);
+  std::vector<long> atAnEnd;
+  for (long f = 1; f <= 3 * legFrames + 2; ++f) {
+    h.step(1, 1.0f / fps);
+    const float x = o->position().x;
+    if (x == patrol->minMaxX.x || x == patrol->minMaxX.y) atAnEnd.push_back(f);
+  }
+  EXPECT_EQ(atAnEnd, (std::vector<long>{legFrames, 2 * legFrames, 3 * legFrames}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Pieces, HazardPatrol,
                          ::testing::Values(PatrolCase{"ChunkSawBlade", 30.0f}, PatrolCase{"ChunkSawBlade", 60.0f},
                                            PatrolCase{"ChunkSawBlade", 144.0f}, PatrolCase{"ChunkSpikeBlock", 30.0f},

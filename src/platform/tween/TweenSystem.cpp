@@ -49,6 +49,7 @@ Tween TweenSystem::start(TweenTarget target, const glm::vec3& to, float duration
   slot.target = std::move(target);
   slot.to = to;
   slot.duration = duration;
+  slot.elapsed = carry_;
   slot.live = true;
   order_.push_back(index);
   return Tween(this, TweenId{index, slot.generation});
@@ -92,11 +93,12 @@ void TweenSystem::step(uint32_t index, float dt) {
   }
   const bool forever = slot.loops < 0;
   if (slot.duration <= 0.0f) {
-    if (!forever) return finish(index);
+    if (!forever) return finish(index, 0.0f);
     return slot.target.write(slot.to);
   }
   const float plays = playing / slot.duration;
-  if (!forever && plays >= float(slot.loops)) return finish(index);
+  // Summed frame times round below the exact end now and then; that must not cost a frame.
+  if (!forever && plays + 1e-5f >= float(slot.loops)) return finish(index, playing - slot.duration * float(slot.loops));
   if (forever && plays >= 2.0f) slot.elapsed -= 2.0f * slot.duration;  // keeps yoyo parity
   const float whole = std::floor(plays);
   const bool backwards = slot.loopType == LoopType::Yoyo && int(whole) % 2 == 1;
@@ -104,14 +106,20 @@ void TweenSystem::step(uint32_t index, float dt) {
   slot.target.write(glm::mix(slot.from, slot.to, evaluate(slot.ease, backwards ? 1.0f - phase : phase)));
 }
 
-void TweenSystem::finish(uint32_t index) {
+void TweenSystem::finish(uint32_t index, float overshoot) {
   Slot& slot = slots_[index];
   const bool endsAtStart = slot.loopType == LoopType::Yoyo && slot.loops % 2 == 0;
   slot.target.write(endsAtStart ? slot.from : slot.to);
   std::function<void()> callback = std::move(slot.onComplete);
   release(slot);
   // The callback may start tweens and so grow the pool: nothing of `slot` is touched after it.
-  if (callback) callback();
+  // A tween it starts goes on from the moment this one ended, so chained legs keep their pace.
+  if (callback) {
+    const float outer = carry_;
+    carry_ = std::max(0.0f, overshoot);
+    callback();
+    carry_ = outer;
+  }
 }
 
 void TweenSystem::release(Slot& slot) {

@@ -57,11 +57,13 @@ class TweenSystem : public WorldSystem {
     bool started = false;
   };
 
+  float carry_ = 0.0f;  // time already run by a tween started from a completion callback
+
   Slot* find(TweenId id);
   const Slot* find(TweenId id) const;
   uint32_t acquire();
   void step(uint32_t index, float dt);
-  void finish(uint32_t index);
+  void finish(uint32_t index, float overshoot);
   void release(Slot& slot);
   void compact();
 
