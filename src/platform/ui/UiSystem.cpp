@@ -194,6 +194,10 @@ GameObject* UiSystem::hit(Vec2 screenPoint) const {
   drawList(hitScratch_);
   for (auto it = hitScratch_.rbegin(); it != hitScratch_.rend(); ++it) {
     if (!it->blocksRaycasts || !it->clip.contains(screenPoint) || !it->screenRect.contains(screenPoint)) continue;
+    // What cannot be seen cannot be pressed: a control scaled to nothing (growing in from 0)
+    // or fully faded out.
+    const Vec2 size = it->screenRect.size();
+    if (size.x <= 0.0f || size.y <= 0.0f || it->alpha <= 0.0f) continue;
     if (isRaycastTarget(*it->object)) return it->object;
   }
   return nullptr;
