@@ -156,7 +156,7 @@ TEST_P(LeaveThroughLoading, BuildsTheRightLevelInAFreshScene) {
   } else {
     ASSERT_TRUE(h.stepUntil([] { return UIManager::IsGameover(); }, 120));
   }
-  h.step(30);
+  h.step(120);  // the next button has grown in and can be pressed
   ASSERT_TRUE(tap(GetParam().button));
   ASSERT_TRUE(stepUntilScene("Loading", 5));
   ASSERT_TRUE(stepUntilScene("Main"));
