@@ -95,7 +95,8 @@ void UIManager::SetGame() {
   show(GAME);
   onGameSet.invoke();
   UpdateProgressBar(0.0f);
-  if (levelText) levelText->text = "Level " + std::to_string(PlayerPrefsManager::GetLevel() + 1);
+  // Widened: the caption of the highest stored level must not wrap negative.
+  if (levelText) levelText->text = "Level " + std::to_string(int64_t(PlayerPrefsManager::GetLevel()) + 1);
   playSound(&AudioManager::playStartGameSound);
 }
 

@@ -1,5 +1,7 @@
 #include "level/RoadManager.h"
 
+#include <limits>
+
 #include "flow/UIManager.h"
 #include "level/RoadChunk.h"
 #include "platform/core/Log.h"
@@ -110,7 +112,8 @@ void RoadManager::ClearLevel() {
 }
 
 void RoadManager::IncreaseLevelIndex(int) {
-  ++level;
+  // Saturates: a stored counter at the top stays there rather than wrapping negative.
+  if (level < std::numeric_limits<int>::max()) ++level;
   platform::Services::store().setInt(kLevelKey, level);
 }
 
