@@ -128,10 +128,33 @@ void UiPainter::paintImage(const UiElement& e, const ScreenRect& r, UiBatch& bat
   }
 }
 
+namespace {
+
+// Amounts, counts and balances ("1 590", "+ 200", "x3", "-12"): one unit that never breaks.
+bool isNumberLabel(const std::string& text) {
+  bool digit = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != ' ' && c != '+' && c != '-' && c != 'x' && c != '/' && c != '.' && c != ',') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace
+
 void UiPainter::paintText(const UiElement& e, const Text& text, const ScreenRect& r, UiBatch& batch) {
   if (text.text.empty()) return;
-  const float size = text.fontSize * e.pixelScale.y;
-  const std::string& shown = text.wrap ? wrap(text.text, size, r.w) : text.text;
+  float size = text.fontSize * e.pixelScale.y;
+  const bool number = isNumberLabel(text.text);
+  if (number && r.w > 0.0f) {
+    // A number too long for its box shrinks to fit rather than break onto a second line.
+    const float width = font_.measure(text.text, size);
+    if (width > r.w) size *= r.w / width;
+  }
+  const std::string& shown = text.wrap && !number ? wrap(text.text, size, r.w) : text.text;
   const TextAlign align = columnAlign(text.alignment);
   const VerticalAlign vertical = rowAlign(text.alignment);
   if (text.shadowColor.a > 0.0f) {

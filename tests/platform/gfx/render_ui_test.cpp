@@ -159,6 +159,27 @@ TEST_F(UiPaintTest, TextWrapsAtItsRectAndDrawsOutlineUnderneath) {
   EXPECT_GT(bottom - top, 2 * 40.0f);  // more than two lines
 }
 
+// Balances and amounts stay on one line inside their box, however long they get.
+TEST_F(UiPaintTest, NumberLabelsNeverWrapAndShrinkIntoTheirBox) {
+  for (const char* number : {"1 590", "12 345", "999 999", "+ 200", "x3"}) {
+    GameObject* label = element("Balance", {70, 120});
+    auto* text = label->addComponent<Text>();
+    text->text = number;
+    text->fontSize = 40;
+    const UiBatch& ui = frame();
+    float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
+    for (size_t q = 0; q < ui.vertices().size() / 6; ++q) {
+      const ScreenRect r = quad(ui, q);
+      top = std::min(top, r.y), bottom = std::max(bottom, r.y + r.h);
+      left = std::min(left, r.x), right = std::max(right, r.x + r.w);
+    }
+    EXPECT_LT(bottom - top, 40.0f * 1.2f) << number << " on one line";
+    EXPECT_GE(left, 325.0f - 4.0f) << number;  // glyph quads carry a pixel or two of edge
+    EXPECT_LE(right, 395.0f + 4.0f) << number;
+    h.world.destroy(label);
+  }
+}
+
 TEST_F(UiPaintTest, LabelsInTheWorldFaceTheCameraWhenBillboarded) {
   GameObject* cam = h.world.createObject("Cam");
   cam->addComponent<Camera>();
