@@ -44,5 +44,27 @@ TEST_F(PlayFaults, TheHighestStoredLevelSaturates) {
   EXPECT_EQ(h.store.getInt("LEVEL", 0), kTop);
 }
 
+// "Tap to run!": a touch anywhere on the menu that is not one of its buttons starts the run, and
+// a slide begun that way steers at once; the buttons keep their own meaning.
+TEST_F(PlayFaults, ATapOrSlideAnywhereOnTheMenuStartsTheRun) {
+  enterMain();
+  ASSERT_EQ(UIManager::gameState, GameState::MENU);
+  const float x0 = h.find("Squad")->position().x;
+  h.touchDown(200, 900);
+  h.step();
+  EXPECT_EQ(UIManager::gameState, GameState::GAME);
+  for (int i = 1; i <= 10; ++i) {
+    h.touchMove(200 + 20.0f * float(i), 900);
+    h.step();
+  }
+  EXPECT_GT(h.find("Squad")->position().x, x0 + 0.5f) << "the same slide steers";
+  h.touchUp(400, 900);
+  h.step();
+
+  enterMain();
+  ASSERT_TRUE(tap("SetSettings"));
+  EXPECT_EQ(UIManager::gameState, GameState::SETTINGS) << "a button is not a tap on the road";
+}
+
 }  // namespace
 }  // namespace game::testing

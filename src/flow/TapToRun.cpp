@@ -1,0 +1,15 @@
+#include "flow/TapToRun.h"
+
+#include "flow/UIManager.h"
+#include "platform/data/Registry.h"
+
+namespace game {
+
+void TapToRun::onPointerDown(const platform::PointerEvent&) {
+  if (Corvane::UIManager::gameState != Corvane::UIManager::GameState::MENU) return;
+  if (Corvane::UIManager::instance) Corvane::UIManager::instance->SetGame();
+}
+
+PLATFORM_REGISTER_COMPONENT(TapToRun) {}
+
+}  // namespace game
