@@ -29,6 +29,7 @@ class TimedBackend final : public RenderBackend {
  public:
   explicit TimedBackend(std::unique_ptr<GlRenderer> gl) : gl_(std::move(gl)) {}
   void render(const DrawList& list) override {
+    if (skip) return;
     const auto start = Clock::now();
     gl_->render(list);
     lastMs_ = millisecondsSince(start);
@@ -36,6 +37,8 @@ class TimedBackend final : public RenderBackend {
   const RenderStats& stats() const override { return gl_->stats(); }
   GlRenderer& gl() { return *gl_; }
   float lastMs() const { return lastMs_; }
+  // Frames before a screenshot's are stepped in full but not drawn: same picture, far sooner.
+  bool skip = false;
 
  private:
   std::unique_ptr<GlRenderer> gl_;
@@ -117,11 +120,13 @@ struct Loop {
       renders.setViewport(size);
       if (hooks.beforeFrame) hooks.beforeFrame(world);
       const float dt = screenshot ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
+      backend.skip = screenshot && int64_t(world.time().frameCount) + 1 < options.atFrame;
       const auto stepStart = Clock::now();
       world.step(dt);
       const float stepMs = millisecondsSince(stepStart);
       drawOverlay(frameMs, stepMs);
       if (screenshotDue()) return writeScreenshot();
+      if (backend.skip) continue;
       backend.gl().present(size);
       window.swap();
       frameMs = millisecondsSince(now);
