@@ -1,5 +1,6 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/GameObject.h"
@@ -28,7 +29,13 @@ bool Canvas::isRootCanvas() const {
 
 float Canvas::scaleFactor() const {
   if (!isRootCanvas()) return Canvas::of(*gameObject().parent())->scaleFactor();
+  if (expand) return scaleToFit(screenSize(), referenceResolution);
   return scaleFor(screenSize(), referenceResolution, matchWidthOrHeight);
+}
+
+float Canvas::scaleToFit(Vec2 screen, Vec2 reference) {
+  if (reference.x <= 0.0f || reference.y <= 0.0f || screen.x <= 0.0f || screen.y <= 0.0f) return 1.0f;
+  return std::min(screen.x / reference.x, screen.y / reference.y);
 }
 
 int Canvas::effectiveSortingOrder() const {
@@ -52,6 +59,7 @@ bool Canvas::shows(const GameObject& object) {
 PLATFORM_REGISTER_COMPONENT(Canvas) {
   t.field("referenceResolution", &Canvas::referenceResolution);
   t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+  t.field("expand", &Canvas::expand);
   t.field("sortingOrder", &Canvas::sortingOrder);
   t.field("overrideSorting", &Canvas::overrideSorting);
   t.check([](const Canvas& c) -> std::string {

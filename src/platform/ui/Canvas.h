@@ -14,6 +14,9 @@ class Canvas final : public Component {
  public:
   Vec2 referenceResolution{720.0f, 1280.0f};
   float matchWidthOrHeight = 0.5f;
+  // Scales so the whole reference rect fits the screen (matchWidthOrHeight is then unused):
+  // on a longer phone or a wider tablet the canvas gains units on one axis, never loses any.
+  bool expand = false;
   // Root canvases draw in ascending order (higher on top); ties keep hierarchy order. A nested
   // canvas uses its own order only with overrideSorting, else it draws with its parent.
   int sortingOrder = 0;
@@ -31,6 +34,7 @@ class Canvas final : public Component {
   // True when the object is active and every Canvas on it and above is enabled.
   static bool shows(const GameObject& object);
   static float scaleFor(Vec2 screen, Vec2 reference, float match);
+  static float scaleToFit(Vec2 screen, Vec2 reference);
 };
 
 }  // namespace platform
