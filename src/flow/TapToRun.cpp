@@ -1,6 +1,6 @@
 #include "flow/TapToRun.h"
 
-#include "flow/UIManager.h"
+#include "run/UIManager.h"
 #include "platform/data/Registry.h"
 
 namespace game {

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "flow/UIManager.h"
 #include "level/RoadChunk.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -11,6 +10,7 @@
 #include "platform/data/Content.h"
 #include "platform/data/Registry.h"
 #include "platform/store/Store.h"
+#include "run/UIManager.h"
 
 namespace platform {
 

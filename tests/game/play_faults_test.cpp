@@ -1,9 +1,9 @@
 #include <limits>
 
-#include "flow/ConstanceGame.h"
 #include "flow/UIAnimator.h"
 #include "game/game_session.h"
 #include "platform/ui/Text.h"
+#include "run/ConstanceGame.h"
 
 namespace game::testing {
 namespace {
