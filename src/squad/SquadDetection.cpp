@@ -69,7 +69,8 @@ void SquadDetection::DetectDoors() {
 
 void SquadDetection::DetectFinishLine() {
   if (ConstanceGame::IS_TRIGGER_BONUS) {
-    if (!bonusRunner) {
+    // A stop at a tower is not the finish: it must not use up the gift area's one reveal.
+    if (!bonusRunner && !ConstanceGame::IS_TRIGGER_TOWER) {
       BonusRunnerFinish();
       bonusRunner = true;
     }

@@ -2,6 +2,8 @@
 
 #include "flow/UIAnimator.h"
 #include "game/game_session.h"
+#include "level/RoadManager.h"
+#include "platform/core/Log.h"
 #include "platform/ui/Text.h"
 #include "run/ConstanceGame.h"
 
@@ -65,6 +67,37 @@ TEST_F(PlayFaults, ATapOrSlideAnywhereOnTheMenuStartsTheRun) {
   ASSERT_TRUE(tap("SetSettings"));
   EXPECT_EQ(UIManager::gameState, GameState::SETTINGS) << "a button is not a tap on the road";
 }
+
+struct TowerCase {
+  const char* name;
+  int level;  // even: ends at the finish line; odd: with the boss
+};
+
+class TowerLevel : public PlayFaults, public ::testing::WithParamInterface<TowerCase> {};
+
+// A level with a tower in it plays to its end: the tower stop neither swallows the gift area
+// nor keeps the squad from stopping there, and the finish still completes the level.
+TEST_P(TowerLevel, PlaysToItsEnd) {
+  h.store.setInt("LEVEL", GetParam().level);
+  h.load("Main");
+  auto* road = h.component<Corvane::RoadManager>("RoadManager");
+  auto& chunks = road->levelSequences.at(size_t(GetParam().level)).chunks;
+  chunks.insert(chunks.begin() + 2, platform::TemplateRef{"EnemyChunkTower"});
+  h.step();
+  bool gift = false;
+  for (int frame = 0; frame < 60 * 90 && !UIManager::IsLevelComplete() && !UIManager::IsGameover(); ++frame) {
+    autoplay.beforeFrame(h.world);
+    h.step();
+    gift = gift || platform::Log::contains("giftRunner: ");
+  }
+  EXPECT_TRUE(UIManager::IsLevelComplete()) << "the level ends in a win";
+  EXPECT_TRUE(gift) << "the gift area still opened after the tower";
+  EXPECT_EQ(h.find("RoadManager/EnemyChunkTower(Clone)/Tower"), nullptr) << "the tower fell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TowerLevel,
+                         ::testing::Values(TowerCase{"FinishLine", 0}, TowerCase{"Boss", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace game::testing
