@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flow/PlayerPrefsManager.h"
+#include "run/PlayerPrefsManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"

@@ -1,6 +1,6 @@
 #include "shop/PetController.h"
 
-#include "flow/PlayerPrefsManager.h"
+#include "run/PlayerPrefsManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/data/Content.h"

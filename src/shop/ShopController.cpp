@@ -1,6 +1,6 @@
 #include "shop/ShopController.h"
 
-#include "flow/PlayerPrefsManager.h"
+#include "run/PlayerPrefsManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
