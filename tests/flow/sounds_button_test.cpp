@@ -28,7 +28,7 @@ TEST(SoundsButton, AFirstLaunchTurnsSoundOnAndFadesInTheOnColour) {
   h.load("Main");
   auto* button = h.component<SoundsButton>(kSwitch);
   EXPECT_TRUE(SoundsButton::state);
-  EXPECT_EQ(effectVolumes(h), std::vector<float>(5, 1.0f));
+  EXPECT_EQ(effectVolumes(h), std::vector<float>(h.find("Sounds")->childCount(), 1.0f));
   EXPECT_EQ(button->image->color, button->offColor);
   h.step(9);
   const platform::Vec4 midway = button->image->color;
@@ -46,11 +46,11 @@ TEST(SoundsButton, EachPressFlipsEveryEffectAndStoresTheChoice) {
   button->SwitchSoundState();
   EXPECT_FALSE(SoundsButton::state);
   EXPECT_EQ(h.store.getInt("SOUNDS", -1), 1);
-  EXPECT_EQ(effectVolumes(h), std::vector<float>(5, 0.0f));
+  EXPECT_EQ(effectVolumes(h), std::vector<float>(h.find("Sounds")->childCount(), 0.0f));
   h.step(3);
   button->SwitchSoundState();
   EXPECT_EQ(h.store.getInt("SOUNDS", -1), 0);
-  EXPECT_EQ(effectVolumes(h), std::vector<float>(5, 1.0f));
+  EXPECT_EQ(effectVolumes(h), std::vector<float>(h.find("Sounds")->childCount(), 1.0f));
   EXPECT_EQ(button->image->color, button->offColor) << "a new fade starts from the full opposite colour";
 }
 
@@ -59,13 +59,13 @@ TEST(SoundsButton, TheChoiceSurvivesASceneLoadAndReachesOnlyDirectChildren) {
   h.store.setInt("SOUNDS", 1);
   h.load("Main");
   EXPECT_FALSE(SoundsButton::state);
-  EXPECT_EQ(effectVolumes(h), std::vector<float>(5, 0.0f));
+  EXPECT_EQ(effectVolumes(h), std::vector<float>(h.find("Sounds")->childCount(), 0.0f));
   platform::GameObject* nested = h.world.createObject("Nested", h.find("Sounds/GunSound"));
   auto* deep = nested->addComponent<platform::AudioSource>();
   deep->volume = 0.5f;
   h.component<SoundsButton>(kSwitch)->SwitchSoundState();
   EXPECT_FLOAT_EQ(deep->volume, 0.5f);
-  EXPECT_EQ(effectVolumes(h), std::vector<float>(5, 1.0f));
+  EXPECT_EQ(effectVolumes(h), std::vector<float>(h.find("Sounds")->childCount(), 1.0f));
 }
 
 TEST(SoundsButton, TheMenuSwitchStoresTheChoiceForTheGame) {
@@ -74,7 +74,7 @@ TEST(SoundsButton, TheMenuSwitchStoresTheChoiceForTheGame) {
   h.component<SoundsButton>("Canvas/SoundButton")->SwitchSoundState();
   EXPECT_EQ(h.store.getInt("SOUNDS", -1), 1);
   h.load("Main");
-  EXPECT_EQ(effectVolumes(h), std::vector<float>(5, 0.0f));
+  EXPECT_EQ(effectVolumes(h), std::vector<float>(h.find("Sounds")->childCount(), 0.0f));
 }
 
 TEST(AnimatedElement, AButtonShrinksWhileHeldAndSpringsBackOnRelease) {
