@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,20 +8,49 @@
 #include "autoplay/Autoplay.h"
 #include "platform/app/App.h"
 #include "platform/app/SdlApp.h"
+#include "platform/core/Services.h"
+#include "platform/store/Store.h"
 
 namespace {
 
 struct GameOptions {
   bool autoplay = false;
   int levels = 0;  // stop after this many level ends (0: no limit)
+  std::string report;  // --report: a row per level end, for measuring the levels
+  int startLevel = -1;  // --start-level: the stored level the run starts from
 };
 
-constexpr const char* kGameUsage = "usage: crowdrun [--autoplay] [--levels N] ";
+// A whole number of at least `least` for option `name`, or an error.
+bool wholeNumber(const std::string& name, const std::string& v, int least, int& out, std::string& error) {
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  if (ec == std::errc() && end == v.data() + v.size() && out >= least) return true;
+  error = name + " expects a whole number of at least " + std::to_string(least) + ", got \"" + v + "\"";
+  return false;
+}
+
+// The bot's measuring options; false when args[i] is none of them.
+bool measuringOption(const std::vector<std::string>& args, size_t& i, std::string& error, GameOptions& out) {
+  const std::string& name = args[i];
+  if (name != "--report" && name != "--start-level") return false;
+  if (i + 1 >= args.size()) return error = name + " needs a value", true;
+  const std::string& v = args[++i];
+  if (name == "--report") {
+    out.report = v;
+    if (v.empty()) error = "--report needs a file name";
+    return true;
+  }
+  wholeNumber(name, v, 0, out.startLevel, error);
+  return true;
+}
+
+constexpr const char* kGameUsage =
+    "usage: crowdrun [--autoplay] [--levels N] [--report FILE] [--start-level N] ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
 platform::GameOptionParser gameOptions(GameOptions& out) {
   return [&out](const std::vector<std::string>& args, size_t& i, std::string& error) {
     if (args[i] == "--autoplay") return out.autoplay = true;
+    if (measuringOption(args, i, error, out)) return true;
     if (args[i] != "--levels") return false;
     if (i + 1 >= args.size()) return error = "--levels needs a value", true;
     const std::string& v = args[++i];
@@ -47,7 +77,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "crowdrun: %s; %s\n", error.c_str(), hooks.usage.c_str());
     return 2;
   }
+  if (!game.report.empty() && !game.autoplay) {
+    std::fprintf(stderr, "crowdrun: --report needs --autoplay; %s\n", hooks.usage.c_str());
+    return 2;
+  }
   game::Autoplay autoplay;
   if (game.autoplay) game::attachAutoplay(hooks, autoplay, std::cout, game.levels);
+  std::ofstream report;
+  if (!game.report.empty()) {
+    report.open(game.report, std::ios::trunc);
+    if (!report) {
+      std::fprintf(stderr, "crowdrun: --report: cannot write \"%s\"\n", game.report.c_str());
+      return 2;
+    }
+    game::attachAutoplayReport(hooks, autoplay, report, options->seed);
+  }
+  if (game.startLevel >= 0) {
+    auto before = std::move(hooks.setup);
+    hooks.setup = [before, level = game.startLevel](platform::World& world, const platform::AppOptions& o) {
+      if (before) before(world, o);
+      platform::Services::store().setInt("LEVEL", level);
+    };
+  }
   return platform::runApp(*options, hooks);
 }

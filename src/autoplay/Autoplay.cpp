@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 
@@ -85,6 +86,9 @@ void Autoplay::onSceneChanged(platform::World& world) {
   endRecorded_ = false;
   tapping_ = false;
   levelShown_ = 0;
+  runStartedAt_ = -1.0;
+  runnersAtFinish_ = 0;
+  mostRunners_ = 0;
   if (pointer_ == Pointer::Down) release(world);
 }
 
@@ -124,6 +128,7 @@ void Autoplay::tapButton(platform::World& world, const char* method) {
 void Autoplay::playRun(platform::World& world) {
   auto* controller = world.findComponent<SquadController>();
   if (!controller) return;
+  measureRun(world);
   auto* lock = world.findComponent<TriggerLockControl>();
   if (ConstanceGame::IS_TRIGGER_BONUS && lock && lock->count == 0 && tapForGift(world)) return;
   steer(world, controller->gameObject());
@@ -215,6 +220,7 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
   if (endSeenAt_ < 0.0) endSeenAt_ = now;
   if (now - endSeenAt_ < kEndScreenSeconds) return;
   if (!endRecorded_) {
+    finishReport(world, complete);
     recordLevelEnd(complete);
     endRecorded_ = true;
   }
@@ -229,6 +235,51 @@ void Autoplay::recordLevelEnd(bool complete) {
               std::to_string(balance);
   ++levelsEnded_;
   ++pendingEnds_;
+}
+
+void Autoplay::measureRun(platform::World& world) {
+  if (runStartedAt_ < 0.0) runStartedAt_ = world.time().time;
+  mostRunners_ = std::max(mostRunners_, ConstanceGame::CURRENT_PLAYER);
+  if (runnersAtFinish_ == 0 && ConstanceGame::IS_TRIGGER_BONUS && !ConstanceGame::IS_TRIGGER_TOWER)
+    runnersAtFinish_ = ConstanceGame::CURRENT_PLAYER;
+}
+
+void Autoplay::finishReport(platform::World& world, bool complete) {
+  report_ = LevelReport{};
+  report_.level = levelShown_;
+  report_.complete = complete;
+  report_.runnersAtFinish = runnersAtFinish_;
+  report_.runnersAtEnd = ConstanceGame::CURRENT_PLAYER;
+  report_.mostRunners = mostRunners_;
+  for (auto* door : world.findComponents<Door>()) {
+    const auto& gates = door->doorsColliders;
+    if (!gates.empty() && std::none_of(gates.begin(), gates.end(), [](auto* c) { return c && c->enabled(); })) ++report_.gatesTaken;
+  }
+  report_.coins = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
+  // The end was seen kEndScreenSeconds ago; the run lasted until then.
+  report_.seconds = runStartedAt_ < 0.0 ? 0.0 : std::max(0.0, endSeenAt_ - runStartedAt_);
+}
+
+const char* Autoplay::reportHeader() {
+  return "level,result,runners_at_finish,runners_at_end,most_runners,gates,coins,seconds,seed";
+}
+
+std::string Autoplay::reportRow(const LevelReport& r, uint64_t seed) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", r.seconds);
+  return std::to_string(r.level) + "," + (r.complete ? "win" : "loss") + "," + std::to_string(r.runnersAtFinish) + "," +
+         std::to_string(r.runnersAtEnd) + "," + std::to_string(r.mostRunners) + "," + std::to_string(r.gatesTaken) + "," +
+         std::to_string(r.coins) + "," + seconds + "," + std::to_string(seed);
+}
+
+void attachAutoplayReport(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& report, uint64_t seed) {
+  report << Autoplay::reportHeader() << '\n';
+  auto printLine = std::move(hooks.beforeFrame);
+  int written = 0;
+  hooks.beforeFrame = [&autoplay, &report, seed, written, printLine](platform::World& world) mutable {
+    printLine(world);
+    for (; written < autoplay.levelsEnded(); ++written) report << Autoplay::reportRow(autoplay.lastReport(), seed) << std::endl;
+  };
 }
 
 void attachAutoplay(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& out, int levels) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -27,6 +28,21 @@ class Autoplay {
   const std::string& lastLevelLine() const { return lastLine_; }
   int levelsEnded() const { return levelsEnded_; }
 
+  // One level end as measured, a row of the --report table.
+  struct LevelReport {
+    int level = 0;  // as captioned, from 1
+    bool complete = false;
+    int runnersAtFinish = 0;  // the count when the squad reached the gift area (0: never)
+    int runnersAtEnd = 0;
+    int mostRunners = 0;
+    int gatesTaken = 0;
+    int coins = 0;  // paid by the level
+    double seconds = 0.0;  // from the start of the run to its end
+  };
+  const LevelReport& lastReport() const { return report_; }
+  static const char* reportHeader();
+  static std::string reportRow(const LevelReport& r, uint64_t seed);
+
   // Seconds an end screen is watched before its button is pressed (reward, coin flight).
   static constexpr float kEndScreenSeconds = 2.5f;
 
@@ -46,6 +62,8 @@ class Autoplay {
   void press(platform::World& world, platform::Vec2 at);
   void release(platform::World& world);
   void recordLevelEnd(bool complete);
+  void measureRun(platform::World& world);
+  void finishReport(platform::World& world, bool complete);
   static std::optional<platform::Vec2> buttonCentre(platform::World& world, const char* method);
 
   std::string scene_;
@@ -61,11 +79,17 @@ class Autoplay {
   int levelsEnded_ = 0;
   int pendingEnds_ = 0;
   std::string lastLine_;
+  LevelReport report_;
+  double runStartedAt_ = -1.0;
+  int runnersAtFinish_ = 0;
+  int mostRunners_ = 0;
   std::vector<platform::Collider*> hits_;
 };
 
 // Drives the program with the autoplay: prints each level line to out and ends the run after
 // `levels` level ends (0: no limit). autoplay and out must outlive the run.
 void attachAutoplay(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& out, int levels);
+// Also writes one row per level end to report (header first), for measuring the levels.
+void attachAutoplayReport(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& report, uint64_t seed);
 
 }  // namespace game

@@ -47,10 +47,6 @@ void TruControl::fall() {
   }
   ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::RUN;
   ConstanceGame::IS_ARC_ARROUND = false;
-  // The tower stop is over: left set, the flag would let the squad run through the gift area
-  // and keep the finish from ever completing the level.
-  ConstanceGame::IS_TRIGGER_TOWER = false;
-  ConstanceGame::IS_TRIGGER_BONUS = false;
 }
 
 // The tower's own road piece when it stands in one, so that a level with two towers loses the

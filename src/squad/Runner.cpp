@@ -147,6 +147,9 @@ void Runner::onContactEnd(const platform::Collision& collision) {
   if (name == "TowerAttack") {
     ConstanceGame::IS_ARC_ARROUND = false;
     ConstanceGame::IS_TRIGGER_BONUS = false;
+    // Leaving the tower's zone ends the tower stop; left set, the flag lets the squad run
+    // through the gift area and keeps the finish from ever completing the level.
+    ConstanceGame::IS_TRIGGER_TOWER = false;
   } else if (name == "Finish Line") {
     if (isContainerBoss) {
       // Past the line of a boss level the squad no longer steers: the fight holds it.

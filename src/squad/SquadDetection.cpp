@@ -64,6 +64,8 @@ void SquadDetection::DetectDoors() {
     gate->setEnabled(false);
     return;
   }
+  lastBonus = gate->gameObject().position().x > 0.0f ? door->rightBonus : door->leftBonus;
+  ++gatesTaken;
   squadFormation->AddRunners(door->GetRunnersAmountToAdd(gate, ConstanceGame::CURRENT_PLAYER), true);
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "level/BonusUtils.h"
 #include "platform/data/Values.h"
 
 namespace platform {
@@ -31,6 +32,9 @@ class SquadDetection : public platform::Component {
   platform::Ref<platform::GameObject> GiftBonusRoot;
   platform::GameObject* ObjectWinControl = nullptr;
   bool bonusRunner = false;
+  // The last gate taken and how many so far, for the feedback that shows them.
+  Bonus lastBonus{BonusUtils::BonusType::Add, 0};
+  int gatesTaken = 0;
 
  private:
   void DetectDoors();

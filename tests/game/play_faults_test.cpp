@@ -68,6 +68,17 @@ TEST_F(PlayFaults, ATapOrSlideAnywhereOnTheMenuStartsTheRun) {
   EXPECT_EQ(UIManager::gameState, GameState::SETTINGS) << "a button is not a tap on the road";
 }
 
+// The crowd counter is world text: it must not stand over the end panels, so it goes with them.
+TEST_F(PlayFaults, TheCrowdCounterIsHiddenOnTheEndScreens) {
+  enterMain();
+  ASSERT_TRUE(tap("SetGame"));
+  EXPECT_NE(h.find("Squad/Counter"), nullptr);
+  h.key(platform::Key::C);
+  h.step(2);
+  ASSERT_TRUE(UIManager::IsLevelComplete());
+  EXPECT_EQ(h.find("Squad/Counter"), nullptr) << "hidden behind the level-complete panel";
+}
+
 struct TowerCase {
   const char* name;
   int level;  // even: ends at the finish line; odd: with the boss

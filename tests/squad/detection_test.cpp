@@ -73,12 +73,17 @@ TEST_F(Detection, TheGiftAreaStaysHiddenUntilTheFinishStop) {
   EXPECT_EQ(squad->position().z, heldAt) << "the squad is held";
 }
 
-TEST_F(Detection, AStopAtATowerUsesTheGiftStepWithoutShowingIt) {
+// A stop at a tower shows no gift and keeps the gift step for the finish.
+TEST_F(Detection, AStopAtATowerKeepsTheGiftStepForTheFinish) {
   start(0);
   ConstanceGame::IS_TRIGGER_BONUS = ConstanceGame::IS_TRIGGER_TOWER = true;
   h.step();
-  EXPECT_TRUE(detection->bonusRunner);
+  EXPECT_FALSE(detection->bonusRunner);
   EXPECT_FALSE(detection->GiftBonusRoot->activeSelf());
+  ConstanceGame::IS_TRIGGER_TOWER = false;
+  h.step();
+  EXPECT_TRUE(detection->bonusRunner);
+  EXPECT_TRUE(detection->GiftBonusRoot->activeSelf());
 }
 
 struct FinishCase {

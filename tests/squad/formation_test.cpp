@@ -87,7 +87,7 @@ TEST_F(FormationScene, AnEmptyCountDestroysTheSquadAndEndsTheRun) {
   h.step(2);
   EXPECT_EQ(shown(), 0);
   EXPECT_EQ(Corvane::UIManager::gameState, Corvane::UIManager::GameState::GAMEOVER);
-  EXPECT_EQ(h.component<platform::Text3D>("Squad/Counter")->text, "0");
+  EXPECT_EQ(formation->squadAmountText->text, "0");  // hidden with the end screen, still up to date
 }
 
 }  // namespace

@@ -170,11 +170,11 @@ TEST_F(RunnerScene, ContactsReportTheFinishAndTowersThroughTheFlags) {
       {"CenterFinish", false, false, false, none, {true, false, false}, true},
       {"CenterFinish", false, false, true, none, none, true},  // the bonus was already picked
       {"TowerAttack", false, false, false, none, all, true},
-      {"TowerAttack", true, false, false, all, {false, true, false}, true},  // the tower flag stays
+      {"TowerAttack", true, false, false, all, none, true},  // leaving the zone ends the tower stop
       {"Finish Line", true, true, false, {true, true, false}, {true, false, true}, false},  // the fight starts
       {"Finish Line", true, false, false, all, none, true},                                // no boss: run on
       {"Finish Line", false, true, false, none, none, true},  // only the end of the contact counts
-      {"TowerAttack", true, true, false, all, {false, true, false}, true},  // not taken for the finish line
+      {"TowerAttack", true, true, false, all, none, true},  // not taken for the finish line
       {"Gate", true, true, false, all, all, true},
   };
   for (const auto& c : cases) {
