@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/AdConfig.h"
+
 namespace platform {
 
 // The command line of the game executable.
@@ -21,6 +23,7 @@ struct AppOptions {
   int64_t atFrame = 1;
   int windowWidth = 720;
   int windowHeight = 1280;
+  AdOverrides ads;               // --ads: "off" or key=value,...
 };
 
 extern const char* const kUsage;
