@@ -11,8 +11,9 @@ class Store;
 // The line protocol of --control: one command in, one JSON line out.
 //   step N | touch down|move|up X Y | key NAME | find NAME | find-type COMPONENT
 //   get PATH COMPONENT FIELD | set PATH COMPONENT FIELD VALUE | call PATH COMPONENT METHOD [ARG]
-//   static CLASS FIELD [VALUE] | store get KEY | store set KEY VALUE | ads | ads close | log | hash
-//   quit
+//   static CLASS FIELD [VALUE] | store get KEY | store set KEY VALUE | log | hash | quit
+//   ads | ads close
+//   clock now | clock advance SECONDS | clock freeze UNIX_SECONDS | clock reset
 // Arguments with spaces are written in double quotes.
 class Control {
  public:
@@ -35,6 +36,7 @@ class Control {
   std::string staticField(const std::vector<std::string>& args);
   std::string storeCommand(const std::vector<std::string>& args);
   std::string adsCommand(const std::vector<std::string>& args);
+  std::string clockCommand(const std::vector<std::string>& args);
   GameObject* resolve(const std::string& path) const;
   Component* componentOn(GameObject& o, const std::string& type, std::string& error) const;
 
