@@ -1,6 +1,7 @@
 #include "platform/ads/AdSystem.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/ads/LocalAdService.h"
 #include "platform/ui/Button.h"
@@ -52,6 +53,17 @@ Text* AdSystem::text(GameObject* object, float fontSize, Vec4 color, bool bold) 
   return t;
 }
 
+GameObject* AdSystem::closeButton(const char* name, const char* label, Vec2 size) {
+  const Vec2 corner(1.0f, 1.0f);
+  GameObject* o = element(name, fullScreen_, corner, corner, Vec2(-30.0f, -30.0f) - size * 0.5f, size);
+  image(o, std::string_view(label).size() == 1 ? "circle" : "rounded", Vec4(1.0f, 1.0f, 1.0f, 0.9f), true);
+  auto* button = o->addComponent<Button>();
+  button->transition = ButtonTransition::Scale;
+  button->clicked.add(this, [this] { service_.closeFullScreen(); });
+  text(element("Label", o, Vec2(0.0f), Vec2(1.0f), Vec2(0.0f), Vec2(0.0f)), size.y * 0.5f, kInk, true)->text = label;
+  return o;
+}
+
 void AdSystem::build() {
   const Vec2 fill0(0.0f), fill1(1.0f), centre(0.5f);
   GameObject* root = world_.createObject("AdsOverlay");
@@ -85,12 +97,8 @@ void AdSystem::build() {
   progress_ = image(element("Fill", bar, fill0, fill1, Vec2(0.0f), Vec2(0.0f)), "rounded", kWhite);
   countdown_ = text(element("AdCountdown", card, Vec2(0.5f, 0.0f), Vec2(0.5f, 0.0f), Vec2(0.0f, 70.0f), Vec2(520.0f, 60.0f)), 36.0f, kWhite, true);
 
-  close_ = element("AdClose", fullScreen_, Vec2(1.0f, 1.0f), Vec2(1.0f, 1.0f), Vec2(-80.0f, -80.0f), Vec2(96.0f, 96.0f));
-  image(close_, "circle", Vec4(1.0f, 1.0f, 1.0f, 0.9f), true);
-  auto* closeButton = close_->addComponent<Button>();
-  closeButton->transition = ButtonTransition::Scale;
-  closeButton->clicked.add(this, [this] { service_.closeFullScreen(); });
-  closeLabel_ = text(element("Label", close_, fill0, fill1, Vec2(0.0f), Vec2(0.0f)), 48.0f, kInk, true);
+  close_ = closeButton("AdClose", "X", Vec2(96.0f, 96.0f));
+  skip_ = closeButton("AdSkip", "Skip", Vec2(150.0f, 80.0f));
 
   banner_->setActive(false);
   fullScreen_->setActive(false);
@@ -139,8 +147,9 @@ void AdSystem::sync() {
   } else {
     countdown_->text = seconds > 0 ? "Close in " + std::to_string(seconds) + " s" : "Thanks for watching";
   }
-  close_->setActive(service_.canClose());
-  closeLabel_->text = "X";
+  const bool done = rewarded ? ad->rewardEarned : seconds <= 0;
+  close_->setActive(done);
+  skip_->setActive(rewarded && !done);
 }
 
 }  // namespace platform

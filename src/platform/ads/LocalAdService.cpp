@@ -138,6 +138,7 @@ void LocalAdService::show(AdHandle& ad) {
   AdInfo* info = slot(ad.id());
   if (!info) return;
   if (ad.format() == AdFormat::Banner) {
+    if (info->hidden) Log::info("ads: banner " + ad.adUnitId() + " shown");
     info->hidden = false;
     return;
   }
@@ -160,7 +161,10 @@ void LocalAdService::show(AdHandle& ad) {
 }
 
 void LocalAdService::hide(AdHandle& ad) {
-  if (AdInfo* info = slot(ad.id()); info && ad.format() == AdFormat::Banner) info->hidden = true;
+  AdInfo* info = slot(ad.id());
+  if (!info || ad.format() != AdFormat::Banner || info->hidden) return;
+  info->hidden = true;
+  Log::info("ads: banner " + ad.adUnitId() + " hidden");
 }
 
 void LocalAdService::release(AdHandle& ad) {
