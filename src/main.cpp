@@ -1,4 +1,4 @@
-#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -6,25 +6,55 @@
 
 #include "autoplay/Autoplay.h"
 #include "platform/app/App.h"
-#include "platform/app/Options.h"
 #include "platform/app/SdlApp.h"
 
+namespace {
+
+struct GameOptions {
+  bool autoplay = false;
+  bool x3 = false;  // the autoplay presses x3 on each level-complete screen
+  int levels = 0;   // stop after this many level ends (0: no limit)
+};
+
+constexpr const char* kGameUsage = "usage: crowdrun [--autoplay] [--x3] [--levels N] ";
+
+// The game's own options, asked by the engine's parser for each option it does not know.
+platform::GameOptionParser gameOptions(GameOptions& out) {
+  return [&out](const std::vector<std::string>& args, size_t& i, std::string& error) {
+    if (args[i] == "--autoplay") return out.autoplay = true;
+    if (args[i] == "--x3") return out.x3 = true;
+    if (args[i] != "--levels") return false;
+    if (i + 1 >= args.size()) return error = "--levels needs a value", true;
+    const std::string& v = args[++i];
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out.levels);
+    if (ec != std::errc() || end != v.data() + v.size() || out.levels < 1)
+      error = "--levels expects a whole number of at least 1, got \"" + v + "\"";
+    return true;
+  };
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args(argv + 1, argv + argc);
   platform::AppHooks hooks;
+  hooks.usage = std::string(kGameUsage) + platform::kUsage;
+  hooks.firstScene = "Splash";
   hooks.windowLoop = platform::runWindowed;
-  game::Autoplay autoplay;
-  // --x3 belongs to the bot, not to the engine's command line.
-  const auto x3 = std::find(args.begin(), args.end(), "--x3");
-  if (x3 != args.end()) {
-    args.erase(x3);
-    autoplay.pressX3 = true;
-  }
-  const bool autoplaying = std::find(args.begin(), args.end(), "--autoplay") != args.end();
-  if (autoplay.pressX3 && !autoplaying) {
-    std::fprintf(stderr, "crowdrun: --x3 needs --autoplay; %s [--x3]\n", platform::kUsage);
+
+  GameOptions game;
+  std::string error;
+  const auto options = platform::parseOptions(args, error, gameOptions(game));
+  if (!options) {
+    std::fprintf(stderr, "crowdrun: %s; %s\n", error.c_str(), hooks.usage.c_str());
     return 2;
   }
-  if (autoplaying) game::attachAutoplay(hooks, autoplay, std::cout);
-  return platform::runApp(args, hooks);
+  if (game.x3 && !game.autoplay) {
+    std::fprintf(stderr, "crowdrun: --x3 needs --autoplay; %s\n", hooks.usage.c_str());
+    return 2;
+  }
+  game::Autoplay autoplay;
+  autoplay.pressX3 = game.x3;
+  if (game.autoplay) game::attachAutoplay(hooks, autoplay, std::cout, game.levels);
+  return platform::runApp(*options, hooks);
 }
