@@ -11,7 +11,8 @@ class Store;
 // The line protocol of --control: one command in, one JSON line out.
 //   step N | touch down|move|up X Y | key NAME | find NAME | find-type COMPONENT
 //   get PATH COMPONENT FIELD | set PATH COMPONENT FIELD VALUE | call PATH COMPONENT METHOD [ARG]
-//   static CLASS FIELD [VALUE] | store get KEY | store set KEY VALUE | log | hash | quit
+//   static CLASS FIELD [VALUE] | store get KEY | store set KEY VALUE | notify list|channels
+//   cloud info | cloud get KEY | log | hash | quit
 // Arguments with spaces are written in double quotes.
 class Control {
  public:
@@ -33,6 +34,8 @@ class Control {
   std::string call(const std::vector<std::string>& args);
   std::string staticField(const std::vector<std::string>& args);
   std::string storeCommand(const std::vector<std::string>& args);
+  std::string notifyCommand(const std::vector<std::string>& args);
+  std::string cloudCommand(const std::vector<std::string>& args);
   GameObject* resolve(const std::string& path) const;
   Component* componentOn(GameObject& o, const std::string& type, std::string& error) const;
 

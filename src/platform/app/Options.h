@@ -18,6 +18,7 @@ struct AppOptions {
   std::string dataDir;           // "" for the default user data folder
   std::string scene;             // "" for the first scene of the chain
   std::string screenshot;        // PNG to write
+  std::string cloud;             // "" for the content's setting, "embedded" or a server URL
   int64_t atFrame = 1;
   int windowWidth = 720;
   int windowHeight = 1280;

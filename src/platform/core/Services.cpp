@@ -6,6 +6,8 @@ namespace platform {
 
 namespace {
 Store* gStore = nullptr;
+CloudService* gCloud = nullptr;
+NotificationService* gNotifications = nullptr;
 }
 
 Store& Services::store() {
@@ -14,5 +16,9 @@ Store& Services::store() {
 }
 bool Services::hasStore() { return gStore != nullptr; }
 void Services::setStore(Store* store) { gStore = store; }
+CloudService* Services::cloud() { return gCloud; }
+void Services::setCloud(CloudService* cloud) { gCloud = cloud; }
+NotificationService* Services::notifications() { return gNotifications; }
+void Services::setNotifications(NotificationService* notifications) { gNotifications = notifications; }
 
 }  // namespace platform

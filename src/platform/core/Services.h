@@ -3,6 +3,8 @@
 namespace platform {
 
 class Store;
+class CloudService;
+class NotificationService;
 
 // The one store the running program uses; set by the app and the test harness.
 class Services {
@@ -10,6 +12,11 @@ class Services {
   static Store& store();
   static bool hasStore();
   static void setStore(Store* store);
+  // The device services; null when the program runs without them (most tests).
+  static CloudService* cloud();
+  static void setCloud(CloudService* cloud);
+  static NotificationService* notifications();
+  static void setNotifications(NotificationService* notifications);
 };
 
 }  // namespace platform
