@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/CloudService.h"
+#include "platform/ads/AdSystem.h"
+#include "platform/ads/LocalAdService.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/data/Registry.h"
@@ -148,6 +150,7 @@ std::string Control::handle(const std::string& line, bool& quit) {
   if (cmd == "store") return storeCommand(args);
   if (cmd == "notify") return notifyCommand(args);
   if (cmd == "cloud") return cloudCommand(args);
+  if (cmd == "ads") return adsCommand(args);
   if (cmd == "clock") return clockCommand(args);
   if (cmd == "log") {
     Json lines = Json::array();
@@ -349,6 +352,59 @@ std::string Control::cloudCommand(const std::vector<std::string>& args) {
     return ok({{"value", v.stringValue()}, {"source", kSource[int(v.source)]}});
   }
   return fail("usage: cloud info | cloud get KEY");
+}
+
+namespace {
+const char* adStateName(AdState state) {
+  switch (state) {
+    case AdState::New:
+      return "new";
+    case AdState::Loading:
+      return "loading";
+    case AdState::Loaded:
+      return "loaded";
+    case AdState::FailedToLoad:
+      return "failed to load";
+    case AdState::Showing:
+      return "showing";
+    case AdState::Closed:
+      return "closed";
+  }
+  return "";
+}
+}  // namespace
+
+std::string Control::adsCommand(const std::vector<std::string>& args) {
+  auto* system = world_.system<AdSystem>();
+  if (!system) return fail("no ad service in this run");
+  LocalAdService& ads = system->service();
+  if (args.size() == 2 && args[1] == "close") {
+    if (!ads.canClose()) return fail("no full-screen ad that can be closed now");
+    ads.closeFullScreen();
+    return ok();
+  }
+  if (args.size() != 1) return fail("usage: ads | ads close");
+  Json list = Json::array();
+  for (const auto& ad : ads.ads()) {
+    list.push_back({{"id", ad.id}, {"format", adFormatName(ad.format)}, {"unit", ad.adUnitId}, {"state", adStateName(ad.state)},
+                    {"personalised", ad.personalized}, {"hidden", ad.hidden}});
+  }
+  Json requests = Json::array();
+  for (const auto& r : ads.requests()) {
+    requests.push_back({{"format", adFormatName(r.format)}, {"unit", r.adUnitId}, {"personalised", r.personalized}, {"at", r.at}});
+  }
+  Json fullScreen = nullptr;
+  if (const auto* ad = ads.fullScreenAd()) {
+    fullScreen = {{"format", adFormatName(ad->format)}, {"secondsLeft", ads.secondsLeft()}, {"canClose", ads.canClose()},
+                  {"rewardEarned", ad->rewardEarned}};
+  }
+  const auto* banner = ads.visibleBanner();
+  return ok({{"initialized", ads.initialized()},
+             {"bannerVisible", banner != nullptr},
+             {"bannerHeightDp", banner ? Json(banner->size.height) : Json(nullptr)},
+             {"fullScreen", fullScreen},
+             {"ads", list},
+             {"requests", requests}});
 }
 
 std::string Control::clockCommand(const std::vector<std::string>& args) {

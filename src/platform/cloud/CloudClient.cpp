@@ -112,7 +112,7 @@ void CloudClient::workerLoop() {
   }
 }
 
-bool CloudClient::idle() const { return jobsInFlight_ == 0 && mainThread_.size() == 0; }
+bool CloudClient::idle() const { return jobsInFlight_ == 0 && mainThread_.pendingCount() == 0; }
 
 CloudTask<DependencyStatus> CloudClient::checkAndFixDependenciesAsync() {
   CloudTask<DependencyStatus> task(mainThread_);
@@ -328,7 +328,7 @@ ConfigValue CloudClient::getValue(std::string_view key) const {
 }
 
 void CloudClient::pump() {
-  mainThread_.drain();
+  mainThread_.runPending();
   flushEvents();
   pollMessages();
 }

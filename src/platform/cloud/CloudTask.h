@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/MainThreadQueue.h"
+#include "platform/ads/MainThreadQueue.h"
 
 namespace platform {
 

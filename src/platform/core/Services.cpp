@@ -8,6 +8,7 @@ namespace {
 Store* gStore = nullptr;
 CloudService* gCloud = nullptr;
 NotificationService* gNotifications = nullptr;
+AdClient* gAds = nullptr;
 }
 
 Store& Services::store() {
@@ -20,5 +21,7 @@ CloudService* Services::cloud() { return gCloud; }
 void Services::setCloud(CloudService* cloud) { gCloud = cloud; }
 NotificationService* Services::notifications() { return gNotifications; }
 void Services::setNotifications(NotificationService* notifications) { gNotifications = notifications; }
+AdClient* Services::ads() { return gAds; }
+void Services::setAds(AdClient* ads) { gAds = ads; }
 
 }  // namespace platform

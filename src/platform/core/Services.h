@@ -5,8 +5,9 @@ namespace platform {
 class Store;
 class CloudService;
 class NotificationService;
+class AdClient;
 
-// The one store the running program uses; set by the app and the test harness.
+// The device services the running program uses; set by the app and the test harness.
 class Services {
  public:
   static Store& store();
@@ -17,6 +18,9 @@ class Services {
   static void setCloud(CloudService* cloud);
   static NotificationService* notifications();
   static void setNotifications(NotificationService* notifications);
+  // The advertising network client; absent in most tests.
+  static AdClient* ads();
+  static void setAds(AdClient* ads);
 };
 
 }  // namespace platform

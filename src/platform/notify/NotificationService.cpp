@@ -165,7 +165,7 @@ void NotificationService::schedule(ScheduledNotification scheduled) {
 }
 
 void NotificationService::pump() {
-  mainThread_.drain();
+  mainThread_.runPending();
   const auto now = WallClock::now();
   std::vector<ScheduledNotification> due;
   for (const ScheduledNotification& s : pending_) {
@@ -237,6 +237,6 @@ void NotificationService::runOnWorker(std::function<void()> job) {
   jobsReady_.notify_one();
 }
 
-bool NotificationService::idle() const { return inFlight_.empty() && mainThread_.size() == 0; }
+bool NotificationService::idle() const { return inFlight_.empty() && mainThread_.pendingCount() == 0; }
 
 }  // namespace platform

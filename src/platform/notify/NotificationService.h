@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/MainThreadQueue.h"
+#include "platform/ads/MainThreadQueue.h"
 
 namespace platform {
 
