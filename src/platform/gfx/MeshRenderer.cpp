@@ -36,6 +36,18 @@ void Renderer::onDisable() {
   if (auto* system = world().system<RenderSystem>()) system->remove(this);
 }
 
+void Renderer::onDestroyed() {
+  MeshLibrary::shared().release(ownedMesh_);
+  ownedMesh_ = -1;
+}
+
+std::string Renderer::adoptMesh(MeshData data) {
+  MeshLibrary& library = MeshLibrary::shared();
+  library.release(ownedMesh_);
+  ownedMesh_ = library.addRuntime(std::move(data));
+  return library.get(ownedMesh_).name;
+}
+
 int MeshRenderer::meshId() const { return resolveMesh(mesh, resolvedMesh_, resolvedMeshId_); }
 
 int SkinnedMeshRenderer::meshId() const { return resolveMesh(mesh, resolvedMesh_, resolvedMeshId_); }

@@ -79,7 +79,19 @@ void RenderSystem::remove(Renderer* renderer) {
   renderers_.pop_back();
 }
 
+void RenderSystem::drawMeshInstancedIndirect(int mesh, int subMesh, int material, const Vec3& boundsCenter,
+                                             const Vec3& boundsSize, const GpuBuffer& arguments,
+                                             const GpuBuffer& positions) {
+  queuedIndirect_.push_back({mesh, subMesh, material, boundsCenter, boundsSize, &positions, &arguments});
+}
+
+void RenderSystem::forgetBuffer(const GpuBuffer& buffer) {
+  std::erase_if(queuedIndirect_,
+                [&](const IndirectDraw& d) { return d.positions == &buffer || d.arguments == &buffer; });
+}
+
 void RenderSystem::sceneUnloading(World&) {
+  queuedIndirect_.clear();
   camera_ = {};
   follow_ = {};
   light_ = {};
@@ -197,6 +209,8 @@ void RenderSystem::render(World& world) {
   list_.clear();
   placeCamera(world);
   collectRenderers(float(world.time().time));
+  list_.indirect.insert(list_.indirect.end(), queuedIndirect_.begin(), queuedIndirect_.end());
+  queuedIndirect_.clear();
   collectParticles(world);
   collectTexts(world);
   collectUi(world);
