@@ -2,7 +2,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
-#include "platform/gfx/ParticleEffect.h"
+#include "platform/fx/ParticleEffect.h"
 
 namespace game {
 
