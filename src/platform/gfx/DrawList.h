@@ -44,6 +44,7 @@ struct PoseBlend {
   Clip to = Clip::Idle;
   float toPhase = 0.0f;
   float weight = 1.0f;
+  bool bindPose = false;  // unanimated: the clips are not sampled
 };
 
 struct SkinnedDraw {

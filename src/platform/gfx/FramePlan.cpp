@@ -141,7 +141,8 @@ void FramePlanner::collectIndirect(const DrawList& list, FramePlan& out) {
 }
 
 void FramePlanner::appendPalette(const MeshData& mesh, const PoseBlend& pose, FramePlan& out) {
-  const SkeletonPose posed = pose.weight >= 1.0f ? sampleClip(pose.to, pose.toPhase)
+  const SkeletonPose posed = pose.bindPose         ? SkeletonPose{}
+                             : pose.weight >= 1.0f ? sampleClip(pose.to, pose.toPhase)
                      : pose.weight <= 0.0f
                          ? sampleClip(pose.from, pose.fromPhase)
                          : blendPoses(sampleClip(pose.from, pose.fromPhase), sampleClip(pose.to, pose.toPhase), pose.weight);

@@ -97,6 +97,7 @@ PLATFORM_REGISTER_COMPONENT(SkinnedMeshRenderer) {
   t.field("mesh", &SkinnedMeshRenderer::mesh);
   rendererFields(t);
   t.field("materials", &SkinnedMeshRenderer::materials);
+  t.field("bindPose", &SkinnedMeshRenderer::bindPose);
   t.method("SelectMaterial", &SkinnedMeshRenderer::selectMaterial);
   t.check([](const SkinnedMeshRenderer& r) { return checkMeshName(r.mesh, true); });
   t.check([](const SkinnedMeshRenderer& r) -> std::string {

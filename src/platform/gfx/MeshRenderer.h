@@ -55,6 +55,9 @@ class SkinnedMeshRenderer : public Renderer {
  public:
   std::string mesh = "Humanoid";
   std::vector<std::string> materials;
+  // Drawn unanimated. A combined group shares one skeleton, and a pose would turn every figure
+  // about the first one's joints.
+  bool bindPose = false;
 
   // Wears materials[index]; an index outside the list is ignored and logged.
   void selectMaterial(int index);

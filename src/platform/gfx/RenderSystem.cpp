@@ -127,7 +127,10 @@ void RenderSystem::collectRenderers(float time) {
     } else if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
       const int id = skinned->meshId();
       if (id < 0) continue;
-      list_.skinned.push_back({id, material, model, r->color, poseOf(skinned->animator(), time)});
+      PoseBlend pose;
+      pose.bindPose = true;
+      if (!skinned->bindPose) pose = poseOf(skinned->animator(), time);
+      list_.skinned.push_back({id, material, model, r->color, pose});
       addShadow(model);
     }
   }
