@@ -5,13 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/data/Assets.h"
 #include "platform/data/Registry.h"
 
 namespace game {
 namespace {
-constexpr const char* kPaletteFile = CROWDRUN_SOURCE_DIR "/content/palettes.json";
-
 std::vector<ColorPalette> loadPalettes() {
+  const std::string file = (platform::Assets::contentRoot() / "palettes.json").string();
+  const char* kPaletteFile = file.c_str();
   std::vector<ColorPalette> palettes;
   std::ifstream in(kPaletteFile);
   if (!in) {
