@@ -175,7 +175,8 @@ void ShopVisit::inShopScene(platform::World& world) {
         if (auto at = buttonAt(world, "PressBuyPlayerByIndex", skin)) {
           tap(world, *at);
           const ShopController prices;
-          report_ += ", bought skin " + std::to_string(skin) + " for " + std::to_string(prices.priceUnlockPlayer[size_t(skin)]);
+          report_ += ", bought skin " + std::to_string(skin) + " for " +
+                     std::to_string(prices.priceUnlockPlayer[size_t(skin)]);
         }
       }
       step_ = Step::Leave;
@@ -187,8 +188,7 @@ void ShopVisit::inShopScene(platform::World& world) {
       if (auto at = buttonAt(world, "PressBack")) tap(world, *at);
       step_ = Step::Done;
       break;
-    case Step::Done:
-      break;
+    case Step::Done: break;
   }
 }
 

@@ -1,7 +1,8 @@
 #include "shop/ItemMeshes.h"
 
-#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 
 #include "platform/gfx/MeshBuilder.h"
 #include "platform/gfx/MeshLibrary.h"
@@ -114,7 +115,10 @@ MeshData check() {
 MeshData arrow() {
   MeshBuilder b(kItemMeshes[8]);
   b.color(rgb(1.0f, 0.55f, 0.15f));
-  prism(b, {0, 0.5f, 0}, {{-0.45f, -0.1f}, {0.05f, -0.1f}, {0.05f, -0.28f}, {0.45f, 0.0f}, {0.05f, 0.28f}, {0.05f, 0.1f}, {-0.45f, 0.1f}}, 0.16f);
+  prism(
+      b, {0, 0.5f, 0},
+      {{-0.45f, -0.1f}, {0.05f, -0.1f}, {0.05f, -0.28f}, {0.45f, 0.0f}, {0.05f, 0.28f}, {0.05f, 0.1f}, {-0.45f, 0.1f}},
+      0.16f);
   return b.build();
 }
 

@@ -6,6 +6,7 @@ namespace game {
 // with the picture of the same item in kItemSprites. They join the shared mesh library at start.
 inline constexpr const char* kItemMeshes[] = {"ItemStar", "ItemHeart", "ItemGift",  "ItemCoin", "ItemGear",
                                               "ItemBall", "ItemHouse", "ItemCheck", "ItemArrow"};
-inline constexpr const char* kItemSprites[] = {"star", "heart", "gift", "coin", "gear", "circle", "home", "check", "arrow"};
+inline constexpr const char* kItemSprites[] = {"star",   "heart", "gift",  "coin", "gear",
+                                               "circle", "home",  "check", "arrow"};
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "shop/ShopManager.h"
 
+#include <utility>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -11,8 +13,6 @@
 #include "run/PlayerPrefsManager.h"
 #include "run/UIManager.h"
 #include "shop/ShopButton.h"
-
-#include <utility>
 
 namespace Corvane {
 
@@ -68,7 +68,8 @@ void ShopManager::LoadData() {
 void ShopManager::AddListeners() {
   if (!buttonsParent) return;
   std::vector<platform::Button*> buttons;
-  for (platform::GameObject* cell : buttonsParent->children()) cell->getComponentsInChildren<platform::Button>(buttons, true);
+  for (platform::GameObject* cell : buttonsParent->children())
+    cell->getComponentsInChildren<platform::Button>(buttons, true);
   for (size_t k = 0; k < buttons.size(); ++k) buttons[k]->clicked.add(this, [this, k] { SelectItem(int(k)); });
 }
 
@@ -87,7 +88,9 @@ void ShopManager::UnlockItem() {
 
 void ShopManager::UnlockItem(int itemIndex) { PlayerPrefsManager::SetItemUnlockedState(itemIndex, 1); }
 
-bool ShopManager::IsItemUnlocked(int itemIndex) const { return PlayerPrefsManager::GetItemUnlockedState(itemIndex) == 1; }
+bool ShopManager::IsItemUnlocked(int itemIndex) const {
+  return PlayerPrefsManager::GetItemUnlockedState(itemIndex) == 1;
+}
 
 bool ShopManager::AllItemsUnlocked() const {
   for (size_t i = 0; i < cellCount(); ++i)
@@ -162,7 +165,8 @@ void ShopManager::SelectItem(int itemIndex) {
 void ShopManager::ShowItem(int itemIndex) {
   if (!onItemSelected.empty()) onItemSelected.invoke(itemIndex);
   if (rotatingItemParent) {
-    for (size_t i = 0; i < rotatingItemParent->childCount(); ++i) rotatingItemParent->child(i)->setActive(int(i) == itemIndex);
+    for (size_t i = 0; i < rotatingItemParent->childCount(); ++i)
+      rotatingItemParent->child(i)->setActive(int(i) == itemIndex);
   }
   play(randomSound);
 }
