@@ -53,12 +53,20 @@ void Autoplay::beforeFrame(platform::World& world) {
     if (!acceptConsent(world)) tapButton(world, "PressPlay");
     return;
   }
+  if (scene_ == "Shop") {
+    shop_.inShopScene(world);
+    return;
+  }
   if (scene_ != "Main") return;
   // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
   if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
   switch (Corvane::UIManager::gameState) {
     case Corvane::UIManager::GameState::MENU:
-      tapButton(world, "SetGame");
+      if (const char* errand = shop_.errandInMenu(world)) tapButton(world, errand);
+      else tapButton(world, "SetGame");
+      break;
+    case Corvane::UIManager::GameState::SHOP:
+      shop_.inItemShop(world);
       break;
     case Corvane::UIManager::GameState::GAME:
       playRun(world);
@@ -94,6 +102,7 @@ void Autoplay::onSceneChanged(platform::World& world) {
   runStartedAt_ = -1.0;
   runnersAtFinish_ = 0;
   mostRunners_ = 0;
+  shop_.sceneChanged();
   if (pointer_ == Pointer::Down) release(world);
 }
 
@@ -295,7 +304,7 @@ void Autoplay::recordLevelEnd(bool complete) {
   }
   lastLine_ = "level " + std::to_string(levelShown_) + ": " + (complete ? "complete" : "game over") + ", runners " +
               std::to_string(ConstanceGame::CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
-              ", balance " + std::to_string(balance);
+              ", balance " + std::to_string(balance) + shop_.takeReport();
   ++levelsEnded_;
   ++pendingEnds_;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/ShopVisit.h"
 #include "platform/core/Math.h"
 
 namespace platform {
@@ -27,6 +28,8 @@ class Autoplay {
   bool levelEnded();
   const std::string& lastLevelLine() const { return lastLine_; }
   int levelsEnded() const { return levelsEnded_; }
+  // Shopping between levels (off unless enabled).
+  ShopVisit& shop() { return shop_; }
 
   // One level end as measured, a row of the --report table.
   struct LevelReport {
@@ -99,6 +102,7 @@ class Autoplay {
   int runnersAtFinish_ = 0;
   int mostRunners_ = 0;
   std::vector<platform::Collider*> hits_;
+  ShopVisit shop_;
 };
 
 // Drives the program with the autoplay: prints each level line to out and ends the run after
