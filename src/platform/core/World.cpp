@@ -33,6 +33,7 @@ GameObject* World::createUnconstructed(std::string name, GameObject* parent) {
   objects_.push_back(std::move(owned));
   o->parent_ = parent;
   (parent ? parent->children_ : roots_).push_back(o);
+  ++structureVersion_;
   return o;
 }
 
@@ -67,6 +68,7 @@ void World::registerComponent(Component* c) {
 
 void World::componentActivated(Component* c) {
   if (c->destroyed_) return;
+  ++structureVersion_;
   if (!c->created_) {
     c->created_ = true;
     c->onCreated();
@@ -82,6 +84,7 @@ void World::componentActivated(Component* c) {
 }
 
 void World::componentDeactivated(Component* c) {
+  ++structureVersion_;
   if (c->enabledCalled_) {
     c->enabledCalled_ = false;
     c->onDisable();
@@ -235,6 +238,7 @@ void World::flushDestroyed() {
 
 void World::destroyNow(GameObject* o) {
   if (slotOf_.find(o->id()) == slotOf_.end()) return;
+  ++structureVersion_;
   // Children first, as they were created under it.
   while (!o->children_.empty()) {
     GameObject* child = o->children_.back();

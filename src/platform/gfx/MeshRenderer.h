@@ -18,19 +18,26 @@ class Renderer : public Component {
   Vec4 color{1.0f};  // multiplies the material colour
 
   void setMaterial(std::string name) { material = std::move(name); }
+  // The render system asks every frame; a flag is cheaper than a cast.
+  bool isSkinned() const { return skinned_; }
   // Library id of `material`, re-resolved only when the name changes; -1 when unknown.
   int materialId() const;
 
   void onEnable() override;
   void onDisable() override;
 
+ protected:
+  explicit Renderer(bool skinned) : skinned_(skinned) {}
+
  private:
+  bool skinned_;
   mutable std::string resolvedName_;
   mutable int resolvedId_ = -1;
 };
 
 class MeshRenderer : public Renderer {
  public:
+  MeshRenderer() : Renderer(false) {}
   std::string mesh = "Cube";  // a name of MeshLibrary
   int meshId() const;
 
@@ -43,6 +50,7 @@ class MeshRenderer : public Renderer {
 // one). `materials` lists the skins that selectMaterial picks from.
 class SkinnedMeshRenderer : public Renderer {
  public:
+  SkinnedMeshRenderer() : Renderer(true) {}
   std::string mesh = "Humanoid";
   std::vector<std::string> materials;
 

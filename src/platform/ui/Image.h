@@ -13,7 +13,7 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 // "gift", "arrow", "hand", "gear", "sound_on", "sound_off", "panel", ...); an empty or unknown
 // name draws a plain quad. The image shows its first fillAmount along fillMethod: horizontal
 // from the left, vertical from the bottom, radial clockwise from the top.
-class Image : public Component {
+class Image final : public Component {
  public:
   std::string sprite;
   Vec4 color{1.0f};
