@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/data/Assets.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -43,8 +44,7 @@ Content* Content::current() { return gContent; }
 void Content::setCurrent(Content* content) { gContent = content; }
 
 std::filesystem::path Content::defaultRoot() {
-  if (const char* env = std::getenv("CROWDRUN_CONTENT")) return env;
-  return std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content";
+  return Assets::contentRoot();
 }
 
 Content::Parsed Content::parseFile(const std::filesystem::path& file) const {
@@ -292,9 +292,7 @@ std::string Content::finish(LoadContext& ctx, const std::vector<GameObject*>&) {
   for (const auto& [component, where] : ctx.loaded) {
     const ComponentType* type = Registry::instance().typeOf(*component);
     if (!type) continue;
-    for (const auto& check : type->checks) {
-      if (auto err = check(*component); !err.empty()) return where + ": " + err;
-    }
+    if (auto err = type->check(*component); !err.empty()) return where + ": " + err;
   }
   return "";
 }

@@ -10,9 +10,11 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/Content.h"
 
 namespace platform {
 namespace {
+std::filesystem::path contentRoot() { return Content::current() ? Content::current()->root() : Content::defaultRoot(); }
 using nlohmann::json;
 
 glm::vec4 readColor(const json& value) {
@@ -62,7 +64,7 @@ void fillPattern(Bitmap& out, int cells, glm::u8vec4 a, glm::u8vec4 b, bool diag
 
 MaterialLibrary::MaterialLibrary() { add(Material{"Default", glm::vec4(1.0f), "", 1.0f, true, false, BlendMode::Opaque}); }
 
-bool MaterialLibrary::loadJson(std::string_view text, std::string_view source, std::string& error) {
+std::string MaterialLibrary::loadJson(std::string_view text, std::string_view source) {
   std::vector<Material> loaded;
   std::string current = "(top level)";
   try {
@@ -74,22 +76,18 @@ bool MaterialLibrary::loadJson(std::string_view text, std::string_view source, s
       loaded.push_back(readMaterial(entry));
     }
   } catch (const std::exception& e) {
-    error = std::string(source) + ": " + current + ": " + e.what();
-    return false;
+    return std::string(source) + ": " + current + ": " + e.what();
   }
   for (Material& m : loaded) add(std::move(m));
-  return true;
+  return "";
 }
 
-bool MaterialLibrary::loadFile(const std::string& path, std::string& error) {
+std::string MaterialLibrary::loadFile(const std::string& path) {
   std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot open";
-    return false;
-  }
+  if (!in) return path + ": cannot open";
   std::stringstream text;
   text << in.rdbuf();
-  return loadJson(text.str(), path, error);
+  return loadJson(text.str(), path);
 }
 
 int MaterialLibrary::find(std::string_view name) const {
@@ -116,8 +114,7 @@ int MaterialLibrary::add(Material material) {
 MaterialLibrary& MaterialLibrary::shared() {
   static MaterialLibrary library = [] {
     MaterialLibrary lib;
-    std::string error;
-    if (!lib.loadFile(CROWDRUN_SOURCE_DIR "/content/materials.json", error)) Log::error("render: " + error);
+    if (auto err = lib.loadFile((contentRoot() / "materials.json").string()); !err.empty()) Log::error("render: " + err);
     return lib;
   }();
   return library;
@@ -142,7 +139,7 @@ bool loadTextureImage(std::string_view name, Bitmap& out) {
       return false;
     }
   }
-  const std::string path = CROWDRUN_SOURCE_DIR "/content/textures/" + std::string(name) + ".png";
+  const std::string path = (contentRoot() / "textures" / (std::string(name) + ".png")).string();
   int channels = 0;
   stbi_uc* pixels = stbi_load(path.c_str(), &out.width, &out.height, &channels, 4);
   if (!pixels) {
