@@ -181,18 +181,21 @@ TEST_F(FirebaseControlTest, MessagesAreLoggedBySenderAndTheTokenNever) {
   for (const std::string& l : lines()) EXPECT_EQ(l.find(token), std::string::npos) << l;
 }
 
-TEST_F(FirebaseControlTest, AFetchThatEndsAfterTheSplashIsGoneStillStoresItsValue) {
+TEST_F(FirebaseControlTest, AFetchThatEndsAfterTheComponentIsGoneStillStoresItsValue) {
   start();
   ASSERT_TRUE(stepUntilLogged("Fetching data..."));
-  h.load("MainMenu");
+  h.world.destroy(h.find("Firebase"));
   ASSERT_TRUE(stepUntilLogged("-----------Time Show Ads Over = 30"));
   EXPECT_EQ(h.store.getInt("TimeShowAdsGameOver"), 30);
   EXPECT_EQ(cloud->tokenReceived.size(), 0u) << "the destroyed component stopped listening";
 }
 
-TEST_F(FirebaseControlTest, EscapeQuitsTheApplication) {
+TEST_F(FirebaseControlTest, EscapeQuitsTheApplicationOnEveryScreenAfterTheSplash) {
   start();
   h.step();
+  h.load("MainMenu");
+  h.step();
+  EXPECT_EQ(h.world.findComponents<FirebaseControl>().size(), 1u) << "kept from the splash, started once";
   EXPECT_FALSE(h.world.quitRequested());
   h.key(platform::Key::Escape);
   h.step();
