@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flow/ConstanceGame.h"
+#include "flow/UIManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
@@ -60,6 +61,7 @@ void LevelCompleteControl::onStart() {
   totalCoin = bonus + kBaseReward;
   setText(TotalCoin_Txt, std::to_string(totalCoin));
   addStoredCoins(totalCoin);
+  Corvane::UIManager::endLevelCompleteSave();
   StartCoinFlight();
 }
 

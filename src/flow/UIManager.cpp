@@ -4,8 +4,10 @@
 #include "flow/ConstanceGame.h"
 #include "flow/PlayerPrefsManager.h"
 #include "flow/Utils.h"
+#include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/store/Store.h"
 #include "platform/ui/ScreenGroup.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -18,6 +20,7 @@ using game::ConstanceGame;
 UIManager::GameState UIManager::gameState = UIManager::GameState::MENU;
 int UIManager::COINS = 0;
 UIManager* UIManager::instance = nullptr;
+bool UIManager::levelCompleteSaveOpen = false;
 UIManager::SetMenuDelegate UIManager::setMenuDelegate;
 UIManager::OnMenuSet UIManager::onMenuSet;
 UIManager::SetGameDelegate UIManager::setGameDelegate;
@@ -35,6 +38,9 @@ UIManager::OnRetryButtonPressed UIManager::onRetryButtonPressed;
 namespace {
 
 constexpr float kAdsPacingDelay = 2.0f;
+// The level-complete screen pays its coins a frame or two after the event; this bounds how long
+// the level's saves wait for it when a scene has no such screen.
+constexpr float kLevelCompleteSaveLimit = 1.0f;
 
 // The ad controller is not part of the game yet: hiding the banner is a call that does nothing.
 void hideBannerAd() {}
@@ -62,6 +68,7 @@ void UIManager::onUpdate() {
 }
 
 void UIManager::onDestroyed() {
+  endLevelCompleteSave();
   setMenuDelegate.remove(this, &UIManager::SetMenu);
   setGameDelegate.remove(this, &UIManager::SetGame);
   setLevelCompleteDelegate.remove(this, &UIManager::SetLevelComplete);
@@ -105,8 +112,24 @@ void UIManager::SetLevelComplete(int starsCount) {
   ConstanceGame::resetRunFlags();
   gameState = GameState::LEVELCOMPLETE;
   show(LEVELCOMPLETE);
+  beginLevelCompleteSave();
   onLevelCompleteSet.invoke(starsCount);
   invoke([this] { AdsControl(); }, kAdsPacingDelay);
+}
+
+// The advanced "LEVEL" and the level's coins reach the disk in one commit, so a kill between the
+// two writes cannot advance the level without paying it.
+void UIManager::beginLevelCompleteSave() {
+  if (levelCompleteSaveOpen) return;
+  levelCompleteSaveOpen = true;
+  platform::Services::store().beginBatch();
+  invoke([] { endLevelCompleteSave(); }, kLevelCompleteSaveLimit);
+}
+
+void UIManager::endLevelCompleteSave() {
+  if (!levelCompleteSaveOpen) return;
+  levelCompleteSaveOpen = false;
+  if (platform::Services::hasStore()) platform::Services::store().endBatch();
 }
 
 void UIManager::SetGameover() {
@@ -215,6 +238,7 @@ PLATFORM_STATIC_RESET([] {
   UIManager::gameState = UIManager::GameState::MENU;
   UIManager::COINS = 0;
   UIManager::instance = nullptr;
+  UIManager::levelCompleteSaveOpen = false;
   UIManager::setMenuDelegate.clear();
   UIManager::onMenuSet.clear();
   UIManager::setGameDelegate.clear();
