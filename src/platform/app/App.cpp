@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "platform/app/Control.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
@@ -25,13 +27,26 @@ std::string firstScene(const Content& content) {
   return "";
 }
 
-int controlLoop(World& world, Store& store, const AppHooks& hooks) {
+// In control mode standard output carries the answers only: whatever else is written there
+// (autoplay level lines, a library's chatter) goes to standard error instead.
+FILE* takeStdoutForAnswers() {
+  std::fflush(stdout);
+  std::cout.flush();
+  const int answers = dup(STDOUT_FILENO);
+  if (answers < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return stdout;
+  FILE* out = fdopen(answers, "w");
+  return out ? out : stdout;
+}
+
+int controlLoop(World& world, Store& store, const AppHooks& hooks, FILE* answers) {
   Control control(world, store, kHeadlessFrame);
   control.beforeFrame = hooks.beforeFrame;
   std::string line;
   bool quit = false;
   while (!quit && std::getline(std::cin, line)) {
-    std::cout << control.handle(line, quit) << '\n' << std::flush;
+    const std::string reply = control.handle(line, quit) + "\n";
+    std::fwrite(reply.data(), 1, reply.size(), answers);
+    std::fflush(answers);
   }
   return 0;
 }
@@ -56,6 +71,7 @@ int runApp(const std::vector<std::string>& args, const AppHooks& hooks) {
     return 2;
   }
   AppOptions options = *parsed;
+  FILE* answers = options.control ? takeStdoutForAnswers() : stdout;
   if (!options.screenshot.empty() && !hooks.windowLoop) {
     std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n", kUsage);
     return 2;
@@ -91,7 +107,7 @@ int runApp(const std::vector<std::string>& args, const AppHooks& hooks) {
       // loadSceneNow has logged the one error line.
       code = 1;
     } else if (options.control) {
-      code = controlLoop(world, *store, hooks);
+      code = controlLoop(world, *store, hooks, answers);
     } else if (windowed) {
       code = hooks.windowLoop(world, options, hooks);
     } else {

@@ -12,16 +12,20 @@ namespace platform {
 namespace {
 using Json = nlohmann::json;
 
+// Bytes that are not UTF-8 (in a command, a stored text, a log line) become U+FFFD, so an answer
+// is always one valid JSON line.
+std::string answer(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 std::string ok(Json extra = Json::object()) {
   extra["ok"] = true;
-  return extra.dump();
+  return answer(extra);
 }
-std::string fail(const std::string& message) { return Json{{"ok", false}, {"error", message}}.dump(); }
+std::string fail(const std::string& message) { return answer(Json{{"ok", false}, {"error", message}}); }
 
 // A command-line value: JSON when it parses (numbers, true, [1,2,3], "text"), else the bare word.
+// Bytes that are not UTF-8 become U+FFFD, so no value reaching the loaders holds any.
 Json parseValue(const std::string& text) {
   Json j = Json::parse(text, nullptr, false);
-  return j.is_discarded() ? Json(text) : j;
+  return j.is_discarded() ? Json::parse(answer(Json(text))) : j;
 }
 
 bool parseFloat(const std::string& s, float& out) {
@@ -237,7 +241,7 @@ std::string Control::set(const std::vector<std::string>& args) {
       if (field == "localPosition") return o->setLocalPosition(v), ok();
       if (field == "localScale") return o->setLocalScale(v), ok();
     }
-    return fail("cannot set " + comp + " " + field + " to " + value.dump());
+    return fail("cannot set " + comp + " " + field + " to " + answer(value));
   }
   std::string error;
   Component* c = componentOn(*o, comp, error);

@@ -1,6 +1,7 @@
 #include "platform/app/Overlay.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -31,10 +32,8 @@ bool Overlay::handle(const SDL_Event& event) {
   return (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) && io.WantCaptureMouse;
 }
 
-void Overlay::draw(const OverlayFigures& f) {
-  ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplSDL2_NewFrame();
-  ImGui::NewFrame();
+namespace {
+void drawFigures(const OverlayFigures& f) {
   ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_Always);
   ImGui::SetNextWindowBgAlpha(0.7f);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
@@ -52,6 +51,33 @@ void Overlay::draw(const OverlayFigures& f) {
     ImGui::Text("objects %zu  runners %zu", f.objects, f.runners);
   }
   ImGui::End();
+}
+
+// A banner across the middle, between the title and the buttons, that takes no input.
+void drawNotice(std::string_view notice) {
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.45f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(screen.x * 0.9f, 0.0f), ImGuiCond_Always);
+  ImGui::SetNextWindowBgAlpha(0.85f);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs |
+                                 ImGuiWindowFlags_AlwaysAutoResize;
+  if (ImGui::Begin("notice", nullptr, flags)) {
+    ImGui::SetWindowFontScale(std::max(1.0f, screen.x / 400.0f));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(notice.data(), notice.data() + notice.size());
+    ImGui::PopTextWrapPos();
+  }
+  ImGui::End();
+}
+}  // namespace
+
+void Overlay::draw(const OverlayFigures* figures, std::string_view notice) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  if (figures) drawFigures(*figures);
+  if (!notice.empty()) drawNotice(notice);
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

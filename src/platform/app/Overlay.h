@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <string_view>
 
 #include "platform/gfx/FramePlan.h"
 
@@ -31,7 +32,8 @@ class Overlay {
 
   // True when the overlay wants the event (a click on its window).
   bool handle(const SDL_Event& event);
-  void draw(const OverlayFigures& figures);
+  // The figures when given, and a notice for the player when not empty, in one frame.
+  void draw(const OverlayFigures* figures, std::string_view notice);
 };
 
 }  // namespace platform

@@ -8,15 +8,18 @@
 #include "platform/app/Overlay.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/gfx/GlRenderer.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/input/SdlInput.h"
+#include "platform/store/Store.h"
 
 namespace platform {
 namespace {
 // Screenshots step in fixed frames so the same command gives the same picture.
 constexpr float kScreenshotFrame = 1.0f / 60.0f;
+constexpr float kNoticeSeconds = 6.0f;
 
 using Clock = std::chrono::steady_clock;
 
@@ -60,6 +63,8 @@ struct Loop {
   bool focused = true;
   bool quit = false;
   float fps = 0.0f;
+  std::string notice;
+  float noticeSeconds = 0.0f;
 
   void pollEvents() {
     SDL_Event e;
@@ -73,8 +78,16 @@ struct Loop {
     }
   }
 
-  void drawOverlay(float frameMs, float stepMs) {
-    if (!showOverlay) return;
+  // The player is told once, for a few seconds, that progress cannot be saved.
+  void showNotice(const std::string& why) {
+    notice = "Progress cannot be saved. The game goes on and keeps trying.\n(" + why + ")";
+    noticeSeconds = kNoticeSeconds;
+  }
+
+  void drawOverlay(float frameMs, float stepMs, float dt) {
+    noticeSeconds = std::max(0.0f, noticeSeconds - dt);
+    if (noticeSeconds == 0.0f) notice.clear();
+    if (!showOverlay && notice.empty()) return;
     if (!overlay) overlay.emplace(window);
     OverlayFigures f;
     f.fps = fps;
@@ -85,7 +98,7 @@ struct Loop {
     f.objects = world.objectCount();
     f.runners = renders.drawList().skinned.size();
     backend.gl().bindFrameTarget();
-    overlay->draw(f);
+    overlay->draw(showOverlay ? &f : nullptr, notice);
   }
 
   bool screenshotDue() const {
@@ -94,6 +107,15 @@ struct Loop {
 
   int run() {
     showOverlay = options.overlay;
+    Store* store = Services::hasStore() ? &Services::store() : nullptr;
+    if (store && !store->saveProblem().empty()) showNotice(store->saveProblem());
+    if (store) store->onSaveFailed = [this](const std::string& why) { showNotice(why); };
+    const int code = runFrames();
+    if (store) store->onSaveFailed = nullptr;
+    return code;
+  }
+
+  int runFrames() {
     const bool screenshot = !options.screenshot.empty();
     auto last = Clock::now();
     float frameMs = 0.0f;
@@ -120,7 +142,7 @@ struct Loop {
       const auto stepStart = Clock::now();
       world.step(dt);
       const float stepMs = millisecondsSince(stepStart);
-      drawOverlay(frameMs, stepMs);
+      drawOverlay(frameMs, stepMs, dt);
       if (screenshotDue()) return writeScreenshot();
       backend.gl().present(size);
       window.swap();
@@ -159,7 +181,7 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   renders.setBackend(std::move(timed));
   int code = 0;
   {
-    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, false, true, false, 0.0f};
+    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, false, true, false, 0.0f, {}, 0.0f};
     // Autoplay drives the game through injected input; the window's own input would mask it.
     if (!options.autoplay) world.input().setSource(&loop.input);
     code = loop.run();

@@ -3,12 +3,15 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
+#include <stb_image.h>
 
 #include "platform/app/Control.h"
 #include "platform/app/Options.h"
 #include "platform/core/Random.h"
 #include "support/Harness.h"
+#include "support/Program.h"
 
 namespace platform {
 namespace {
@@ -44,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--frames", "-1"}, false}, OptionCase{{"--frames"}, false},
                       OptionCase{{"--levels", "0"}, false}, OptionCase{{"--seed", "abc"}, false},
                       OptionCase{{"--window", "720"}, false}, OptionCase{{"--scene", "../etc/passwd"}, false},
-                      OptionCase{{"--fly"}, false}));
+                      OptionCase{{"--fly"}, false},
+                      OptionCase{{"--headless", "--screenshot", "a.png"}, false},
+                      OptionCase{{"--screenshot", "a.png", "--control"}, false}));
 
 class ControlTest : public ::testing::Test {
  protected:
@@ -75,6 +80,18 @@ TEST_F(ControlTest, AnswersQueriesAndReportsErrorsWithoutStopping) {
   EXPECT_FALSE(quit);
   send("quit");
   EXPECT_TRUE(quit);
+}
+
+// Bytes that are not UTF-8, in a command or in a stored value, never break an answer.
+TEST_F(ControlTest, AnswersStayOneValidJsonLineWhateverTheBytes) {
+  h.loadFile(testing::Harness::fixture("core/Sample.json"));
+  for (const std::string line : {"\xff", "find \xc3\x28", "store set NAME \xfe\xff", "store get NAME",
+                                 "set Spinner Transform position \xff", "static \xff \xfe", "\"\xff\" x"}) {
+    const std::string reply = control.handle(line, quit);
+    EXPECT_EQ(reply.find('\n'), std::string::npos);
+    EXPECT_FALSE(Json::parse(reply, nullptr, false).is_discarded()) << reply;
+  }
+  EXPECT_EQ(h.store.getString("NAME"), "\xfe\xff") << "the stored bytes stay as they were";
 }
 
 TEST(Determinism, SameSeedAndInputGiveTheSameRun) {
@@ -112,6 +129,62 @@ TEST(Program, WrongOptionPrintsOneUsageLineAndExitsTwo) {
   EXPECT_EQ(code, 2);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   EXPECT_NE(out.find("usage: crowdrun"), std::string::npos);
+}
+
+TEST(Program, ScreenshotWithHeadlessOrControlIsRefusedWithOneUsageLine) {
+  for (const char* args : {"--headless --screenshot x.png", "--control --screenshot x.png --scene Main"}) {
+    int code = 0;
+    const std::string out = runProgram(args, code);
+    EXPECT_EQ(code, 2) << args;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("usage: crowdrun"), std::string::npos) << out;
+  }
+}
+
+// Level lines and log chatter go to standard error; standard output holds one answer a line.
+TEST(Program, ControlModeStandardOutputHoldsOnlyAnswers) {
+  testing::TempDir dir;
+  const auto run = testing::runGame({"--autoplay", "--control", "--headless", "--data-dir", dir.path().string()},
+                                    "step 2400\n\xff\nstore get LEVEL\nquit\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream lines(run.out);
+  int answers = 0;
+  for (std::string line; std::getline(lines, line); ++answers) {
+    const Json reply = Json::parse(line, nullptr, false);
+    ASSERT_TRUE(reply.is_object() && reply.contains("ok")) << line;
+  }
+  EXPECT_EQ(answers, 4);
+  EXPECT_NE(run.err.find("level 1: complete"), std::string::npos) << run.err;
+}
+
+// Shots of the same frame with a usable and an unusable data folder differ where the notice is.
+TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "file") << "not a folder";
+  auto shoot = [&](const std::filesystem::path& dataDir, const std::string& png) {
+    const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot", (dir.path() / png).string(),
+                                       "--at-frame", "5", "--data-dir", dataDir.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load((dir.path() / png).c_str(), &w, &h, &channels, 4);
+    std::vector<uint8_t> out;
+    if (pixels) out.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    return std::make_pair(run, out);
+  };
+  const auto [saved, plain] = shoot(dir.path() / "data", "saved.png");
+  const auto [unsaved, noticed] = shoot(dir.path() / "file" / "data", "unsaved.png");
+  ASSERT_EQ(plain.size(), size_t(360 * 640 * 4));
+  ASSERT_EQ(noticed.size(), plain.size());
+  auto differing = [&](int fromRow, int toRow) {
+    int count = 0;
+    for (size_t i = size_t(fromRow) * 360 * 4; i < size_t(toRow) * 360 * 4; ++i) count += plain[i] != noticed[i];
+    return count;
+  };
+  EXPECT_GT(differing(250, 330), 2000) << "no notice in the middle of the screen";
+  EXPECT_EQ(differing(0, 200), 0) << "the rest of the screen changed";
+  EXPECT_NE(unsaved.err.find("cannot be saved"), std::string::npos) << unsaved.err;
+  EXPECT_EQ(saved.err.find("cannot be saved"), std::string::npos) << saved.err;
 }
 
 TEST(Program, CorruptStoreIsMovedAsideAndReported) {
