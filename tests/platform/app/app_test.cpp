@@ -94,6 +94,18 @@ TEST_F(ControlTest, AnswersStayOneValidJsonLineWhateverTheBytes) {
   EXPECT_EQ(h.store.getString("NAME"), "\xfe\xff") << "the stored bytes stay as they were";
 }
 
+TEST_F(ControlTest, ClockMovesTheWallClockOnly) {
+  EXPECT_EQ(send("clock freeze 1000000")["unix"], 1000000.0);
+  EXPECT_EQ(send("clock advance 4.5")["unix"], 1000004.5);
+  EXPECT_EQ(send("step 60")["frame"], 60);
+  EXPECT_EQ(send("clock now")["unix"], 1000004.5);
+  const double before = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_GE(send("clock reset")["unix"].get<double>(), before - 0.01);  // answers in whole milliseconds
+  for (const char* bad : {"clock", "clock advance", "clock advance soon", "clock advance nan", "clock freeze"}) {
+    EXPECT_EQ(send(bad)["ok"], false) << bad;
+  }
+}
+
 TEST(Determinism, SameSeedAndInputGiveTheSameRun) {
   auto run = [](uint64_t seed) {
     testing::Harness h(seed);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Log.h"
-#include "platform/gfx/FontAtlas.h"
+#include "platform/ui/FontAtlas.h"
 #include "platform/gfx/Humanoid.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshBuilder.h"
-#include "platform/gfx/UiBatch.h"
+#include "platform/ui/UiBatch.h"
 
 namespace platform {
 namespace {
