@@ -259,9 +259,17 @@ std::string Control::set(const std::vector<std::string>& args) {
     c->setEnabled(value.get<bool>());
     return ok();
   }
-  const FieldInfo* f = Registry::instance().typeOf(*c)->field(field);
+  const ComponentType* type = Registry::instance().typeOf(*c);
+  const FieldInfo* f = type->field(field);
   if (!f) return fail(comp + " has no field \"" + field + "\"");
-  if (auto err = f->load(*c, value, nullptr); !err.empty()) return fail(comp + "." + field + ": " + err);
+  // The same checks as a scene load: a value the component cannot take is refused, the old one stays.
+  const Json before = f->save(*c);
+  std::string err = f->load(*c, value, nullptr);
+  if (err.empty()) err = type->check(*c);
+  if (!err.empty()) {
+    (void)f->load(*c, before, nullptr);
+    return fail(args[1] + ": " + comp + "." + field + ": " + err);
+  }
   return ok({{"value", f->save(*c)}});
 }
 

@@ -10,6 +10,7 @@
 #include "platform/app/Control.h"
 #include "platform/app/Options.h"
 #include "platform/core/Random.h"
+#include "platform/physics/Colliders.h"
 #include "support/Harness.h"
 #include "support/Program.h"
 
@@ -92,6 +93,20 @@ TEST_F(ControlTest, AnswersStayOneValidJsonLineWhateverTheBytes) {
     EXPECT_FALSE(Json::parse(reply, nullptr, false).is_discarded()) << reply;
   }
   EXPECT_EQ(h.store.getString("NAME"), "\xfe\xff") << "the stored bytes stay as they were";
+}
+
+// A value the field takes but the component cannot (a negative radius) is refused with the
+// scene loader's message form, and the collision world never sees it.
+TEST_F(ControlTest, SetRunsTheComponentChecksAndKeepsTheOldValue) {
+  h.loadFile(testing::Harness::fixture("core/Sample.json"));
+  h.find("Spinner")->addComponent<SphereCollider>()->radius = 0.5f;
+  h.step(2);
+  const Json refused = send("set Spinner SphereCollider radius -1");
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["error"], "Spinner: SphereCollider.radius: radius must not be negative");
+  EXPECT_EQ(send("get Spinner SphereCollider radius")["value"], 0.5);
+  EXPECT_EQ(send("step 2")["frame"], 4);
+  EXPECT_EQ(send("set Spinner SphereCollider radius 2")["value"], 2.0);
 }
 
 TEST_F(ControlTest, ClockMovesTheWallClockOnly) {
@@ -200,7 +215,7 @@ TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
 }
 
 TEST(Program, CorruptStoreIsMovedAsideAndReported) {
-  const auto dir = std::filesystem::temp_directory_path() / "crowdrun_program_corrupt";
+  const auto dir = testing::Harness::tempPath("crowdrun_program_corrupt");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "progress.db") << "this is not a database at all, just some words";

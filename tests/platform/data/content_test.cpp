@@ -97,7 +97,7 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 class ContentErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(ContentErrors, NameTheFileObjectComponentAndField) {
-  const auto dir = std::filesystem::temp_directory_path() / (std::string("crowdrun_content_errors_") + GetParam().name);
+  const auto dir = testing::Harness::tempPath(std::string("crowdrun_content_errors_") + GetParam().name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "scenes");
   std::filesystem::create_directories(dir / "templates");
