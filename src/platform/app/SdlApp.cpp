@@ -182,8 +182,8 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   int code = 0;
   {
     Loop loop{world, options, hooks, *window, backend, renders, {}, {}, false, true, false, 0.0f, {}, 0.0f};
-    // Autoplay drives the game through injected input; the window's own input would mask it.
-    if (!options.autoplay) world.input().setSource(&loop.input);
+    // A game that drives itself through injected input would be masked by the window's input.
+    if (!hooks.drivesInput) world.input().setSource(&loop.input);
     code = loop.run();
     world.input().setSource(nullptr);
   }
