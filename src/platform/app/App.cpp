@@ -4,13 +4,10 @@
 #include <cstdlib>
 #include <iostream>
 
-<<<<<<< HEAD
 #include <unistd.h>
 
-=======
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
->>>>>>> main
 #include "platform/app/Control.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"

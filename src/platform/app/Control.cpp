@@ -44,6 +44,16 @@ bool parseDouble(const std::string& s, double& out) {
   return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
 }
 
+// Operations take an int or a float; a value beyond them would wrap or be undefined.
+bool fitsInt(const Json& j) {
+  int number = 0;
+  return wholeNumber(j, number).empty();
+}
+bool fitsFloat(const Json& j) {
+  float number = 0.0f;
+  return floatNumber(j, number).empty();
+}
+
 Json vec3Json(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
 
 void fnv(uint64_t& h, const void* data, size_t size) {
@@ -247,8 +257,7 @@ std::string Control::set(const std::vector<std::string>& args) {
       o->setActive(value.get<bool>());
       return ok();
     }
-    if (comp == "Transform" && value.is_array() && value.size() == 3 && value[0].is_number() && value[1].is_number() && value[2].is_number()) {
-      v = Vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
+    if (comp == "Transform" && loadFloats<3>(&v[0], value, false).empty()) {
       if (field == "position") return o->setPosition(v), ok();
       if (field == "localPosition") return o->setLocalPosition(v), ok();
       if (field == "localScale") return o->setLocalScale(v), ok();
@@ -289,8 +298,8 @@ std::string Control::call(const std::vector<std::string>& args) {
   const bool argOk = m->arg == ArgKind::None ? args.size() == 4
                      : m->arg == ArgKind::Bool ? arg.is_boolean()
                      : m->arg == ArgKind::String ? args.size() == 5
-                     : m->arg == ArgKind::Int ? arg.is_number_integer()
-                                              : arg.is_number();
+                     : m->arg == ArgKind::Int ? arg.is_number_integer() && fitsInt(arg)
+                                              : arg.is_number() && fitsFloat(arg);
   if (!argOk) return fail(args[3] + ": wrong or missing argument");
   const Json result = m->call(*c, m->arg == ArgKind::String ? Json(args[4]) : arg);
   return result.is_null() ? ok() : ok({{"value", result}});

@@ -11,6 +11,7 @@
 #include "platform/app/Options.h"
 #include "platform/core/Random.h"
 #include "platform/physics/Colliders.h"
+#include "platform/ui/Image.h"
 #include "support/Harness.h"
 #include "support/Program.h"
 
@@ -132,6 +133,33 @@ TEST_F(ControlTest, SetRunsTheComponentChecksAndKeepsTheOldValue) {
   EXPECT_EQ(send("set Spinner SphereCollider radius 2")["value"], 2.0);
 }
 
+// Values a field cannot hold are refused as a load refuses them; the field keeps its value.
+TEST_F(ControlTest, SetRefusesValuesBeyondTheFieldsType) {
+  h.loadFile(testing::Harness::fixture("core/Sample.json"));
+  h.find("Spinner")->addComponent<SphereCollider>()->radius = 0.5f;
+  h.find("Spinner")->addComponent<Image>();
+  struct Refused {
+    const char* command;
+    const char* error;
+  };
+  const Refused cases[] = {
+      {"set Spinner SphereCollider radius 1e300", "expected a number a float can hold"},
+      {"set Spinner SphereCollider radius 1e334", "expected a number"},
+      {"set Spinner Image color #GGGGGG", "of hexadecimal digits"},
+      {"set Spinner Image fillMethod 99", "unknown value 99"},
+      {"set Spinner Transform position [1e300,0,0]", "cannot set Transform position"},
+      {"static ConstanceGame CURRENT_PLAYER 99999999999", "expected a whole number"},
+      {"static UIManager gameState 99", "unknown value 99"},
+  };
+  for (const Refused& c : cases) {
+    const Json answer = send(c.command);
+    EXPECT_EQ(answer["ok"], false) << c.command;
+    EXPECT_NE(answer.value("error", std::string()).find(c.error), std::string::npos) << c.command << ": " << answer.dump();
+  }
+  EXPECT_EQ(send("get Spinner SphereCollider radius")["value"], 0.5);
+  EXPECT_EQ(send("step 2")["frame"], 2);
+}
+
 TEST_F(ControlTest, ClockMovesTheWallClockOnly) {
   EXPECT_EQ(send("clock freeze 1000000")["unix"], 1000000.0);
   EXPECT_EQ(send("clock advance 4.5")["unix"], 1000004.5);
@@ -235,6 +263,15 @@ TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
   EXPECT_EQ(differing(0, 200), 0) << "the rest of the screen changed";
   EXPECT_NE(unsaved.err.find("cannot be saved"), std::string::npos) << unsaved.err;
   EXPECT_EQ(saved.err.find("cannot be saved"), std::string::npos) << saved.err;
+}
+
+TEST(Program, ASceneNameTooLongForAFileIsAnUnknownScene) {
+  int code = 0;
+  const std::string out = runProgram("--headless --frames 2 --data-dir " + testing::Harness::tempPath("crowdrun_long").string() +
+                                         " --scene " + std::string(300, 'x'),
+                                     code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("unknown scene"), std::string::npos) << out;
 }
 
 TEST(Program, CorruptStoreIsMovedAsideAndReported) {
