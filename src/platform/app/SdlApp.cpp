@@ -14,6 +14,7 @@
 #include "platform/gfx/RenderSystem.h"
 #include "platform/input/SdlInput.h"
 #include "platform/store/Store.h"
+#include "platform/ui/ImmediateGui.h"
 
 namespace platform {
 namespace {
@@ -69,7 +70,7 @@ struct Loop {
   void pollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (overlay && showOverlay && overlay->handle(e)) continue;
+      if (overlay && (showOverlay || controls()) && overlay->handle(e)) continue;
       if (e.type == SDL_QUIT) quit = true;
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
@@ -84,11 +85,23 @@ struct Loop {
     noticeSeconds = kNoticeSeconds;
   }
 
+  // The world's developer controls, while any component has some.
+  ImmediateGuiSystem* controls() const {
+    auto* gui = world.system<ImmediateGuiSystem>();
+    return gui && !gui->empty() ? gui : nullptr;
+  }
+
   void drawOverlay(float frameMs, float stepMs, float dt) {
     noticeSeconds = std::max(0.0f, noticeSeconds - dt);
     if (noticeSeconds == 0.0f) notice.clear();
-    if (!showOverlay && notice.empty()) return;
+    ImmediateGuiSystem* gui = controls();
+    if (!showOverlay && !gui && notice.empty()) return;
     if (!overlay) overlay.emplace(window);
+    if (!showOverlay) {
+      backend.gl().bindFrameTarget();
+      overlay->draw(nullptr, gui, notice);
+      return;
+    }
     OverlayFigures f;
     f.fps = fps;
     f.frameMs = frameMs;
@@ -98,7 +111,7 @@ struct Loop {
     f.objects = world.objectCount();
     f.runners = renders.drawList().skinned.size();
     backend.gl().bindFrameTarget();
-    overlay->draw(showOverlay ? &f : nullptr, notice);
+    overlay->draw(&f, gui, notice);
   }
 
   bool screenshotDue() const {
