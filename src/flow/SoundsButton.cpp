@@ -5,7 +5,7 @@
 #include "run/PlayerPrefsManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/Image.h"
 
 namespace Corvane {

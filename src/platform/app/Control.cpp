@@ -7,7 +7,7 @@
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
 #include "platform/core/Log.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
 #include "platform/time/WallClock.h"
 
