@@ -52,12 +52,20 @@ void Autoplay::beforeFrame(platform::World& world) {
     if (!acceptConsent(world)) tapButton(world, "PressPlay");
     return;
   }
+  if (scene_ == "Shop") {
+    shop_.inShopScene(world);
+    return;
+  }
   if (scene_ != "Main") return;
   // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
   if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
   switch (Corvane::UIManager::gameState) {
     case Corvane::UIManager::GameState::MENU:
-      tapButton(world, "SetGame");
+      if (const char* errand = shop_.errandInMenu(world)) tapButton(world, errand);
+      else tapButton(world, "SetGame");
+      break;
+    case Corvane::UIManager::GameState::SHOP:
+      shop_.inItemShop(world);
       break;
     case Corvane::UIManager::GameState::GAME:
       playRun(world);
@@ -85,10 +93,12 @@ void Autoplay::onSceneChanged(platform::World& world) {
   giftFrames_ = 0;
   endSeenAt_ = -1.0;
   x3PressedAt_ = -1.0;
+  adSeenAt_ = -1.0;
   x3Pressing_ = false;
   endRecorded_ = false;
   tapping_ = false;
   levelShown_ = 0;
+  shop_.sceneChanged();
   if (pointer_ == Pointer::Down) release(world);
 }
 
@@ -132,7 +142,16 @@ void Autoplay::tapAt(platform::World& world, platform::Vec2 at) {
 }
 
 bool Autoplay::waitForAd(platform::World& world) {
-  if (!world.find("AdFullScreen")) return false;
+  const double now = world.time().time;
+  if (!world.find("AdFullScreen")) {
+    const bool lingering = adSeenAt_ >= 0.0 && now - adSeenAt_ < kAfterAdSeconds;
+    if (lingering && pointer_ == Pointer::Down) {
+      release(world);
+      tapping_ = false;
+    }
+    return lingering;
+  }
+  adSeenAt_ = now;
   if (pointer_ == Pointer::Down && !tapping_) release(world);  // a slide cut short by the ad
   if (platform::GameObject* close = world.find("AdClose")) {
     if (auto* rect = close->getComponent<platform::RectTransform>()) tapAt(world, rect->worldRect().center());
@@ -279,7 +298,7 @@ void Autoplay::recordLevelEnd(bool complete) {
   }
   lastLine_ = "level " + std::to_string(levelShown_) + ": " + (complete ? "complete" : "game over") + ", runners " +
               std::to_string(ConstanceGame::CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
-              ", balance " + std::to_string(balance);
+              ", balance " + std::to_string(balance) + shop_.takeReport();
   ++levelsEnded_;
   ++pendingEnds_;
 }

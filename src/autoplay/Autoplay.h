@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/ShopVisit.h"
 #include "platform/core/Math.h"
 
 namespace platform {
@@ -26,9 +27,13 @@ class Autoplay {
   bool levelEnded();
   const std::string& lastLevelLine() const { return lastLine_; }
   int levelsEnded() const { return levelsEnded_; }
+  // Shopping between levels (off unless enabled).
+  ShopVisit& shop() { return shop_; }
 
   // Seconds an end screen is watched before its button is pressed (reward, coin flight).
   static constexpr float kEndScreenSeconds = 2.5f;
+  // Seconds the screen under a closed full-screen ad is looked at before going on.
+  static constexpr float kAfterAdSeconds = 1.0f;
   // Seconds a pressed x3 button is given to bring up its video.
   static constexpr float kVideoStartSeconds = 1.0f;
 
@@ -67,6 +72,7 @@ class Autoplay {
   int giftFrames_ = 0;
   double endSeenAt_ = -1.0;
   double x3PressedAt_ = -1.0;
+  double adSeenAt_ = -1.0;
   bool x3Pressing_ = false;
   bool endRecorded_ = false;
   int levelShown_ = 0;
@@ -74,6 +80,7 @@ class Autoplay {
   int pendingEnds_ = 0;
   std::string lastLine_;
   std::vector<platform::Collider*> hits_;
+  ShopVisit shop_;
 };
 
 // Drives the program with the autoplay: prints each level line to out and ends the run after
