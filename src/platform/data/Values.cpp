@@ -68,6 +68,7 @@ std::string loadBinding(MethodBinding& out, const Json& j, LoadContext* ctx) {
   out.targetPath = j["target"].get<std::string>();
   out.methodName = j["method"].get<std::string>();
   const std::string componentName = j.value("component", std::string());
+  out.argument = j.contains("arg") ? j["arg"].dump() : "null";
   MethodBinding* slot = &out;
   ctx->defer([slot, componentName, ctx, arg = j.contains("arg") ? j["arg"] : Json(nullptr)]() -> std::string {
     GameObject* o = ctx->resolvePath(slot->targetPath);

@@ -57,6 +57,7 @@ struct MethodBinding {
   std::function<void(Component&)> call;
   Ref<GameObject> activates;  // set for a "SetActive" binding
   bool active = false;        // what a "SetActive" binding sets
+  std::string argument;       // the argument as the scene wrote it (JSON text; "null" for none)
   std::string targetPath;
   std::string methodName;
   void invoke() const;
