@@ -1,15 +1,15 @@
 // Development server for the game's cloud protocol (tools/cloud_protocol.md): remote values with
 // an ETag and throttling, analytics events kept once per id, messaging registration and polling,
 // and an admin interface for tests. Everything lives in memory.
-#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <httplib.h>
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <thread>
@@ -116,7 +116,8 @@ void registerToken(State& s, const httplib::Request& req, httplib::Response& res
   const Json body = Json::parse(req.body, nullptr, false);
   std::lock_guard lock(s.mutex);
   ++s.requests["register"];
-  if (!body.is_object() || !body.contains("token") || !body["token"].is_string() || body["token"].get<std::string>().size() < 16) {
+  if (!body.is_object() || !body.contains("token") || !body["token"].is_string() ||
+      body["token"].get<std::string>().size() < 16) {
     return reply(res, 400, {{"error", "expected {\"token\": text of at least 16 characters}"}});
   }
   s.tokens.insert(body["token"].get<std::string>());
@@ -150,7 +151,8 @@ void serveMessages(State& s, const httplib::Request& req, httplib::Response& res
 // Admin requests change what the server answers; they need the key given at start.
 bool admitted(const std::string& key, const httplib::Request& req, httplib::Response& res) {
   if (!key.empty() && bearer(req) == key) return true;
-  reply(res, key.empty() ? 404 : 401, {{"error", key.empty() ? "no admin interface without --admin-key" : "wrong admin key"}});
+  reply(res, key.empty() ? 404 : 401,
+        {{"error", key.empty() ? "no admin interface without --admin-key" : "wrong admin key"}});
   return false;
 }
 
@@ -171,21 +173,25 @@ void admin(State& s, const std::string& key, httplib::Server& server) {
     std::lock_guard lock(s.mutex);
     if (body.contains("events")) {
       const std::string mode = body["events"].is_string() ? body["events"].get<std::string>() : "";
-      if (mode != "ok" && mode != "fail" && mode != "drop-answer") return reply(res, 400, {{"error", "events: ok, fail or drop-answer"}});
+      if (mode != "ok" && mode != "fail" && mode != "drop-answer")
+        return reply(res, 400, {{"error", "events: ok, fail or drop-answer"}});
       s.eventsMode = mode;
     }
     if (body.contains("throttleSeconds") && body["throttleSeconds"].is_number()) {
       s.throttledUntil = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(body["throttleSeconds"].get<double>()));
     }
-    if (body.contains("minInterval") && body["minInterval"].is_number()) s.minInterval = body["minInterval"].get<double>();
-    if (body.contains("configDelay") && body["configDelay"].is_number()) s.configDelay = body["configDelay"].get<double>();
+    if (body.contains("minInterval") && body["minInterval"].is_number())
+      s.minInterval = body["minInterval"].get<double>();
+    if (body.contains("configDelay") && body["configDelay"].is_number())
+      s.configDelay = body["configDelay"].get<double>();
     reply(res, 200, {{"ok", true}});
   });
   server.Post("/admin/messages", [&s, key](const httplib::Request& req, httplib::Response& res) {
     if (!admitted(key, req, res)) return;
     const Json body = Json::parse(req.body, nullptr, false);
-    if (!body.is_object() || !body.contains("from") || !body["from"].is_string()) return reply(res, 400, {{"error", "expected {\"from\": ..., \"data\": {...}}"}});
+    if (!body.is_object() || !body.contains("from") || !body["from"].is_string())
+      return reply(res, 400, {{"error", "expected {\"from\": ..., \"data\": {...}}"}});
     std::lock_guard lock(s.mutex);
     Json m = {{"seq", s.messages.size() + 1}, {"from", body["from"]}, {"data", body.value("data", Json::object())}};
     s.messages.push_back(m);
@@ -194,7 +200,8 @@ void admin(State& s, const std::string& key, httplib::Server& server) {
   server.Get("/admin/events", [&s, key](const httplib::Request& req, httplib::Response& res) {
     if (!admitted(key, req, res)) return;
     std::lock_guard lock(s.mutex);
-    reply(res, 200, {{"events", s.events}, {"duplicates", s.duplicates}, {"requests", s.requests}, {"tokens", s.tokens.size()}});
+    reply(res, 200,
+          {{"events", s.events}, {"duplicates", s.duplicates}, {"requests", s.requests}, {"tokens", s.tokens.size()}});
   });
 }
 
@@ -239,9 +246,12 @@ int main(int argc, char** argv) {
   httplib::Server server;
   server.set_payload_max_length(1 << 20);
   server.Get("/v1/config", [&](const httplib::Request& req, httplib::Response& res) { serveConfig(state, req, res); });
-  server.Post("/v1/events", [&](const httplib::Request& req, httplib::Response& res) { receiveEvents(state, req, res); });
-  server.Post("/v1/register", [&](const httplib::Request& req, httplib::Response& res) { registerToken(state, req, res); });
-  server.Get("/v1/messages", [&](const httplib::Request& req, httplib::Response& res) { serveMessages(state, req, res); });
+  server.Post("/v1/events",
+              [&](const httplib::Request& req, httplib::Response& res) { receiveEvents(state, req, res); });
+  server.Post("/v1/register",
+              [&](const httplib::Request& req, httplib::Response& res) { registerToken(state, req, res); });
+  server.Get("/v1/messages",
+             [&](const httplib::Request& req, httplib::Response& res) { serveMessages(state, req, res); });
   admin(state, adminKey, server);
   const int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
   if (bound < 0) {

@@ -61,16 +61,11 @@ void FetchComplete(CloudService& cloud, const CloudTask<NoResult>& fetchTask) {
         case platform::FetchFailureReason::Throttled:
           Log::info("Fetch throttled until " + platform::formatLocalTime(info.throttledEndTime));
           break;
-        case platform::FetchFailureReason::Error:
-          Log::info("Fetch failed for unknown reason");
-          break;
-        case platform::FetchFailureReason::Invalid:
-          break;
+        case platform::FetchFailureReason::Error: Log::info("Fetch failed for unknown reason"); break;
+        case platform::FetchFailureReason::Invalid: break;
       }
       break;
-    case platform::FetchStatus::Pending:
-      Log::info("Latest Fetch call still pending.");
-      break;
+    case platform::FetchStatus::Pending: Log::info("Latest Fetch call still pending."); break;
   }
 }
 
@@ -113,7 +108,8 @@ void FirebaseControl::onStart() {
       [cloud, self](const CloudTask<platform::DependencyStatus>& task) {
         const platform::DependencyStatus status = task.result();
         if (status != platform::DependencyStatus::Available) {
-          Log::error("Could not resolve all Firebase dependencies: " + std::string(platform::dependencyStatusName(status)));
+          Log::error("Could not resolve all Firebase dependencies: " +
+                     std::string(platform::dependencyStatusName(status)));
           return;
         }
         cloud->defaultAppName();
@@ -139,7 +135,8 @@ void FirebaseControl::DisplayData() {
   Log::info("config_test_string: " + cloud->getValue("config_test_string").stringValue());
   Log::info("config_test_int: " + std::to_string(cloud->getValue("config_test_int").longValue()));
   Log::info("config_test_float: " + shortest(cloud->getValue("config_test_float").doubleValue()));
-  Log::info(std::string("config_test_bool: ") + (cloud->getValue("config_test_bool").booleanValue() ? "True" : "False"));
+  Log::info(std::string("config_test_bool: ") +
+            (cloud->getValue("config_test_bool").booleanValue() ? "True" : "False"));
 }
 
 void FirebaseControl::OnTokenReceived(const void*, const platform::TokenReceivedArgs&) {

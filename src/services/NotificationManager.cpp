@@ -11,7 +11,9 @@ namespace {
 constexpr const char* kChannelId = "channel_id";
 }
 
-PLATFORM_REGISTER_COMPONENT(NotificationManager) { t.field("_checknotification", &NotificationManager::_checknotification); }
+PLATFORM_REGISTER_COMPONENT(NotificationManager) {
+  t.field("_checknotification", &NotificationManager::_checknotification);
+}
 
 void NotificationManager::onStart() {
   if (_checknotification) return;

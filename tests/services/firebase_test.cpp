@@ -78,10 +78,11 @@ TEST_F(FirebaseControlTest, StartsInTheOrderOfTheDesignAndStoresTheFetchedValue)
   ASSERT_TRUE(stepUntilLogged("-----------Time Show Ads Over = "));
   settle();
   const std::string fetchTime = platform::formatLocalTime(platform::WallClock::now());
-  EXPECT_EQ(gameLines(), (std::vector<std::string>{"Received Registration Token: ", "RemoteConfig configured and ready!",
-                                                   "Fetching data...", "Fetch completed successfully!",
-                                                   "Remote data loaded and ready (last fetch time " + fetchTime + ").",
-                                                   "-----------Time Show Ads Over = 30"}));
+  EXPECT_EQ(gameLines(),
+            (std::vector<std::string>{"Received Registration Token: ", "RemoteConfig configured and ready!",
+                                      "Fetching data...", "Fetch completed successfully!",
+                                      "Remote data loaded and ready (last fetch time " + fetchTime + ").",
+                                      "-----------Time Show Ads Over = 30"}));
   EXPECT_EQ(h.store.getInt("TimeShowAdsGameOver", -1), 30);
   auto* control = h.component<FirebaseControl>("Firebase");
   ASSERT_NE(control, nullptr);
@@ -151,8 +152,9 @@ TEST_F(FirebaseControlTest, UnavailableDependenciesGiveOneErrorLineAndNoFetch) {
   start(settings);
   settle();
   settle();
-  EXPECT_EQ(gameLines(), (std::vector<std::string>{"Received Registration Token: ",
-                                                   "error: Could not resolve all Firebase dependencies: UnavailableMissing"}));
+  EXPECT_EQ(gameLines(),
+            (std::vector<std::string>{"Received Registration Token: ",
+                                      "error: Could not resolve all Firebase dependencies: UnavailableMissing"}));
   EXPECT_TRUE(shared->fetchEtags.empty());
   EXPECT_FALSE(h.component<FirebaseControl>("Firebase")->isFirebaseInitialized);
   EXPECT_FALSE(h.store.hasKey("TimeShowAdsGameOver"));
@@ -163,8 +165,9 @@ TEST_F(FirebaseControlTest, DisplayDataShowsTheFourTestSettings) {
   ASSERT_TRUE(stepUntilLogged("-----------Time Show Ads Over = "));
   Log::clear();
   h.component<FirebaseControl>("Firebase")->DisplayData();
-  EXPECT_EQ(lines(), (std::vector<std::string>{"Current Data:", "config_test_string: default local string",
-                                               "config_test_int: 7", "config_test_float: 1", "config_test_bool: False"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"Current Data:", "config_test_string: default local string", "config_test_int: 7",
+                                      "config_test_float: 1", "config_test_bool: False"}));
 }
 
 TEST_F(FirebaseControlTest, MessagesAreLoggedBySenderAndTheTokenNever) {

@@ -1,10 +1,10 @@
 // The services as the program runs them: embedded back end, reminders across launches, Escape.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <thread>
+#include <unistd.h>
 
 #include "support/ChildProcess.h"
 
@@ -17,8 +17,9 @@ using platform::testing::ChildProcess;
 class ServicesProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dataDir = std::filesystem::path(::testing::TempDir()) /
-              ("services_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dataDir =
+        std::filesystem::path(::testing::TempDir()) / ("services_" + std::to_string(getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dataDir);
   }
   void TearDown() override {
@@ -28,7 +29,8 @@ class ServicesProgram : public ::testing::Test {
   std::string stderrFile() const { return dataDir.string() + ".stderr"; }
   std::unique_ptr<ChildProcess> launch() {
     return std::make_unique<ChildProcess>(
-        std::vector<std::string>{CROWDRUN_BINARY, "--control", "--cloud", "embedded", "--data-dir", dataDir.string()}, stderrFile());
+        std::vector<std::string>{CROWDRUN_BINARY, "--control", "--cloud", "embedded", "--data-dir", dataDir.string()},
+        stderrFile());
   }
   static Json ask(ChildProcess& game, const std::string& command) {
     std::string line;
@@ -61,7 +63,8 @@ TEST_F(ServicesProgram, TheEmbeddedBackEndStartsInOrderAndStoresTheConfiguredVal
   std::vector<std::string> startup;
   for (const auto& l : seen) {
     if (l == "RemoteConfig configured and ready!" || l == "Fetching data..." || l == "Fetch completed successfully!" ||
-        l.starts_with("Remote data loaded and ready (last fetch time ") || l.starts_with("-----------Time Show Ads Over = ")) {
+        l.starts_with("Remote data loaded and ready (last fetch time ") ||
+        l.starts_with("-----------Time Show Ads Over = ")) {
       startup.push_back(l.substr(0, 20));
     }
   }
@@ -92,7 +95,9 @@ TEST_F(ServicesProgram, AReminderThatFallsDueWhilePlayingIsDeliveredOnce) {
   ask(*game, "step 2");
   ask(*game, "clock advance 14401");
   const auto seen = stepUntilLogged(*game, "Quellstrider!");
-  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& l) { return l.find("Quellstrider!") != std::string::npos; }), 1);
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                          [](const std::string& l) { return l.find("Quellstrider!") != std::string::npos; }),
+            1);
   EXPECT_EQ(ask(*game, "notify list")["pending"].size(), 0u);
 }
 

@@ -1,13 +1,12 @@
 #include "support/ChildProcess.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace platform::testing {
 
@@ -60,7 +59,8 @@ bool ChildProcess::readLine(std::string& line, int timeoutMs) {
       buffer_.erase(0, nl + 1);
       return true;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0 || out_ < 0) return false;
     pollfd p{out_, POLLIN, 0};
     if (poll(&p, 1, int(left)) <= 0) return false;

@@ -34,7 +34,7 @@ void installEngineSystems(World& world, const EngineOptions& options) {
   world.addSystem<ParticleSystem>();
   world.addSystem<AudioSystem>(options.audio ? AudioMode::Default : AudioMode::Silent);
   // Headless worlds count what they would draw; the window loop swaps in the GL back end.
-  world.addSystem<RenderSystem>(world);
+  if (options.render) world.addSystem<RenderSystem>(world);
 }
 
 }  // namespace platform

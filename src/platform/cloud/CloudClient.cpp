@@ -1,8 +1,9 @@
 #include "platform/cloud/CloudClient.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/core/Log.h"
@@ -165,7 +166,8 @@ void CloudClient::flushEvents() {
     }
     batch.push_back(std::move(event));
   }
-  if (batch.size() < keys.size()) Log::error("cloud: dropped " + std::to_string(keys.size() - batch.size()) + " unreadable queued event(s)");
+  if (batch.size() < keys.size())
+    Log::error("cloud: dropped " + std::to_string(keys.size() - batch.size()) + " unreadable queued event(s)");
   sending_ = true;
   runOnWorker([this, install = installId_, keys = std::move(keys), batch = std::move(batch)] {
     const TransportResult result = batch.empty() ? TransportResult{true, ""} : transport_->postEvents(install, batch);
@@ -189,7 +191,8 @@ void CloudClient::flushEvents() {
 
 std::string CloudClient::messagingToken() const {
   char text[33];
-  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(fnv1a(installId_, 1469598103934665603ull)),
+  std::snprintf(text, sizeof text, "%016llx%016llx",
+                static_cast<unsigned long long>(fnv1a(installId_, 1469598103934665603ull)),
                 static_cast<unsigned long long>(fnv1a(installId_, 0x9e3779b97f4a7c15ull)));
   return text;
 }
@@ -266,7 +269,8 @@ CloudTask<NoResult> CloudClient::fetchAsync(std::chrono::seconds cacheExpiration
     task.fail({});
     return task;
   }
-  const bool fresh = info_.fetchTime != WallTime{} && cacheExpiration.count() > 0 && now - info_.fetchTime < cacheExpiration;
+  const bool fresh =
+      info_.fetchTime != WallTime{} && cacheExpiration.count() > 0 && now - info_.fetchTime < cacheExpiration;
   if (fresh) {
     info_.lastFetchStatus = FetchStatus::Success;
     task.complete({});

@@ -1,6 +1,7 @@
 #include "platform/cloud/CloudService.h"
 
 #include <algorithm>
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -10,10 +11,10 @@
 namespace platform {
 
 namespace {
-constexpr std::array<std::string_view, 8> kStatusNames = {"Available",      "UnavailableDisabled", "UnavailableInvalid",
-                                                          "UnavailableMissing", "UnavailablePermission",
-                                                          "UnavailableUpdateRequired", "UnavailableUpdating",
-                                                          "UnavailableOther"};
+constexpr std::array<std::string_view, 8> kStatusNames = {
+    "Available",           "UnavailableDisabled",   "UnavailableInvalid",
+    "UnavailableMissing",  "UnavailablePermission", "UnavailableUpdateRequired",
+    "UnavailableUpdating", "UnavailableOther"};
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -43,7 +44,7 @@ bool parseDependencyStatus(std::string_view name, DependencyStatus& out) {
 int64_t ConfigValue::longValue() const {
   const std::string_view t = trimmed(text);
   int64_t value = 0;
-  if (std::from_chars(t.data(), t.data() + t.size(), value).ec == std::errc() ) return value;
+  if (std::from_chars(t.data(), t.data() + t.size(), value).ec == std::errc()) return value;
   // A number written with a fraction or exponent ("30.0", "1e3") still reads as its whole part.
   const double d = doubleValue();
   return d >= -9.2e18 && d <= 9.2e18 ? int64_t(d) : 0;

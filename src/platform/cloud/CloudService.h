@@ -12,7 +12,16 @@
 namespace platform {
 
 // Whether the service libraries can run on this device.
-enum class DependencyStatus { Available, Disabled, Invalid, Missing, PermissionDenied, UpdateRequired, Updating, Other };
+enum class DependencyStatus {
+  Available,
+  Disabled,
+  Invalid,
+  Missing,
+  PermissionDenied,
+  UpdateRequired,
+  Updating,
+  Other
+};
 std::string_view dependencyStatusName(DependencyStatus status);
 bool parseDependencyStatus(std::string_view name, DependencyStatus& out);
 

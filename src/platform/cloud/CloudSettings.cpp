@@ -1,5 +1,6 @@
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 
 #include "platform/cloud/CloudClient.h"
 #include "platform/cloud/EmbeddedTransport.h"
@@ -15,7 +16,8 @@ using Json = nlohmann::json;
 
 std::string readNumber(const Json& doc, const char* key, double min, double& out) {
   if (!doc.contains(key)) return "";
-  if (!doc[key].is_number() || doc[key].get<double>() < min) return std::string(key) + " must be a number of at least " + Json(min).dump();
+  if (!doc[key].is_number() || doc[key].get<double>() < min)
+    return std::string(key) + " must be a number of at least " + Json(min).dump();
   out = doc[key].get<double>();
   return "";
 }
@@ -43,11 +45,18 @@ std::string loadCloudSettings(const std::filesystem::path& file, CloudSettings& 
     return file.string() + ": " + e.what();
   }
   if (!doc.is_object()) return file.string() + ": expected an object";
-  static const std::vector<std::string> known = {"url", "appName", "dependencyStatus", "eventBatch", "retrySeconds",
-                                                 "maxRetrySeconds", "messagePollSeconds", "connectTimeoutSeconds",
+  static const std::vector<std::string> known = {"url",
+                                                 "appName",
+                                                 "dependencyStatus",
+                                                 "eventBatch",
+                                                 "retrySeconds",
+                                                 "maxRetrySeconds",
+                                                 "messagePollSeconds",
+                                                 "connectTimeoutSeconds",
                                                  "requestTimeoutSeconds"};
   for (const auto& [key, value] : doc.items()) {
-    if (std::find(known.begin(), known.end(), key) == known.end()) return file.string() + ": unknown setting \"" + key + "\"";
+    if (std::find(known.begin(), known.end(), key) == known.end())
+      return file.string() + ": unknown setting \"" + key + "\"";
   }
   CloudSettings s = out;
   auto fail = [&](const std::string& problem) { return file.string() + ": " + problem; };
@@ -61,16 +70,18 @@ std::string loadCloudSettings(const std::filesystem::path& file, CloudSettings& 
     s.appName = doc["appName"].get<std::string>();
   }
   if (doc.contains("dependencyStatus")) {
-    if (!doc["dependencyStatus"].is_string() || !parseDependencyStatus(doc["dependencyStatus"].get<std::string>(), s.dependencyStatus)) {
+    if (!doc["dependencyStatus"].is_string() ||
+        !parseDependencyStatus(doc["dependencyStatus"].get<std::string>(), s.dependencyStatus)) {
       return fail("dependencyStatus must be Available or one of the Unavailable... names");
     }
   }
   double batch = double(s.eventBatch);
-  for (auto [key, min, target] : {std::tuple{"eventBatch", 1.0, &batch}, std::tuple{"retrySeconds", 0.0, &s.retrySeconds},
-                                  std::tuple{"maxRetrySeconds", 0.0, &s.maxRetrySeconds},
-                                  std::tuple{"messagePollSeconds", 0.0, &s.messagePollSeconds},
-                                  std::tuple{"connectTimeoutSeconds", 0.1, &s.connectTimeoutSeconds},
-                                  std::tuple{"requestTimeoutSeconds", 0.1, &s.requestTimeoutSeconds}}) {
+  for (auto [key, min, target] :
+       {std::tuple{"eventBatch", 1.0, &batch}, std::tuple{"retrySeconds", 0.0, &s.retrySeconds},
+        std::tuple{"maxRetrySeconds", 0.0, &s.maxRetrySeconds},
+        std::tuple{"messagePollSeconds", 0.0, &s.messagePollSeconds},
+        std::tuple{"connectTimeoutSeconds", 0.1, &s.connectTimeoutSeconds},
+        std::tuple{"requestTimeoutSeconds", 0.1, &s.requestTimeoutSeconds}}) {
     if (std::string err = readNumber(doc, key, min, *target); !err.empty()) return fail(err);
   }
   s.eventBatch = size_t(batch);

@@ -1,7 +1,8 @@
 #include "platform/cloud/EmbeddedTransport.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 #include <sstream>
 
 namespace platform {

@@ -1,9 +1,9 @@
 #include "platform/cloud/HttpTransport.h"
 
 #include <curl/curl.h>
+#include <nlohmann/json.hpp>
 
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 #include "platform/cloud/CloudClient.h"
 
@@ -152,7 +152,8 @@ ConfigFetchResult HttpTransport::fetchConfig(const std::string& etag) {
     result.error = "the server's configuration is not {\"values\": {...}}";
     return result;
   }
-  for (const auto& [key, v] : doc["values"].items()) result.values[key] = v.is_string() ? v.get<std::string>() : v.dump();
+  for (const auto& [key, v] : doc["values"].items())
+    result.values[key] = v.is_string() ? v.get<std::string>() : v.dump();
   result.kind = ConfigFetchResult::Kind::Values;
   result.etag = r.etag;
   return result;
@@ -176,7 +177,8 @@ TransportResult HttpTransport::registerToken(const std::string& token) {
 
 MessagesResult HttpTransport::fetchMessages(const std::string& token, int64_t afterSeq) {
   MessagesResult result;
-  const Response r = request("GET", "/v1/messages?after=" + std::to_string(afterSeq), "", {"Authorization: Bearer " + token});
+  const Response r =
+      request("GET", "/v1/messages?after=" + std::to_string(afterSeq), "", {"Authorization: Bearer " + token});
   if (r.status != 200) {
     result.error = describeFailure(r);
     return result;
@@ -192,7 +194,8 @@ MessagesResult HttpTransport::fetchMessages(const std::string& token, int64_t af
     received.seq = m["seq"].get<int64_t>();
     received.message.from = m.value("from", "");
     if (const auto data = m.find("data"); data != m.end() && data->is_object()) {
-      for (const auto& [k, v] : data->items()) received.message.data[k] = v.is_string() ? v.get<std::string>() : v.dump();
+      for (const auto& [k, v] : data->items())
+        received.message.data[k] = v.is_string() ? v.get<std::string>() : v.dump();
     }
     result.messages.push_back(std::move(received));
   }

@@ -16,7 +16,8 @@ bool showOnDesktop(const NotificationChannel& channel, const ScheduledNotificati
   if (!ready) return false;
   const Notification& n = due.notification;
   NotifyNotification* shown = notify_notification_new(n.title.c_str(), n.text.c_str(), n.smallIcon.c_str());
-  notify_notification_set_urgency(shown, channel.importance >= Importance::Default ? NOTIFY_URGENCY_NORMAL : NOTIFY_URGENCY_LOW);
+  notify_notification_set_urgency(
+      shown, channel.importance >= Importance::Default ? NOTIFY_URGENCY_NORMAL : NOTIFY_URGENCY_LOW);
   notify_notification_set_app_name(shown, "crowdrun");
   // Not auto-cancelled: the notification stays until the player dismisses it.
   if (!n.shouldAutoCancel) notify_notification_set_hint(shown, "resident", g_variant_new_boolean(TRUE));

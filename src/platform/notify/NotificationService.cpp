@@ -1,8 +1,9 @@
 #include "platform/notify/NotificationService.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 #include "platform/core/Log.h"
 #include "platform/store/Store.h"
@@ -27,7 +28,8 @@ int64_t toMillis(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 std::chrono::system_clock::time_point fromMillis(int64_t ms) {
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::milliseconds(ms)));
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::milliseconds(ms)));
 }
 
 template <class T>
@@ -43,7 +45,8 @@ bool read(const Json& j, const char* key, T& out) {
 }
 
 bool firesBefore(const ScheduledNotification& a, const ScheduledNotification& b) {
-  return a.notification.fireTime != b.notification.fireTime ? a.notification.fireTime < b.notification.fireTime : a.id < b.id;
+  return a.notification.fireTime != b.notification.fireTime ? a.notification.fireTime < b.notification.fireTime
+                                                            : a.id < b.id;
 }
 }  // namespace
 
@@ -93,7 +96,8 @@ std::string scheduledToText(const ScheduledNotification& s) {
 
 bool scheduledFromText(const std::string& text, ScheduledNotification& out) {
   const Json j = Json::parse(text, nullptr, false);
-  if (!j.is_object() || !j.contains("id") || !j.contains("fireTimeMs") || !j["fireTimeMs"].is_number_integer()) return false;
+  if (!j.is_object() || !j.contains("id") || !j.contains("fireTimeMs") || !j["fireTimeMs"].is_number_integer())
+    return false;
   ScheduledNotification s;
   int64_t fire = 0;
   Notification& n = s.notification;

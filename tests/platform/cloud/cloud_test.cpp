@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "platform/cloud/CloudClient.h"
-#include "support/ScriptedCloud.h"
 #include "platform/cloud/EmbeddedTransport.h"
 #include "platform/core/Log.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/time/WallClock.h"
+#include "support/ScriptedCloud.h"
 
 namespace platform {
 namespace {
@@ -54,9 +54,8 @@ class CloudClientTest : public ::testing::Test {
 TEST_F(CloudClientTest, ContinuationsRunOnlyInPumpInTheOrderTasksFinished) {
   auto client = makeClient();
   std::vector<std::string> order;
-  client->checkAndFixDependenciesAsync().continueWithOnMainThread([&](const auto& t) {
-    order.push_back(std::string(dependencyStatusName(t.result())));
-  });
+  client->checkAndFixDependenciesAsync().continueWithOnMainThread(
+      [&](const auto& t) { order.push_back(std::string(dependencyStatusName(t.result()))); });
   // A task already finished still continues through the queue, not inline.
   client->setDefaultsAsync({}).continueWithOnMainThread([&](const auto&) { order.push_back("defaults"); });
   EXPECT_TRUE(order.empty());
@@ -183,7 +182,8 @@ TEST_F(CloudClientTest, MessagingRaisesTheTokenOnceAndEachMessageOnceAcrossLaunc
       ++tokens;
       token = t.token;
     });
-    client->messageReceived.add(&heard, [&](const void*, const MessageReceivedArgs& m) { heard.push_back(m.message.from); });
+    client->messageReceived.add(&heard,
+                                [&](const void*, const MessageReceivedArgs& m) { heard.push_back(m.message.from); });
     client->startMessaging();
     ASSERT_TRUE(pumpUntil(*client, [&] { return tokens == launch + 1 && store.getInt("cloud.messagesAfter") == 2; }));
     std::this_thread::sleep_for(30ms);
@@ -201,14 +201,10 @@ TEST(ConfigValueTest, ReadsTextAsEachType) {
     double asDouble;
     bool asBool;
   };
-  const Case cases[] = {{"30", 30, 30.0, false},
-                        {"4294967301", 4294967301LL, 4294967301.0, false},
-                        {"2.5", 2, 2.5, false},
-                        {"true", 0, 0.0, true},
-                        {"1", 1, 1.0, true},
-                        {" 7 ", 7, 7.0, false},
-                        {"text", 0, 0.0, false},
-                        {"", 0, 0.0, false}};
+  const Case cases[] = {{"30", 30, 30.0, false}, {"4294967301", 4294967301LL, 4294967301.0, false},
+                        {"2.5", 2, 2.5, false},  {"true", 0, 0.0, true},
+                        {"1", 1, 1.0, true},     {" 7 ", 7, 7.0, false},
+                        {"text", 0, 0.0, false}, {"", 0, 0.0, false}};
   for (const Case& c : cases) {
     const ConfigValue v{c.text, ValueSource::Remote};
     EXPECT_EQ(v.longValue(), c.asLong) << c.text;
@@ -250,7 +246,8 @@ TEST_F(EmbeddedTransportTest, ServesTheFileWithAnEtagAndItsOwnThrottleAndFailure
 }
 
 TEST(CloudSettingsTest, BadSettingsAreRefusedWithTheFileNamedAndChangeNothing) {
-  const auto file = std::filesystem::path(::testing::TempDir()) / ("cloud_settings_" + std::to_string(::getpid()) + ".json");
+  const auto file =
+      std::filesystem::path(::testing::TempDir()) / ("cloud_settings_" + std::to_string(::getpid()) + ".json");
   struct Case {
     const char* text;
     const char* problem;
@@ -270,7 +267,8 @@ TEST(CloudSettingsTest, BadSettingsAreRefusedWithTheFileNamedAndChangeNothing) {
     EXPECT_EQ(s.url, "");
     EXPECT_EQ(s.eventBatch, 50u);
   }
-  std::ofstream(file) << R"({"url": "http://127.0.0.1:9", "dependencyStatus": "UnavailableMissing", "retrySeconds": 0.5})";
+  std::ofstream(file)
+      << R"({"url": "http://127.0.0.1:9", "dependencyStatus": "UnavailableMissing", "retrySeconds": 0.5})";
   CloudSettings s;
   EXPECT_EQ(loadCloudSettings(file, s), "");
   EXPECT_EQ(s.url, "http://127.0.0.1:9");

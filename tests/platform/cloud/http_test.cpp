@@ -1,14 +1,14 @@
 // The HTTP back end against the development server, and the game against both.
 #if defined(CROWDRUN_CLOUD_SERVER) && defined(CROWDRUN_HAS_CURL)
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <nlohmann/json.hpp>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/cloud/CloudClient.h"
 #include "platform/cloud/HttpTransport.h"
@@ -30,7 +30,8 @@ class DevServer {
     std::string line;
     if (process_.readLine(line, 10000)) {
       const size_t colon = line.rfind(':');
-      if (line.find("listening on") != std::string::npos && colon != std::string::npos) port_ = std::stoi(line.substr(colon + 1));
+      if (line.find("listening on") != std::string::npos && colon != std::string::npos)
+        port_ = std::stoi(line.substr(colon + 1));
     }
   }
   int port() const { return port_; }
@@ -38,7 +39,8 @@ class DevServer {
   Json admin(const std::string& method, const std::string& path, const Json& body = Json::object()) {
     httplib::Client client("127.0.0.1", port_);
     const httplib::Headers headers = {{"Authorization", std::string("Bearer ") + kAdminKey}};
-    auto res = method == "GET" ? client.Get(path.c_str(), headers) : client.Post(path.c_str(), headers, body.dump(), "application/json");
+    auto res = method == "GET" ? client.Get(path.c_str(), headers)
+                               : client.Post(path.c_str(), headers, body.dump(), "application/json");
     if (!res || res->status != 200) return nullptr;
     return Json::parse(res->body, nullptr, false);
   }
@@ -131,7 +133,8 @@ TEST(HttpTransportTest, ADeadServerIsAnErrorAndAbortEndsASlowRequestAtOnce) {
 }
 
 TEST(HttpTransportTest, TheDescriptionNeverShowsACredentialInTheUrl) {
-  EXPECT_EQ(HttpTransport("http://user:secret@127.0.0.1:9/base", quickSettings()).describe(), "http://127.0.0.1:9/base");
+  EXPECT_EQ(HttpTransport("http://user:secret@127.0.0.1:9/base", quickSettings()).describe(),
+            "http://127.0.0.1:9/base");
   EXPECT_EQ(HttpTransport("https://example.test/", quickSettings()).describe(), "https://example.test");
 }
 
@@ -139,16 +142,17 @@ TEST(HttpTransportTest, TheDescriptionNeverShowsACredentialInTheUrl) {
 class GameAgainstServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    dataDir = std::filesystem::path(::testing::TempDir()) /
-              ("cloud_game_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dataDir =
+        std::filesystem::path(::testing::TempDir()) / ("cloud_game_" + std::to_string(getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dataDir);
   }
   void TearDown() override { std::filesystem::remove_all(dataDir); }
 
   std::unique_ptr<ChildProcess> launch(const std::string& url) {
-    return std::make_unique<ChildProcess>(std::vector<std::string>{CROWDRUN_BINARY, "--control", "--cloud", url, "--data-dir",
-                                                                   dataDir.string()},
-                                          (dataDir.string() + ".stderr"));
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{CROWDRUN_BINARY, "--control", "--cloud", url, "--data-dir", dataDir.string()},
+        (dataDir.string() + ".stderr"));
   }
   static Json ask(ChildProcess& game, const std::string& command) {
     std::string line;

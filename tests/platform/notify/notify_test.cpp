@@ -129,7 +129,8 @@ TEST_F(NotificationServiceTest, StoredTextRoundTripsAndBrokenTextIsRefused) {
   EXPECT_EQ(back.id, 7);
   EXPECT_EQ(back.notification.fireTime, s.notification.fireTime);
   EXPECT_EQ(back.notification.smallIcon, "icon_small");
-  for (const char* broken : {"", "[]", "{\"id\": 1}", "{\"id\": \"x\", \"fireTimeMs\": 5}", "{\"id\": 1, \"fireTimeMs\": 5, \"repeatSeconds\": -1}"}) {
+  for (const char* broken : {"", "[]", "{\"id\": 1}", "{\"id\": \"x\", \"fireTimeMs\": 5}",
+                             "{\"id\": 1, \"fireTimeMs\": 5, \"repeatSeconds\": -1}"}) {
     EXPECT_FALSE(scheduledFromText(broken, back)) << broken;
   }
   channel.importance = Importance::High;
