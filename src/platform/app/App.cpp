@@ -8,11 +8,13 @@
 #include "platform/ads/LocalAdService.h"
 #include "platform/app/Control.h"
 #include "platform/app/Engine.h"
+#include "platform/cloud/CloudClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
 #include "platform/data/Assets.h"
 #include "platform/data/Content.h"
+#include "platform/notify/NotificationService.h"
 #include "platform/store/Store.h"
 
 namespace platform {
@@ -25,7 +27,7 @@ int controlLoop(World& world, Store& store, const AppHooks& hooks) {
   control.beforeFrame = hooks.beforeFrame;
   std::string line;
   bool quit = false;
-  while (!quit && std::getline(std::cin, line)) {
+  while (!quit && !world.quitRequested() && std::getline(std::cin, line)) {
     std::cout << control.handle(line, quit) << '\n' << std::flush;
   }
   return 0;
@@ -79,6 +81,22 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   options.ads.applyTo(*adConfig);
   LocalAdService ads(*adConfig);
   Services::setAds(&ads);
+  CloudSettings cloudSettings;
+  cloudSettings.remoteConfigFile = content.root() / "remote_config.json";
+  if (auto err = loadCloudSettings(content.root() / "cloud.json", cloudSettings); !err.empty()) {
+    Log::error("cloud: " + err + "; the default settings serve");
+  }
+  if (options.cloud == "embedded") {
+    cloudSettings.url.clear();
+  } else if (!options.cloud.empty()) {
+    cloudSettings.url = options.cloud;
+  }
+  auto cloud = makeCloudClient(*store, cloudSettings);
+  Services::setCloud(cloud.get());
+  Log::info("cloud: " + cloud->describe());
+  auto notifications = std::make_unique<NotificationService>(*store);
+  Services::setNotifications(notifications.get());
+  Log::info(std::string("notify: delivery through the ") + notifications->deliveryName());
 
   int code = 0;
   {
@@ -100,6 +118,11 @@ int runApp(AppOptions options, const AppHooks& hooks) {
       code = headlessLoop(world, options, hooks);
     }
   }
+  // The services stop before the store closes: what they have not sent stays in it.
+  Services::setNotifications(nullptr);
+  notifications.reset();
+  Services::setCloud(nullptr);
+  cloud.reset();
   Content::setCurrent(nullptr);
   Services::setAds(nullptr);
   Services::setStore(nullptr);

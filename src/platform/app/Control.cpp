@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/CloudService.h"
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/data/Registry.h"
+#include "platform/notify/NotificationService.h"
 #include "platform/store/Store.h"
 #include "platform/time/WallClock.h"
 
@@ -145,6 +148,8 @@ std::string Control::handle(const std::string& line, bool& quit) {
   if (cmd == "call") return call(args);
   if (cmd == "static") return staticField(args);
   if (cmd == "store") return storeCommand(args);
+  if (cmd == "notify") return notifyCommand(args);
+  if (cmd == "cloud") return cloudCommand(args);
   if (cmd == "ads") return adsCommand(args);
   if (cmd == "clock") return clockCommand(args);
   if (cmd == "log") {
@@ -300,6 +305,53 @@ std::string Control::staticField(const std::vector<std::string>& args) {
     if (auto err = e->set(parseValue(args[3])); !err.empty()) return fail(args[1] + "." + args[2] + ": " + err);
   }
   return ok({{"value", e->get()}});
+}
+
+std::string Control::notifyCommand(const std::vector<std::string>& args) {
+  NotificationService* service = Services::notifications();
+  if (!service) return fail("no notification service");
+  if (args.size() == 2 && args[1] == "list") {
+    Json list = Json::array();
+    for (const ScheduledNotification& s : service->pending()) {
+      const auto& n = s.notification;
+      list.push_back({{"id", s.id},
+                      {"channel", s.channelId},
+                      {"title", n.title},
+                      {"text", n.text},
+                      {"fireTime", formatLocalTime(n.fireTime)},
+                      {"fireTimeMs", std::chrono::duration_cast<std::chrono::milliseconds>(n.fireTime.time_since_epoch()).count()},
+                      {"repeatSeconds", n.repeatSeconds},
+                      {"autoCancel", n.shouldAutoCancel}});
+    }
+    return ok({{"pending", list}});
+  }
+  if (args.size() == 2 && args[1] == "channels") {
+    Json list = Json::array();
+    for (const NotificationChannel& c : service->channels()) list.push_back(Json::parse(channelToText(c)));
+    return ok({{"channels", list}});
+  }
+  return fail("usage: notify list | notify channels");
+}
+
+std::string Control::cloudCommand(const std::vector<std::string>& args) {
+  CloudService* cloud = Services::cloud();
+  if (!cloud) return fail("no cloud service");
+  if (args.size() == 2 && args[1] == "info") {
+    const ConfigInfo info = cloud->info();
+    static const char* const kStatus[] = {"success", "failure", "pending"};
+    static const char* const kReason[] = {"invalid", "throttled", "error"};
+    return ok({{"backend", cloud->describe()},
+               {"lastFetchStatus", kStatus[int(info.lastFetchStatus)]},
+               {"lastFetchFailureReason", kReason[int(info.lastFetchFailureReason)]},
+               {"throttledEndTime", formatLocalTime(info.throttledEndTime)},
+               {"fetchTime", formatLocalTime(info.fetchTime)}});
+  }
+  if (args.size() == 3 && args[1] == "get") {
+    const ConfigValue v = cloud->getValue(args[2]);
+    static const char* const kSource[] = {"static", "default", "remote"};
+    return ok({{"value", v.stringValue()}, {"source", kSource[int(v.source)]}});
+  }
+  return fail("usage: cloud info | cloud get KEY");
 }
 
 namespace {

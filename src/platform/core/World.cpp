@@ -34,6 +34,7 @@ GameObject* World::createUnconstructed(std::string name, GameObject* parent) {
   objects_.push_back(std::move(owned));
   o->parent_ = parent;
   (parent ? parent->children_ : roots_).push_back(o);
+  ++structureVersion_;
   return o;
 }
 
@@ -68,6 +69,7 @@ void World::registerComponent(Component* c) {
 
 void World::componentActivated(Component* c) {
   if (c->destroyed_) return;
+  ++structureVersion_;
   if (!c->created_) {
     c->created_ = true;
     c->onCreated();
@@ -83,6 +85,7 @@ void World::componentActivated(Component* c) {
 }
 
 void World::componentDeactivated(Component* c) {
+  ++structureVersion_;
   if (c->enabledCalled_) {
     c->enabledCalled_ = false;
     c->onDisable();
@@ -236,6 +239,7 @@ void World::flushDestroyed() {
 
 void World::destroyNow(GameObject* o) {
   if (slotOf_.find(o->id()) == slotOf_.end()) return;
+  ++structureVersion_;
   // Children first, as they were created under it.
   while (!o->children_.empty()) {
     GameObject* child = o->children_.back();

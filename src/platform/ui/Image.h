@@ -14,7 +14,7 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 // "slot_open" and "slot_locked", ...); an empty or unknown
 // name draws a plain quad. The image shows its first fillAmount along fillMethod: horizontal
 // from the left, vertical from the bottom, radial clockwise from the top.
-class Image : public Component {
+class Image final : public Component {
  public:
   std::string sprite;
   Vec4 color{1.0f};
