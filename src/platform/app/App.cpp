@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
 #include "platform/app/Control.h"
@@ -22,13 +24,26 @@ namespace platform {
 namespace {
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 
-int controlLoop(World& world, Store& store, const AppHooks& hooks) {
+// In control mode standard output carries the answers only: whatever else is written there
+// (autoplay level lines, a library's chatter) goes to standard error instead.
+FILE* takeStdoutForAnswers() {
+  std::fflush(stdout);
+  std::cout.flush();
+  const int answers = dup(STDOUT_FILENO);
+  if (answers < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return stdout;
+  FILE* out = fdopen(answers, "w");
+  return out ? out : stdout;
+}
+
+int controlLoop(World& world, Store& store, const AppHooks& hooks, FILE* answers) {
   Control control(world, store, kHeadlessFrame);
   control.beforeFrame = hooks.beforeFrame;
   std::string line;
   bool quit = false;
   while (!quit && !world.quitRequested() && std::getline(std::cin, line)) {
-    std::cout << control.handle(line, quit) << '\n' << std::flush;
+    const std::string reply = control.handle(line, quit) + "\n";
+    std::fwrite(reply.data(), 1, reply.size(), answers);
+    std::fflush(answers);
   }
   return 0;
 }
@@ -46,6 +61,7 @@ int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks)
 }  // namespace
 
 int runApp(AppOptions options, const AppHooks& hooks) {
+  FILE* answers = options.control ? takeStdoutForAnswers() : stdout;
   if (!options.screenshot.empty() && !hooks.windowLoop) {
     std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n", hooks.usage.c_str());
     return 2;
@@ -111,7 +127,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
       // loadSceneNow has logged the one error line.
       code = 1;
     } else if (options.control) {
-      code = controlLoop(world, *store, hooks);
+      code = controlLoop(world, *store, hooks, answers);
     } else if (windowed) {
       code = hooks.windowLoop(world, options, hooks);
     } else {

@@ -19,16 +19,20 @@ namespace platform {
 namespace {
 using Json = nlohmann::json;
 
+// Bytes that are not UTF-8 (in a command, a stored text, a log line) become U+FFFD, so an answer
+// is always one valid JSON line.
+std::string answer(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 std::string ok(Json extra = Json::object()) {
   extra["ok"] = true;
-  return extra.dump();
+  return answer(extra);
 }
-std::string fail(const std::string& message) { return Json{{"ok", false}, {"error", message}}.dump(); }
+std::string fail(const std::string& message) { return answer(Json{{"ok", false}, {"error", message}}); }
 
 // A command-line value: JSON when it parses (numbers, true, [1,2,3], "text"), else the bare word.
+// Bytes that are not UTF-8 become U+FFFD, so no value reaching the loaders holds any.
 Json parseValue(const std::string& text) {
   Json j = Json::parse(text, nullptr, false);
-  return j.is_discarded() ? Json(text) : j;
+  return j.is_discarded() ? Json::parse(answer(Json(text))) : j;
 }
 
 bool parseFloat(const std::string& s, float& out) {
@@ -41,6 +45,16 @@ bool parseDouble(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+// Operations take an int or a float; a value beyond them would wrap or be undefined.
+bool fitsInt(const Json& j) {
+  int number = 0;
+  return wholeNumber(j, number).empty();
+}
+bool fitsFloat(const Json& j) {
+  float number = 0.0f;
+  return floatNumber(j, number).empty();
 }
 
 Json vec3Json(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
@@ -248,13 +262,12 @@ std::string Control::set(const std::vector<std::string>& args) {
       o->setActive(value.get<bool>());
       return ok();
     }
-    if (comp == "Transform" && value.is_array() && value.size() == 3 && value[0].is_number() && value[1].is_number() && value[2].is_number()) {
-      v = Vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
+    if (comp == "Transform" && loadFloats<3>(&v[0], value, false).empty()) {
       if (field == "position") return o->setPosition(v), ok();
       if (field == "localPosition") return o->setLocalPosition(v), ok();
       if (field == "localScale") return o->setLocalScale(v), ok();
     }
-    return fail("cannot set " + comp + " " + field + " to " + value.dump());
+    return fail("cannot set " + comp + " " + field + " to " + answer(value));
   }
   std::string error;
   Component* c = componentOn(*o, comp, error);
@@ -290,8 +303,8 @@ std::string Control::call(const std::vector<std::string>& args) {
   const bool argOk = m->arg == ArgKind::None ? args.size() == 4
                      : m->arg == ArgKind::Bool ? arg.is_boolean()
                      : m->arg == ArgKind::String ? args.size() == 5
-                     : m->arg == ArgKind::Int ? arg.is_number_integer()
-                                              : arg.is_number();
+                     : m->arg == ArgKind::Int ? arg.is_number_integer() && fitsInt(arg)
+                                              : arg.is_number() && fitsFloat(arg);
   if (!argOk) return fail(args[3] + ": wrong or missing argument");
   const Json result = m->call(*c, m->arg == ArgKind::String ? Json(args[4]) : arg);
   return result.is_null() ? ok() : ok({{"value", result}});

@@ -84,6 +84,10 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
       return std::nullopt;
     }
   }
+  if (!o.screenshot.empty() && (o.headless || o.control)) {
+    error = std::string("--screenshot renders the frame, so it cannot go with ") + (o.headless ? "--headless" : "--control");
+    return std::nullopt;
+  }
   return o;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/core/CrashPoint.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -161,6 +162,7 @@ std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
 }
 
 void World::step(float frameSeconds) {
+  crashPoint("frame");
   World* outer = gCurrent;
   gCurrent = this;
   const float dt = std::clamp(frameSeconds, 0.0f, Time::kMaxFrame);
