@@ -29,6 +29,37 @@ std::string readJson(const std::filesystem::path& file, Json& out, std::string& 
 std::string valueText(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 }  // namespace
 
+std::string EmbeddedTransport::checkFile(const std::filesystem::path& file) {
+  Json doc;
+  std::string raw;
+  if (std::string err = readJson(file, doc, raw); !err.empty()) return err;
+  const std::string where = file.string() + ": ";
+  for (const auto& [key, value] : doc.items()) {
+    if (key == "values") {
+      if (!value.is_object()) return where + "\"values\" must be an object";
+      for (const auto& [name, v] : value.items()) {
+        if (!v.is_string() && !v.is_number() && !v.is_boolean())
+          return where + "values." + name + " must be text, a number or a bool";
+      }
+    } else if (key == "minimumFetchIntervalSeconds") {
+      if (!value.is_number() || value.get<double>() < 0)
+        return where + "minimumFetchIntervalSeconds must be a number of at least 0";
+    } else if (key == "failFetches") {
+      if (!value.is_boolean()) return where + "failFetches must be true or false";
+    } else if (key == "messages") {
+      if (!value.is_array()) return where + "\"messages\" must be a list";
+      for (const Json& m : value) {
+        if (!m.is_object() || !m.contains("from") || !m["from"].is_string())
+          return where + "every message needs a \"from\" text";
+      }
+    } else {
+      return where + "unknown setting \"" + key + "\"";
+    }
+  }
+  if (!doc.contains("values")) return where + "\"values\" is missing";
+  return "";
+}
+
 ConfigFetchResult EmbeddedTransport::fetchConfig(const std::string& etag) {
   ConfigFetchResult result;
   Json doc;

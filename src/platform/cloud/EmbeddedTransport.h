@@ -12,6 +12,9 @@ namespace platform {
 //    "messages": [{"from": "sender", "data": {"KEY": "text"}}]}
 class EmbeddedTransport final : public CloudTransport {
  public:
+  // "" or what is wrong with the file, naming it (the content validator's check).
+  static std::string checkFile(const std::filesystem::path& file);
+
   explicit EmbeddedTransport(std::filesystem::path file) : file_(std::move(file)) {}
 
   ConfigFetchResult fetchConfig(const std::string& etag) override;

@@ -245,6 +245,30 @@ TEST_F(EmbeddedTransportTest, ServesTheFileWithAnEtagAndItsOwnThrottleAndFailure
   EXPECT_NE(broken.error.find(file.string()), std::string::npos) << "the error names the file";
 }
 
+TEST_F(EmbeddedTransportTest, TheValidatorsCheckNamesTheFileAndTheProblem) {
+  struct Case {
+    const char* text;
+    const char* problem;  // nullptr: valid
+  };
+  const Case cases[] = {
+      {R"({"values": {"a": 1, "b": "x", "c": true}, "failFetches": true, "messages": [{"from": "s"}]})", nullptr},
+      {R"({"values": {"a": [1]}})", "values.a must be text, a number or a bool"},
+      {R"({"values": {}, "minimumFetchIntervalSeconds": -1})", "minimumFetchIntervalSeconds"},
+      {R"({"values": {}, "messages": [{"data": {}}]})", "every message needs a \"from\""},
+      {R"({"values": {}, "colour": 1})", "unknown setting \"colour\""},
+      {R"({"failFetches": false})", "\"values\" is missing"}};
+  for (const Case& c : cases) {
+    write(c.text);
+    const std::string err = EmbeddedTransport::checkFile(file);
+    if (!c.problem) {
+      EXPECT_EQ(err, "") << c.text;
+      continue;
+    }
+    EXPECT_NE(err.find(file.string()), std::string::npos) << c.text;
+    EXPECT_NE(err.find(c.problem), std::string::npos) << c.text << " -> " << err;
+  }
+}
+
 TEST(CloudSettingsTest, BadSettingsAreRefusedWithTheFileNamedAndChangeNothing) {
   const auto file =
       std::filesystem::path(::testing::TempDir()) / ("cloud_settings_" + std::to_string(::getpid()) + ".json");
