@@ -152,9 +152,8 @@ struct Loop {
       int ww = 0, wh = 0;
       SDL_GetWindowSize(window.sdl(), &ww, &wh);
       input.setSizes({float(ww), float(wh)}, glm::vec2(size));
-      // The autoplay drives injected input: it must see the frame's size too, or every screen is
-      // laid out for the default size in a corner of a larger frame.
-      world.input().injected().setScreenSize(glm::vec2(size));
+      // Injected input (a self-driving game) reports the screen the frame is drawn at.
+      if (hooks.drivesInput) world.input().injected().setScreenSize(glm::vec2(size));
       renders.setViewport(size);
       if (hooks.beforeFrame) hooks.beforeFrame(world);
       const float dt = screenshot ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
