@@ -1,7 +1,7 @@
 #include "flow/TapToRun.h"
 
 #include "run/UIManager.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include "level/BonusUtils.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/Text3D.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
