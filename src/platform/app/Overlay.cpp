@@ -1,12 +1,12 @@
 #include "platform/app/Overlay.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include "platform/app/Window.h"
+#include "platform/gfx/Gl.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ Overlay::Overlay(Window& window) {
   ImGui::GetIO().IniFilename = nullptr;
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window.sdl(), window.glContext());
-  ImGui_ImplOpenGL3_Init(epoxy_is_desktop_gl() ? "#version 330 core" : "#version 300 es");
+  ImGui_ImplOpenGL3_Init(gl::isDesktopGl() ? "#version 330 core" : "#version 300 es");
 }
 
 Overlay::~Overlay() {

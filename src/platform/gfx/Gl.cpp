@@ -3,9 +3,18 @@
 #include <vector>
 
 namespace platform::gl {
+
+bool isDesktopGl() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  return epoxy_is_desktop_gl();
+#endif
+}
+
 namespace {
 std::string header() {
-  return epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+  return isDesktopGl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 }
 
 std::string infoLog(GLuint object, bool isProgram) {

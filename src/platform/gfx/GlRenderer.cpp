@@ -37,7 +37,8 @@ void upload(GLenum target, const gl::Buffer& buffer, const std::vector<T>& data)
   glBindBuffer(target, buffer.id());
   // Orphaning keeps the driver from waiting on last frame's draws.
   glBufferData(target, GLsizeiptr(data.size() * sizeof(T)), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(target, 0, GLsizeiptr(data.size() * sizeof(T)), data.data());
+  // WebGL 2 reads a zero length as "to the end of the source" (all of wasm memory).
+  if (!data.empty()) glBufferSubData(target, 0, GLsizeiptr(data.size() * sizeof(T)), data.data());
 }
 
 void setTextureParameters(GLint filter, GLint wrap) {
