@@ -5,7 +5,9 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/app/MainLoop.h"
 #include "platform/app/Overlay.h"
+#include "platform/app/WebBridge.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
 #include "platform/gfx/GlRenderer.h"
@@ -60,6 +62,10 @@ struct Loop {
   bool focused = true;
   bool quit = false;
   float fps = 0.0f;
+  Clock::time_point last = Clock::now();
+  float frameMs = 0.0f;
+  int64_t frames = 0;
+  int exitCode = 0;
 
   void pollEvents() {
     SDL_Event e;
@@ -70,6 +76,11 @@ struct Loop {
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) showOverlay = !showOverlay;
       input.handle(e);
+#ifdef __EMSCRIPTEN__
+      // A real press takes the input back from the page's control commands.
+      const bool press = e.type == SDL_FINGERDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_KEYDOWN;
+      if (press && !options.autoplay) world.input().setSource(&input);
+#endif
     }
   }
 
@@ -92,42 +103,53 @@ struct Loop {
     return !options.screenshot.empty() && int64_t(world.time().frameCount) >= options.atFrame;
   }
 
-  int run() {
-    showOverlay = options.overlay;
-    const bool screenshot = !options.screenshot.empty();
-    auto last = Clock::now();
-    float frameMs = 0.0f;
-    for (int64_t frame = 0; !quit; ++frame) {
-      pollEvents();
-      if (quit || world.quitRequested() || (hooks.finished && hooks.finished())) break;
-      if (options.frames >= 0 && frame >= options.frames && !screenshot) break;
-      const auto now = Clock::now();
-      const float elapsed = std::chrono::duration<float>(now - last).count();
-      last = now;
-      if (!focused && !screenshot) {
-        // Paused: no game time passes while the player is away.
-        SDL_WaitEventTimeout(nullptr, 100);
-        last = Clock::now();
-        continue;
-      }
-      const glm::ivec2 size = window.drawableSize();
-      int ww = 0, wh = 0;
-      SDL_GetWindowSize(window.sdl(), &ww, &wh);
-      input.setSizes({float(ww), float(wh)}, glm::vec2(size));
-      renders.setViewport(size);
-      if (hooks.beforeFrame) hooks.beforeFrame(world);
-      const float dt = screenshot ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
-      const auto stepStart = Clock::now();
-      world.step(dt);
-      const float stepMs = millisecondsSince(stepStart);
-      drawOverlay(frameMs, stepMs);
-      if (screenshotDue()) return writeScreenshot();
-      backend.gl().present(size);
-      window.swap();
-      frameMs = millisecondsSince(now);
-      fps = fps == 0.0f ? 1000.0f / std::max(frameMs, 0.01f) : fps * 0.95f + 0.05f * 1000.0f / std::max(frameMs, 0.01f);
+  bool screenshotRun() const { return !options.screenshot.empty(); }
+
+  void waitForFocus() {
+#ifndef __EMSCRIPTEN__
+    SDL_WaitEventTimeout(nullptr, 100);
+#endif
+    // In the browser a hidden page gets no animation frames at all.
+  }
+
+  // One frame of the loop; false when the run is over, with exitCode set.
+  bool frame() {
+    pollEvents();
+    if (quit || world.quitRequested() || (hooks.finished && hooks.finished())) return false;
+    if (options.frames >= 0 && frames >= options.frames && !screenshotRun()) return false;
+    ++frames;
+    const auto now = Clock::now();
+    const float elapsed = std::chrono::duration<float>(now - last).count();
+    last = now;
+    if (!focused && !screenshotRun()) {
+      // Paused: no game time passes while the player is away.
+      waitForFocus();
+      last = Clock::now();
+      return true;
     }
-    return 0;
+    const glm::ivec2 size = window.drawableSize();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window.sdl(), &ww, &wh);
+    input.setSizes({float(ww), float(wh)}, glm::vec2(size));
+    renders.setViewport(size);
+    if (hooks.beforeFrame) hooks.beforeFrame(world);
+    const float dt = screenshotRun() ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
+    const auto stepStart = Clock::now();
+    world.step(dt);
+    const float stepMs = millisecondsSince(stepStart);
+    drawOverlay(frameMs, stepMs);
+    if (screenshotDue()) {
+      exitCode = writeScreenshot();
+      return false;
+    }
+    backend.gl().present(size);
+    window.swap();
+    frameMs = millisecondsSince(now);
+    fps = fps == 0.0f ? 1000.0f / std::max(frameMs, 0.01f) : fps * 0.95f + 0.05f * 1000.0f / std::max(frameMs, 0.01f);
+#ifdef __EMSCRIPTEN__
+    notifyFramePresented(world, stepMs - backend.lastMs(), backend.lastMs());
+#endif
+    return true;
   }
 
   int writeScreenshot() {
@@ -159,10 +181,14 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   renders.setBackend(std::move(timed));
   int code = 0;
   {
-    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, false, true, false, 0.0f};
+    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, options.overlay, true, false, 0.0f};
     // Autoplay drives the game through injected input; the window's own input would mask it.
     if (!options.autoplay) world.input().setSource(&loop.input);
-    code = loop.run();
+#ifdef __EMSCRIPTEN__
+    attachWebBridge(world, hooks.beforeFrame);
+#endif
+    runMainLoop([&loop] { return loop.frame(); });
+    code = loop.exitCode;
     world.input().setSource(nullptr);
   }
   // GL objects go while their context still exists.
