@@ -1,6 +1,9 @@
 #include "platform/store/SqliteStore.h"
 
 #include <sqlite3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <array>
 #include <cassert>
@@ -8,6 +11,29 @@
 #include <ctime>
 
 #include "platform/core/Log.h"
+
+#ifdef __EMSCRIPTEN__
+// The data folder lives in memory, mirrored to IndexedDB (the page mounts it before main). A
+// commit starts a copy; commits during a copy ask for one more after it, so the last one lands.
+EM_JS(void, persistToIndexedDb, (), {
+  const state = Module.storeSync || (Module.storeSync = {busy: false, again: false, done: 0});
+  if (state.busy) {
+    state.again = true;
+    return;
+  }
+  const copy = () => {
+    state.busy = true;
+    state.again = false;
+    FS.syncfs(false, (err) => {
+      state.busy = false;
+      if (err) console.error("store: saving to IndexedDB failed: " + err);
+      if (state.again) return copy();
+      state.done++;
+    });
+  };
+  copy();
+});
+#endif
 
 namespace platform {
 
@@ -144,6 +170,12 @@ Connection connect(const fs::path& file) {
   MemoryStore contents = fresh ? MemoryStore() : loadEntries(db.get());
   sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
+#ifdef __EMSCRIPTEN__
+  // The browser has no shared memory for a WAL, and IndexedDB copies files one by one: with a
+  // rollback journal the store file alone is whole between transactions, when copies happen.
+  if (queryText(db.get(), "PRAGMA journal_mode = DELETE") != "delete") throw StoreError("cannot use a rollback journal");
+  run(db.get(), "PRAGMA synchronous = FULL");
+#else
   if (queryText(db.get(), "PRAGMA journal_mode = WAL") != "wal") throw StoreError("cannot use a WAL journal");
   run(db.get(), "PRAGMA synchronous = FULL");
   // A commit that overwrites blocks of the -wal syncs about twice as fast as one that extends it,
@@ -151,9 +183,11 @@ Connection connect(const fs::path& file) {
   int persistWal = 1;
   sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
   run(db.get(), "PRAGMA wal_autocheckpoint = 100");
+#endif
   if (fresh) run(db.get(), kCreateTable);
   return {std::move(db), std::move(contents)};
 }
+
 
 fs::path withSuffix(const fs::path& file, std::string_view suffix) {
   return fs::path(file.string() + std::string(suffix));
@@ -287,6 +321,9 @@ std::string SqliteStore::commit(sqlite3_stmt* statement) {
   if (sqlite3_step(statement) != SQLITE_DONE) error = sqlite3_errmsg(db_.get());
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
+#ifdef __EMSCRIPTEN__
+  if (error.empty()) persistToIndexedDb();
+#endif
   return error;
 }
 
