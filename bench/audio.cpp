@@ -11,7 +11,11 @@ namespace {
 using namespace platform;
 
 const SoundBank& gameSounds() {
-  static const SoundBank bank = SoundBank::load(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content/sounds.json");
+  static const SoundBank bank = [] {
+    SoundBank b;
+    (void)SoundBank::load(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content/sounds.json", b);
+    return b;
+  }();
   return bank;
 }
 

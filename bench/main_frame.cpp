@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "flow/UIManager.h"
+#include "run/UIManager.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "flow/UIManager.h"
+#include "run/UIManager.h"
 #include "platform/app/Engine.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
@@ -14,11 +14,11 @@
 #include "platform/core/Services.h"
 #include "platform/data/Content.h"
 #include "platform/data/Registry.h"
-#include "platform/gfx/Animator.h"
+#include "platform/anim/Animator.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/DirectionalLight.h"
-#include "platform/gfx/GlRenderer.h"
+#include "platform/gl/GlRenderer.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/store/MemoryStore.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/Autoplay.h"
+#include "autoplay/Autoplay.h"
 #include "platform/app/App.h"
 #include "platform/app/SdlApp.h"
 

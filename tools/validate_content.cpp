@@ -12,11 +12,8 @@ int main(int argc, char** argv) {
   platform::Content::setCurrent(&content);
   auto errors = content.validateAll();
   if (std::filesystem::exists(content.root() / "sounds.json")) {
-    try {
-      platform::SoundBank::load(content.root() / "sounds.json");
-    } catch (const platform::AudioError& e) {
-      errors.push_back(e.what());
-    }
+    platform::SoundBank bank;
+    if (auto err = platform::SoundBank::load(content.root() / "sounds.json", bank); !err.empty()) errors.push_back(err);
   }
   for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
   std::printf("%zu scenes, %zu templates, %zu errors\n", content.sceneNames().size(), content.templateNames().size(), errors.size());

@@ -7,7 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
 #include "platform/data/Registry.h"
-#include "platform/gfx/Animator.h"
+#include "platform/anim/Animator.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "squad/Runner.h"
 

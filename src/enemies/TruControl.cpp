@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"

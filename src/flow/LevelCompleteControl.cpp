@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"

@@ -1,6 +1,6 @@
 #include "flow/UIAnimator.h"
 
-#include "flow/UIManager.h"
+#include "run/UIManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"

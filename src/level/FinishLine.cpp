@@ -2,7 +2,7 @@
 
 #include "audio/AudioManager.h"
 #include "platform/data/Registry.h"
-#include "platform/gfx/ParticleEffect.h"
+#include "platform/fx/ParticleEffect.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "level/RoadManager.h"
 
-#include "flow/UIManager.h"
+#include "run/UIManager.h"
 #include "level/RoadChunk.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"

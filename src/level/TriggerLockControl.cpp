@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "platform/physics/Colliders.h"
-#include "squad/SquadFormation.h"
 
 namespace game {
 
@@ -32,6 +31,8 @@ bool TriggerLockControl::TappedThisFrame() {
   return input.touchCount() > 0 && input.getTouch(0).phase == platform::TouchPhase::Began;
 }
 
+platform::Delegate<platform::World&, int> TriggerLockControl::OnPrizeWon;
+
 void TriggerLockControl::SetOwnColliderEnabled(bool enabled) {
   if (auto* collider = gameObject().getComponent<platform::Collider>()) collider->setEnabled(enabled);
 }
@@ -52,9 +53,7 @@ void TriggerLockControl::onTriggerEnter(const platform::Collision& collision) {
   if (prize == 0) return;
   ++count;
   SetOwnColliderEnabled(false);
-  if (auto* runners = world().find("Runners Parent")) {
-    if (auto* formation = runners->getComponent<SquadFormation>()) formation->AddRunners(prize, true);
-  }
+  OnPrizeWon(world(), prize);
   ConstanceGame::IS_TRIGGER_BONUS = false;
   isSelected = true;
   if (auto* parent = gameObject().parent()) world().destroy(parent, 1.0f);

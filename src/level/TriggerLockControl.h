@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "platform/core/Component.h"
+#include "platform/core/Delegate.h"
 
 namespace game {
 
@@ -14,6 +15,9 @@ class TriggerLockControl : public platform::Component {
 
   // Runners granted by the zone of this name; 0 for anything that is not a prize zone.
   static int PrizeOf(std::string_view zoneName);
+  // Raised with the world and the runners a prize zone grants; the squad, which sits above the
+  // level, listens and adds them.
+  static platform::Delegate<platform::World&, int> OnPrizeWon;
 
   bool isTapChoice = false;
   bool isStopMove = false;

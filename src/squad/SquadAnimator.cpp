@@ -1,7 +1,7 @@
 #include "squad/SquadAnimator.h"
 
-#include "flow/ConstanceGame.h"
-#include "flow/UIManager.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
 #include "squad/Runner.h"

@@ -1,7 +1,7 @@
 #include "squad/SquadController.h"
 
-#include "flow/ConstanceGame.h"
-#include "flow/UIManager.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "level/RoadManager.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"

@@ -1,7 +1,7 @@
 #include "squad/SquadDetection.h"
 
-#include "flow/ConstanceGame.h"
-#include "flow/UIManager.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "level/Door.h"
 #include "level/FinishLine.h"
 #include "platform/core/Log.h"

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "flow/ConstanceGame.h"
-#include "flow/UIManager.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
+#include "level/TriggerLockControl.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
 #include "platform/data/Registry.h"
@@ -32,6 +33,14 @@ Vec3 SquadFormation::spiralSlot(int index, float radius, float angle) {
 }
 
 int SquadFormation::runnerCount() const { return int(gameObject().childCount()); }
+
+void SquadFormation::onEnable() { TriggerLockControl::OnPrizeWon.add(this, &SquadFormation::OnPrizeWon); }
+void SquadFormation::onDisable() { TriggerLockControl::OnPrizeWon.remove(this, &SquadFormation::OnPrizeWon); }
+
+// The gift pointer's prize goes to the squad on "Runners Parent" of the same world.
+void SquadFormation::OnPrizeWon(platform::World& world, int prize) {
+  if (&world == &this->world() && gameObject().name() == "Runners Parent") AddRunners(prize, true);
+}
 
 void SquadFormation::onStart() {
   if (!isPlayer) return;

@@ -42,6 +42,11 @@ class SquadFormation : public platform::Component {
 
   void onStart() override;
   void onUpdate() override;
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  void OnPrizeWon(platform::World& world, int prize);
 };
 
 }  // namespace game

@@ -6,8 +6,8 @@
 
 #include "enemies/BossControl.h"
 #include "enemies/SpawnBossControl.h"
-#include "flow/ConstanceGame.h"
-#include "flow/UIManager.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "platform/physics/Colliders.h"
 #include "platform/ui/Image.h"
 #include "squad/Runner.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "enemies/BulletGunEnemy.h"
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "platform/core/World.h"
 #include "platform/physics/Colliders.h"
 #include "squad/Runner.h"

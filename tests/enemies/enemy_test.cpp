@@ -4,10 +4,10 @@
 
 #include "enemies/BulletGunEnemy.h"
 #include "enemies/Enemy.h"
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
-#include "platform/gfx/Animator.h"
+#include "platform/anim/Animator.h"
 #include "platform/physics/Colliders.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"

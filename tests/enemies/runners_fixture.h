@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "platform/physics/Colliders.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"

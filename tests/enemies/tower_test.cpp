@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "enemies/TruControl.h"
-#include "flow/ConstanceGame.h"
-#include "flow/UIManager.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "squad/Runner.h"

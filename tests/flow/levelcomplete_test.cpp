@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "flow/LevelCompleteControl.h"
-#include "flow/UIManager.h"
+#include "run/UIManager.h"
 #include "platform/ui/Text.h"
 #include "support/Harness.h"
 

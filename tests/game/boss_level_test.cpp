@@ -1,5 +1,5 @@
 #include "enemies/BossControl.h"
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "game/game_session.h"
 #include "platform/ui/Image.h"
 #include "squad/SquadFormation.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "flow/Autoplay.h"
-#include "flow/UIManager.h"
+#include "autoplay/Autoplay.h"
+#include "run/UIManager.h"
 #include "level/RoadManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "flow/LevelCompleteControl.h"
 #include "flow/UIAnimator.h"
 #include "game/game_session.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "level/BonusUtils.h"
 #include "level/Door.h"
 #include "platform/physics/Colliders.h"

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "level/BonusFinishControl.h"
 #include "level/GroupSpawner.h"
 #include "level/TriggerLockControl.h"

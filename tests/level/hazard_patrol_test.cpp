@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flow/ConstanceGame.h"
+#include "run/ConstanceGame.h"
 #include "level/CircularSaw.h"
 #include "level/Spike_Move.h"
 #include "platform/physics/Colliders.h"

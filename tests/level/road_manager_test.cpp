@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "flow/ConstanceGame.h"
-#include "flow/UIManager.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "level/RoadManager.h"
 #include "platform/core/Log.h"
 #include "support/Harness.h"

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "flow/ConstanceGame.h"
-#include "flow/UIManager.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "level/Door.h"
 #include "level/RoadManager.h"
 #include "platform/physics/Colliders.h"

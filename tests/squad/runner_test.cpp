@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/gfx/Animator.h"
+#include "platform/anim/Animator.h"
 #include "platform/gfx/MeshRenderer.h"
-#include "platform/gfx/ParticleEffect.h"
+#include "platform/fx/ParticleEffect.h"
 #include "platform/physics/Colliders.h"
 #include "squad/SquadAnimator.h"
 #include "squad/squad_scene.h"

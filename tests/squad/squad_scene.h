@@ -1,8 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "flow/ConstanceGame.h"
-#include "flow/UIManager.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/Runner.h"
 #include "squad/SlideInput.h"
 #include "squad/SquadController.h"

@@ -6,11 +6,13 @@
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
 #include "platform/data/Registry.h"
+#include "platform/time/WallClock.h"
 
 namespace platform::testing {
 
 Harness::Harness(uint64_t seed, std::filesystem::path contentRoot) : content(std::move(contentRoot)) {
   StaticFields::resetAll();
+  WallClock::reset();
   Log::clear();
   Log::setEchoToStderr(false);
   Random::seed(seed);

@@ -1,11 +1,13 @@
 #include "platform/app/Control.h"
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
 #include "platform/data/Registry.h"
 #include "platform/store/Store.h"
+#include "platform/time/WallClock.h"
 
 namespace platform {
 
@@ -28,6 +30,12 @@ bool parseFloat(const std::string& s, float& out) {
   char* end = nullptr;
   out = std::strtof(s.c_str(), &end);
   return !s.empty() && end == s.c_str() + s.size();
+}
+
+bool parseDouble(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
 }
 
 Json vec3Json(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
@@ -135,6 +143,7 @@ std::string Control::handle(const std::string& line, bool& quit) {
   if (cmd == "call") return call(args);
   if (cmd == "static") return staticField(args);
   if (cmd == "store") return storeCommand(args);
+  if (cmd == "clock") return clockCommand(args);
   if (cmd == "log") {
     Json lines = Json::array();
     for (const auto& l : Log::drain()) lines.push_back((l.level == LogLevel::Error ? "error: " : "") + l.text);
@@ -246,9 +255,17 @@ std::string Control::set(const std::vector<std::string>& args) {
     c->setEnabled(value.get<bool>());
     return ok();
   }
-  const FieldInfo* f = Registry::instance().typeOf(*c)->field(field);
+  const ComponentType* type = Registry::instance().typeOf(*c);
+  const FieldInfo* f = type->field(field);
   if (!f) return fail(comp + " has no field \"" + field + "\"");
-  if (auto err = f->load(*c, value, nullptr); !err.empty()) return fail(comp + "." + field + ": " + err);
+  // The same checks as a scene load: a value the component cannot take is refused, the old one stays.
+  const Json before = f->save(*c);
+  std::string err = f->load(*c, value, nullptr);
+  if (err.empty()) err = type->check(*c);
+  if (!err.empty()) {
+    (void)f->load(*c, before, nullptr);
+    return fail(args[1] + ": " + comp + "." + field + ": " + err);
+  }
   return ok({{"value", f->save(*c)}});
 }
 
@@ -280,6 +297,31 @@ std::string Control::staticField(const std::vector<std::string>& args) {
     if (auto err = e->set(parseValue(args[3])); !err.empty()) return fail(args[1] + "." + args[2] + ": " + err);
   }
   return ok({{"value", e->get()}});
+}
+
+std::string Control::clockCommand(const std::vector<std::string>& args) {
+  using namespace std::chrono;
+  const auto answer = [] {
+    const auto ms = duration_cast<milliseconds>(WallClock::now().time_since_epoch()).count();
+    return ok({{"unix", static_cast<double>(ms) / 1000.0}});
+  };
+  if (args.size() == 2 && args[1] == "now") return answer();
+  double value = 0;
+  if (args.size() == 3 && parseDouble(args[2], value)) {
+    if (args[1] == "advance") {
+      WallClock::advance(duration_cast<nanoseconds>(duration<double>(value)));
+      return answer();
+    }
+    if (args[1] == "freeze") {
+      WallClock::freeze(WallClock::TimePoint(duration_cast<WallClock::Clock::duration>(duration<double>(value))));
+      return answer();
+    }
+  }
+  if (args.size() == 2 && args[1] == "reset") {
+    WallClock::reset();
+    return answer();
+  }
+  return fail("usage: clock now | clock advance SECONDS | clock freeze UNIX_SECONDS | clock reset");
 }
 
 std::string Control::storeCommand(const std::vector<std::string>& args) {

@@ -1,8 +1,8 @@
 #include "platform/app/Engine.h"
 
 #include "platform/audio/AudioSystem.h"
-#include "platform/gfx/Animator.h"
-#include "platform/gfx/ParticleEffect.h"
+#include "platform/anim/Animator.h"
+#include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/tween/TweenSystem.h"

@@ -6,7 +6,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include "platform/app/Window.h"
-#include "platform/gfx/Gl.h"
+#include "platform/gl/GlInfo.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ Overlay::Overlay(Window& window) {
   ImGui::GetIO().IniFilename = nullptr;
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window.sdl(), window.glContext());
-  ImGui_ImplOpenGL3_Init(gl::isDesktopGl() ? "#version 330 core" : "#version 300 es");
+  ImGui_ImplOpenGL3_Init(gl::glslVersion());
 }
 
 Overlay::~Overlay() {

@@ -10,7 +10,7 @@
 #include "platform/app/WebBridge.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
-#include "platform/gfx/GlRenderer.h"
+#include "platform/gl/GlRenderer.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/input/SdlInput.h"

@@ -1,10 +1,10 @@
 #include "platform/app/Window.h"
 
+#include "platform/gl/GlInfo.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
-
-#include "platform/gfx/Gl.h"
 
 namespace platform {
 namespace {
@@ -79,12 +79,6 @@ glm::ivec2 Window::drawableSize() const {
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }
 
-std::string Window::describeContext() const {
-  auto text = [](GLenum name) {
-    const auto* s = reinterpret_cast<const char*>(glGetString(name));
-    return std::string(s ? s : "?");
-  };
-  return text(GL_RENDERER) + ", " + text(GL_VERSION);
-}
+std::string Window::describeContext() const { return gl::describeContext(); }
 
 }  // namespace platform

@@ -2,9 +2,16 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace platform {
 namespace {
+
+// Thrown inside the decoder only, so a bad chunk deep in the reader unwinds to the one place
+// that turns it into the returned problem.
+struct WavError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr std::uintmax_t kMaxWavBytes = 64u << 20;
@@ -32,7 +39,7 @@ class ByteReader {
     pos_ += n;
     return p;
   }
-  [[noreturn]] void fail(const std::string& why) const { throw AudioError(label_ + ": " + why); }
+  [[noreturn]] void fail(const std::string& why) const { throw WavError(label_ + ": " + why); }
 
  private:
   const std::vector<uint8_t>& bytes_;
@@ -84,9 +91,7 @@ void readRiffHeader(ByteReader& in) {
   if (in.tag() != "WAVE") in.fail("not a RIFF/WAVE file");
 }
 
-}  // namespace
-
-AudioClip decodeWav(const std::vector<uint8_t>& bytes, const std::string& label) {
+AudioClip decode(const std::vector<uint8_t>& bytes, const std::string& label) {
   ByteReader in(bytes, label);
   readRiffHeader(in);
   WavFormat format;
@@ -113,16 +118,27 @@ AudioClip decodeWav(const std::vector<uint8_t>& bytes, const std::string& label)
   in.fail(haveFormat ? "no data chunk" : "no fmt chunk");
 }
 
-AudioClip loadWav(const std::filesystem::path& path) {
+}  // namespace
+
+std::string decodeWav(const std::vector<uint8_t>& bytes, const std::string& label, AudioClip& out) {
+  try {
+    out = decode(bytes, label);
+    return "";
+  } catch (const WavError& e) {
+    return e.what();
+  }
+}
+
+std::string loadWav(const std::filesystem::path& path, AudioClip& out) {
   const std::string label = path.string();
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) throw AudioError(label + ": cannot open sound file");
-  if (size > kMaxWavBytes) throw AudioError(label + ": sound file too large");
+  if (ec) return label + ": cannot open sound file";
+  if (size > kMaxWavBytes) return label + ": sound file too large";
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw AudioError(label + ": cannot open sound file");
+  if (!file) return label + ": cannot open sound file";
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return decodeWav(bytes, label);
+  return decodeWav(bytes, label, out);
 }
 
 }  // namespace platform

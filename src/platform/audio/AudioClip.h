@@ -1,17 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace platform {
-
-// Bad audio data (a broken WAV file, a wrong synth recipe); the message names the file.
-class AudioError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Decoded sound: signed 16-bit samples, interleaved when stereo.
 struct AudioClip {
@@ -24,9 +17,10 @@ struct AudioClip {
   float duration() const { return sampleRate > 0 ? float(frames()) / float(sampleRate) : 0.0f; }
 };
 
-// Reads an uncompressed PCM WAV file (8 or 16 bit, mono or stereo). Throws AudioError.
-AudioClip loadWav(const std::filesystem::path& path);
+// Reads an uncompressed PCM WAV file (8 or 16 bit, mono or stereo) into `out`; "" or the
+// problem, naming the file.
+std::string loadWav(const std::filesystem::path& path, AudioClip& out);
 // Same, from bytes already in memory; `label` names the source in errors.
-AudioClip decodeWav(const std::vector<uint8_t>& bytes, const std::string& label);
+std::string decodeWav(const std::vector<uint8_t>& bytes, const std::string& label, AudioClip& out);
 
 }  // namespace platform

@@ -90,12 +90,10 @@ void AudioSource::loadClip() {
     voice_->setBuffer(nullptr);
     return;
   }
-  try {
-    voice_->setBuffer(world().system<AudioSystem>()->clip(clip));
-  } catch (const AudioError& e) {
-    voice_->setBuffer(nullptr);
-    Log::error("AUDIO: " + gameObject().path() + ": AudioSource.clip: " + e.what());
-  }
+  std::shared_ptr<const AudioBuffer> buffer;
+  if (auto err = world().system<AudioSystem>()->clip(clip, buffer); !err.empty())
+    Log::error("AUDIO: " + gameObject().path() + ": AudioSource.clip: " + err);
+  voice_->setBuffer(buffer);
 }
 
 void AudioSource::applySettings() {

@@ -17,22 +17,23 @@ AudioSystem::AudioSystem(AudioMode mode, std::filesystem::path contentRoot)
   if (!library_.bankError().empty()) Log::error("AUDIO: " + library_.bankError());
 }
 
-std::shared_ptr<const AudioBuffer> AudioSystem::clip(const std::string& name) {
-  if (const auto it = buffers_.find(name); it != buffers_.end()) return it->second;
-  auto buffer = device_.upload(library_.get(name));
-  buffers_.emplace(name, buffer);
-  return buffer;
+std::string AudioSystem::clip(const std::string& name, std::shared_ptr<const AudioBuffer>& out) {
+  if (const auto it = buffers_.find(name); it != buffers_.end()) {
+    out = it->second;
+    return "";
+  }
+  std::shared_ptr<const AudioClip> decoded;
+  if (auto err = library_.get(name, decoded); !err.empty()) return err;
+  out = device_.upload(decoded);
+  buffers_.emplace(name, out);
+  return "";
 }
 
 std::string AudioSystem::checkClip(World& world, const std::string& name) {
   AudioSystem* system = world.system<AudioSystem>();
   if (!system) return ClipLibrary(currentContentRoot()).check(name);
-  try {
-    system->clip(name);
-    return "";
-  } catch (const AudioError& e) {
-    return e.what();
-  }
+  std::shared_ptr<const AudioBuffer> buffer;
+  return system->clip(name, buffer);
 }
 
 void AudioSystem::update(World&, float dt) { device_.update(dt); }

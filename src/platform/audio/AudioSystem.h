@@ -18,8 +18,8 @@ class AudioSystem : public WorldSystem {
   explicit AudioSystem(AudioMode mode = AudioMode::Silent, std::filesystem::path contentRoot = {});
 
   AudioDevice& device() { return device_; }
-  // The uploaded clip for a name; throws AudioError naming the clip or its file.
-  std::shared_ptr<const AudioBuffer> clip(const std::string& name);
+  // The uploaded clip for a name into `out`; "" or the problem, naming the clip or its file.
+  std::string clip(const std::string& name, std::shared_ptr<const AudioBuffer>& out);
   // "" when the name resolves. Loads the clip so the first play does not stall; a world
   // without an AudioSystem (the content validator's) checks against the current content.
   static std::string checkClip(World& world, const std::string& name);

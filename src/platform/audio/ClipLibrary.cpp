@@ -14,44 +14,47 @@ bool isWavName(const std::string& name) {
 }  // namespace
 
 ClipLibrary::ClipLibrary(std::filesystem::path contentRoot) : contentRoot_(std::move(contentRoot)) {
-  try {
-    bank_ = SoundBank::load(contentRoot_ / kSoundsFile);
-  } catch (const AudioError& e) {
-    bankError_ = e.what();
-  }
+  bankError_ = SoundBank::load(contentRoot_ / kSoundsFile, bank_);
 }
 
-std::shared_ptr<const AudioClip> ClipLibrary::get(const std::string& name) {
-  if (const auto it = cache_.find(name); it != cache_.end()) return it->second;
-  auto clip = load(name);
-  cache_.emplace(name, clip);
-  return clip;
+std::string ClipLibrary::get(const std::string& name, std::shared_ptr<const AudioClip>& out) {
+  if (const auto it = cache_.find(name); it != cache_.end()) {
+    out = it->second;
+    return "";
+  }
+  if (auto err = load(name, out); !err.empty()) return err;
+  cache_.emplace(name, out);
+  return "";
 }
 
 std::string ClipLibrary::check(const std::string& name) {
-  try {
-    get(name);
-    return "";
-  } catch (const AudioError& e) {
-    return e.what();
-  }
+  std::shared_ptr<const AudioClip> clip;
+  return get(name, clip);
 }
 
-std::shared_ptr<const AudioClip> ClipLibrary::load(const std::string& name) const {
-  if (isWavName(name)) return std::make_shared<AudioClip>(loadWav(wavPath(name)));
-  if (!bankError_.empty()) throw AudioError(bankError_);
+std::string ClipLibrary::load(const std::string& name, std::shared_ptr<const AudioClip>& out) const {
+  if (isWavName(name)) {
+    std::filesystem::path path;
+    if (auto err = wavPath(name, path); !err.empty()) return err;
+    AudioClip clip;
+    if (auto err = loadWav(path, clip); !err.empty()) return err;
+    out = std::make_shared<AudioClip>(std::move(clip));
+    return "";
+  }
+  if (!bankError_.empty()) return bankError_;
   const SynthRecipe* recipe = bank_.find(name);
-  if (!recipe) throw AudioError("unknown sound \"" + name + "\" (not in " + kSoundsFile + " and not a .wav path)");
-  return std::make_shared<AudioClip>(synthesize(*recipe, name));
+  if (!recipe) return "unknown sound \"" + name + "\" (not in " + kSoundsFile + " and not a .wav path)";
+  out = std::make_shared<AudioClip>(synthesize(*recipe, name));
+  return "";
 }
 
 // Clip names come from content files: keep them inside the content folder.
-std::filesystem::path ClipLibrary::wavPath(const std::string& name) const {
+std::string ClipLibrary::wavPath(const std::string& name, std::filesystem::path& out) const {
   const std::filesystem::path relative(name);
   const bool escapes = std::any_of(relative.begin(), relative.end(), [](const auto& part) { return part == ".."; });
-  if (relative.has_root_path() || escapes)
-    throw AudioError("sound file \"" + name + "\" must be a path inside the content folder");
-  return contentRoot_ / relative;
+  if (relative.has_root_path() || escapes) return "sound file \"" + name + "\" must be a path inside the content folder";
+  out = contentRoot_ / relative;
+  return "";
 }
 
 }  // namespace platform

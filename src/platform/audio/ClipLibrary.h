@@ -15,8 +15,8 @@ class ClipLibrary {
  public:
   explicit ClipLibrary(std::filesystem::path contentRoot);
 
-  // Throws AudioError naming the clip or the file.
-  std::shared_ptr<const AudioClip> get(const std::string& name);
+  // The decoded clip into `out`; "" or the problem, naming the clip or the file.
+  std::string get(const std::string& name, std::shared_ptr<const AudioClip>& out);
   // Empty when `name` resolves, else the reason.
   std::string check(const std::string& name);
   // Why sounds.json could not be read, or "".
@@ -24,8 +24,8 @@ class ClipLibrary {
   const SoundBank& bank() const { return bank_; }
 
  private:
-  std::shared_ptr<const AudioClip> load(const std::string& name) const;
-  std::filesystem::path wavPath(const std::string& name) const;
+  std::string load(const std::string& name, std::shared_ptr<const AudioClip>& out) const;
+  std::string wavPath(const std::string& name, std::filesystem::path& out) const;
 
   std::filesystem::path contentRoot_;
   SoundBank bank_;

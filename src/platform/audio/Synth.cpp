@@ -8,9 +8,15 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <stdexcept>
 
 namespace platform {
 namespace {
+
+// Thrown inside the recipe reader only; parse turns it into the returned problem.
+struct RecipeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 using nlohmann::json;
 
@@ -29,7 +35,7 @@ class RecipeReader {
   RecipeReader(const json& object, std::string where, std::string parent = "")
       : object_(object), where_(std::move(where)), parent_(std::move(parent)) {
     if (!object_.is_object())
-      throw AudioError(where_ + (parent_.empty() ? "" : ": field \"" + parent_ + "\"") + ": must be an object");
+      throw RecipeError(where_ + (parent_.empty() ? "" : ": field \"" + parent_ + "\"") + ": must be an object");
   }
 
   void rejectUnknown(std::initializer_list<std::string_view> known) const {
@@ -76,7 +82,7 @@ class RecipeReader {
   }
 
   [[noreturn]] void fail(const std::string& field, const std::string& why) const {
-    throw AudioError(where_ + ": field \"" + (parent_.empty() ? field : parent_ + "." + field) + "\": " + why);
+    throw RecipeError(where_ + ": field \"" + (parent_.empty() ? field : parent_ + "." + field) + "\": " + why);
   }
 
  private:
@@ -192,26 +198,31 @@ AudioClip synthesize(const SynthRecipe& r, const std::string& name, int sampleRa
   return clip;
 }
 
-SoundBank SoundBank::parse(std::string_view text, const std::string& label) {
+std::string SoundBank::parse(std::string_view text, const std::string& label, SoundBank& out) {
   json root;
   try {
     root = json::parse(text);
   } catch (const json::parse_error& e) {
-    throw AudioError(label + ": " + e.what());
+    return label + ": " + e.what();
   }
   const json* sounds = root.is_object() && root.contains("sounds") ? &root.at("sounds") : nullptr;
-  if (!sounds || !sounds->is_object()) throw AudioError(label + ": expected an object with a \"sounds\" object");
+  if (!sounds || !sounds->is_object()) return label + ": expected an object with a \"sounds\" object";
   SoundBank bank;
-  for (const auto& [name, recipe] : sounds->items())
-    bank.recipes_.emplace(name, readRecipe(recipe, label + ": sound \"" + name + "\""));
-  return bank;
+  try {
+    for (const auto& [name, recipe] : sounds->items())
+      bank.recipes_.emplace(name, readRecipe(recipe, label + ": sound \"" + name + "\""));
+  } catch (const RecipeError& e) {
+    return e.what();
+  }
+  out = std::move(bank);
+  return "";
 }
 
-SoundBank SoundBank::load(const std::filesystem::path& path) {
+std::string SoundBank::load(const std::filesystem::path& path, SoundBank& out) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw AudioError(path.string() + ": cannot open sounds file");
+  if (!file) return path.string() + ": cannot open sounds file";
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return parse(text, path.string());
+  return parse(text, path.string(), out);
 }
 
 const SynthRecipe* SoundBank::find(const std::string& name) const {

@@ -41,9 +41,9 @@ AudioClip synthesize(const SynthRecipe& recipe, const std::string& name, int sam
 // The named recipes of a sounds file: {"sounds": {"name": {recipe fields}}}.
 class SoundBank {
  public:
-  // Throws AudioError naming the file, the sound and the field.
-  static SoundBank load(const std::filesystem::path& path);
-  static SoundBank parse(std::string_view json, const std::string& label);
+  // Fills `out`; "" or the problem, naming the file, the sound and the field.
+  static std::string load(const std::filesystem::path& path, SoundBank& out);
+  static std::string parse(std::string_view json, const std::string& label, SoundBank& out);
 
   const SynthRecipe* find(const std::string& name) const;
   std::vector<std::string> names() const;

@@ -113,6 +113,8 @@ class World {
     systems_.push_back(std::move(sys));
     return raw;
   }
+  // In the order they were added (the order they run in).
+  const std::vector<std::unique_ptr<WorldSystem>>& systems() const { return systems_; }
   template <class T>
   T* system() const {
     auto it = systemsByType_.find(std::type_index(typeid(T)));

@@ -292,9 +292,7 @@ std::string Content::finish(LoadContext& ctx, const std::vector<GameObject*>&) {
   for (const auto& [component, where] : ctx.loaded) {
     const ComponentType* type = Registry::instance().typeOf(*component);
     if (!type) continue;
-    for (const auto& check : type->checks) {
-      if (auto err = check(*component); !err.empty()) return where + ": " + err;
-    }
+    if (auto err = type->check(*component); !err.empty()) return where + ": " + err;
   }
   return "";
 }

@@ -18,6 +18,12 @@ const MethodInfo* ComponentType::method(std::string_view n) const {
   return nullptr;
 }
 
+std::string ComponentType::check(const Component& component) const {
+  for (const auto& c : checks)
+    if (auto err = c(component); !err.empty()) return err;
+  return "";
+}
+
 Registry& Registry::instance() {
   static Registry r;
   return r;

@@ -42,6 +42,9 @@ struct ComponentType : ComponentTypeInfo {
 
   const FieldInfo* field(std::string_view name) const;
   const MethodInfo* method(std::string_view name) const;
+  // The first failed whole-component check ("" when all hold): values each field accepts alone
+  // but the component cannot take (a negative radius).
+  std::string check(const Component& component) const;
 };
 
 template <class T>

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gfx/FontAtlas.h"
+#include "platform/ui/FontAtlas.h"
 #include "platform/gfx/Humanoid.h"
-#include "platform/gfx/UiBatch.h"
+#include "platform/ui/UiBatch.h"
 
 namespace platform {
 
@@ -92,6 +92,17 @@ struct DrawList {
     particles.clear();
     texts.clear();
   }
+};
+
+class World;
+
+// A world system that adds to the frame what the renderer does not own (particles, the UI's
+// batch and 3D labels). The render system calls every source in system order, after the
+// camera is placed and the renderers are collected, with the UI batch begun at the viewport.
+class DrawSource {
+ public:
+  virtual ~DrawSource() = default;
+  virtual void draw(World& world, DrawList& list) = 0;
 };
 
 }  // namespace platform

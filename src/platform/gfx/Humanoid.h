@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/gfx/MeshData.h"
-#include "platform/gfx/Skeleton.h"
+#include "platform/anim/Skeleton.h"
 
 namespace platform {
 

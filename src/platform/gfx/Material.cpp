@@ -62,7 +62,7 @@ void fillPattern(Bitmap& out, int cells, glm::u8vec4 a, glm::u8vec4 b, bool diag
 
 MaterialLibrary::MaterialLibrary() { add(Material{"Default", glm::vec4(1.0f), "", 1.0f, true, false, BlendMode::Opaque}); }
 
-bool MaterialLibrary::loadJson(std::string_view text, std::string_view source, std::string& error) {
+std::string MaterialLibrary::loadJson(std::string_view text, std::string_view source) {
   std::vector<Material> loaded;
   std::string current = "(top level)";
   try {
@@ -74,22 +74,18 @@ bool MaterialLibrary::loadJson(std::string_view text, std::string_view source, s
       loaded.push_back(readMaterial(entry));
     }
   } catch (const std::exception& e) {
-    error = std::string(source) + ": " + current + ": " + e.what();
-    return false;
+    return std::string(source) + ": " + current + ": " + e.what();
   }
   for (Material& m : loaded) add(std::move(m));
-  return true;
+  return "";
 }
 
-bool MaterialLibrary::loadFile(const std::string& path, std::string& error) {
+std::string MaterialLibrary::loadFile(const std::string& path) {
   std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot open";
-    return false;
-  }
+  if (!in) return path + ": cannot open";
   std::stringstream text;
   text << in.rdbuf();
-  return loadJson(text.str(), path, error);
+  return loadJson(text.str(), path);
 }
 
 int MaterialLibrary::find(std::string_view name) const {
@@ -116,8 +112,7 @@ int MaterialLibrary::add(Material material) {
 MaterialLibrary& MaterialLibrary::shared() {
   static MaterialLibrary library = [] {
     MaterialLibrary lib;
-    std::string error;
-    if (!lib.loadFile(CROWDRUN_SOURCE_DIR "/content/materials.json", error)) Log::error("render: " + error);
+    if (auto err = lib.loadFile(CROWDRUN_SOURCE_DIR "/content/materials.json"); !err.empty()) Log::error("render: " + err);
     return lib;
   }();
   return library;

@@ -29,8 +29,9 @@ class MaterialLibrary {
 
   // Adds every material of the JSON text; on bad data returns false with one message naming
   // `source` and the material, and adds nothing.
-  bool loadJson(std::string_view text, std::string_view source, std::string& error);
-  bool loadFile(const std::string& path, std::string& error);
+  // Adds the file's materials; "" or the problem (nothing is added then).
+  std::string loadJson(std::string_view text, std::string_view source);
+  std::string loadFile(const std::string& path);
 
   // -1 when unknown.
   int find(std::string_view name) const;

@@ -4,7 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/gfx/Animator.h"
+#include "platform/anim/Animator.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/RenderSystem.h"

@@ -6,12 +6,8 @@
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/CameraMath.h"
 #include "platform/gfx/DirectionalLight.h"
-#include "platform/gfx/Animator.h"
+#include "platform/anim/Animator.h"
 #include "platform/gfx/MeshRenderer.h"
-#include "platform/gfx/ParticleEffect.h"
-#include "platform/gfx/ParticleLook.h"
-#include "platform/ui/Text3D.h"
-#include "platform/ui/UiSystem.h"
 
 namespace platform {
 namespace {
@@ -54,8 +50,6 @@ constexpr uint64_t kSearchInterval = 30;
 
 RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend)
     : backend_(std::move(backend)),
-      font_(FontAtlas::shared()),
-      painter_(font_),
       shadowMesh_(MeshLibrary::shared().find("Disc")),
       shadowMaterial_(MaterialLibrary::shared().find("Shadow")) {
   // Renderers enabled before the system existed register here.
@@ -136,70 +130,13 @@ void RenderSystem::addShadow(const Mat4& model) {
   list_.meshes.push_back({shadowMesh_, shadowMaterial_, disc, Vec4(1.0f)});
 }
 
-void RenderSystem::collectParticles(World& world) {
-  const ParticleSystem* particles = world.system<ParticleSystem>();
-  if (!particles) return;
-  for (const ParticleEffect* effect : particles->effects()) {
-    if (!effect->isActiveAndEnabled()) continue;
-    const ParticleLook* look = effect->gameObject().getComponent<ParticleLook>();
-    const SpriteShape shape = look ? look->shape : SpriteShape::Disc;
-    const float spin = look ? look->spin : 0.0f;
-    float seed = 0.0f;
-    for (const Particle& p : effect->particles()) {
-      // Each particle starts at its own angle so a burst of squares does not turn in step.
-      list_.particles.push_back({p.position, p.size, p.color, seed + p.age * spin, shape});
-      seed += 2.399f;
-    }
-  }
-}
-
-TextAlign columnOf(TextAlignment a) {
-  const int column = alignmentColumn(a);
-  return column == 0 ? TextAlign::Left : column == 1 ? TextAlign::Center : TextAlign::Right;
-}
-
-// Labels do not register themselves, so the active tree is walked for them; an exact type
-// check keeps the walk cheap.
-void RenderSystem::findTexts(const GameObject& object) {
-  if (!object.activeInHierarchy()) return;
-  for (const auto& c : object.components())
-    if (&typeid(*c) == &typeid(Text3D)) texts_.push_back(static_cast<const Text3D*>(c.get()));
-  for (const GameObject* child : object.children()) findTexts(*child);
-}
-
-void RenderSystem::collectTexts(World& world) {
-  texts_.clear();
-  for (const GameObject* root : world.roots()) findTexts(*root);
-  const float emPerLine = 1.0f / font_.lineHeight(1.0f);
-  const glm::mat4& view = list_.camera.view;
-  // Billboards take the camera's axes: right, up, and forward away from the viewer.
-  const Mat4 facing{Vec4(view[0][0], view[1][0], view[2][0], 0), Vec4(view[0][1], view[1][1], view[2][1], 0),
-                    Vec4(view[0][2], view[1][2], view[2][2], 0), Vec4(0, 0, 0, 1)};
-  for (const Text3D* t : texts_) {
-    if (!t->isActiveAndEnabled() || t->text.empty()) continue;
-    const GameObject& o = t->gameObject();
-    Mat4 model = o.localToWorld();
-    if (t->billboard) model = glm::translate(Mat4(1.0f), o.position()) * facing * glm::scale(Mat4(1.0f), o.lossyScale());
-    list_.texts.push_back({t->text, model, t->lineHeight() * emPerLine, t->color, t->outlineColor, columnOf(t->alignment),
-                           t->backgroundColor});
-  }
-}
-
-void RenderSystem::collectUi(World& world) {
-  list_.ui.begin(glm::vec2(viewport_));
-  const UiSystem* ui = world.system<UiSystem>();
-  if (!ui) return;
-  ui->drawList(elements_);
-  painter_.paint(elements_, list_.ui);
-}
-
 void RenderSystem::render(World& world) {
   list_.clear();
   placeCamera(world);
   collectRenderers(float(world.time().time));
-  collectParticles(world);
-  collectTexts(world);
-  collectUi(world);
+  list_.ui.begin(glm::vec2(viewport_));
+  for (const auto& system : world.systems())
+    if (auto* source = dynamic_cast<DrawSource*>(system.get())) source->draw(world, list_);
   backend_->render(list_);
 }
 

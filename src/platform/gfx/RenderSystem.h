@@ -6,7 +6,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/gfx/RenderBackend.h"
-#include "platform/gfx/UiPainter.h"
 
 namespace platform {
 
@@ -14,7 +13,6 @@ class Renderer;
 class Camera;
 class CameraFollow;
 class DirectionalLight;
-class Text3D;
 
 // Turns the world into one DrawList per frame at the render point of the frame and hands it
 // to the back end: the null renderer headless (it only counts), the GL renderer in a window.
@@ -47,18 +45,10 @@ class RenderSystem : public WorldSystem {
   T* cached(World& world, Ref<T>& slot);
   void placeCamera(World& world);
   void collectRenderers(float time);
-  void collectParticles(World& world);
   void addShadow(const Mat4& model);
-  void findTexts(const GameObject& object);
-  void collectTexts(World& world);
-  void collectUi(World& world);
 
   std::unique_ptr<RenderBackend> backend_;
   std::vector<Renderer*> renderers_;
-  const FontAtlas& font_;
-  UiPainter painter_;
-  std::vector<UiElement> elements_;
-  std::vector<const Text3D*> texts_;
   DrawList list_;
   glm::ivec2 viewport_{720, 1280};
   Ref<Camera> camera_;

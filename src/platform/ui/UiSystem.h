@@ -1,12 +1,16 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "platform/core/World.h"
+#include "platform/gfx/DrawList.h"
 #include "platform/ui/RectTransform.h"
 
 namespace platform {
 
 class Canvas;
+class Text3D;
+class UiPainter;
 
 // One element of the UI in draw order (back to front), as the renderer and hit tests see it.
 struct UiElement {
@@ -43,14 +47,17 @@ struct UiElement {
 //     (the beginning frame included), onEndDrag once on release. When the drag target differs
 //     from the pointer target, the pointer target gets onPointerUp at the drag's start and
 //     no click.
-class UiSystem : public WorldSystem {
+class UiSystem : public WorldSystem, public DrawSource {
  public:
   static constexpr float kDragThreshold = 10.0f;
 
-  explicit UiSystem(World& world) : world_(world) {}
+  explicit UiSystem(World& world);
+  ~UiSystem() override;
 
   void update(World& world, float dt) override;
   void sceneUnloading(World&) override { reset(); }
+  // The frame's 2D batch (painted back to front) and the 3D text labels.
+  void draw(World& world, DrawList& list) override;
 
   // Whether the pointer is over an element that takes touches now (computed on demand, so
   // game code asks it in its per-frame hooks before the routing pass runs).
@@ -69,6 +76,8 @@ class UiSystem : public WorldSystem {
 
  private:
   void reset();
+  void findTexts(const GameObject& object);
+  void collectTexts(World& world, DrawList& list);
   void press(Vec2 position);
   void move(Vec2 position);
   void release(Vec2 position);
@@ -85,6 +94,9 @@ class UiSystem : public WorldSystem {
   mutable std::vector<Canvas*> canvasScratch_;
   mutable std::vector<UiElement> hitScratch_;
   std::vector<class ScrollView*> scrollScratch_;
+  std::unique_ptr<UiPainter> painter_;  // made on the first drawn frame, so headless UIs load no font
+  std::vector<UiElement> elements_;
+  std::vector<const Text3D*> texts_;
 };
 
 }  // namespace platform

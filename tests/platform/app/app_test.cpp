@@ -8,6 +8,7 @@
 #include "platform/app/Control.h"
 #include "platform/app/Options.h"
 #include "platform/core/Random.h"
+#include "platform/physics/Colliders.h"
 #include "support/Harness.h"
 
 namespace platform {
@@ -75,6 +76,32 @@ TEST_F(ControlTest, AnswersQueriesAndReportsErrorsWithoutStopping) {
   EXPECT_FALSE(quit);
   send("quit");
   EXPECT_TRUE(quit);
+}
+
+// A value the field takes but the component cannot (a negative radius) is refused with the
+// scene loader's message form, and the collision world never sees it.
+TEST_F(ControlTest, SetRunsTheComponentChecksAndKeepsTheOldValue) {
+  h.loadFile(testing::Harness::fixture("core/Sample.json"));
+  h.find("Spinner")->addComponent<SphereCollider>()->radius = 0.5f;
+  h.step(2);
+  const Json refused = send("set Spinner SphereCollider radius -1");
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["error"], "Spinner: SphereCollider.radius: radius must not be negative");
+  EXPECT_EQ(send("get Spinner SphereCollider radius")["value"], 0.5);
+  EXPECT_EQ(send("step 2")["frame"], 4);
+  EXPECT_EQ(send("set Spinner SphereCollider radius 2")["value"], 2.0);
+}
+
+TEST_F(ControlTest, ClockMovesTheWallClockOnly) {
+  EXPECT_EQ(send("clock freeze 1000000")["unix"], 1000000.0);
+  EXPECT_EQ(send("clock advance 4.5")["unix"], 1000004.5);
+  EXPECT_EQ(send("step 60")["frame"], 60);
+  EXPECT_EQ(send("clock now")["unix"], 1000004.5);
+  const double before = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_GE(send("clock reset")["unix"].get<double>(), before - 0.01);  // answers in whole milliseconds
+  for (const char* bad : {"clock", "clock advance", "clock advance soon", "clock advance nan", "clock freeze"}) {
+    EXPECT_EQ(send(bad)["ok"], false) << bad;
+  }
 }
 
 TEST(Determinism, SameSeedAndInputGiveTheSameRun) {

@@ -32,7 +32,8 @@ TEST(WavDecoding, ConvertsEachSupportedLayoutToSigned16Bit) {
   for (const Case& c : cases) {
     std::vector<std::vector<uint8_t>> chunks = {fmtChunk(c.layout)};
     chunks.insert(chunks.end(), c.chunks.begin(), c.chunks.end());
-    const AudioClip clip = decodeWav(riff(chunks), "test.wav");
+    AudioClip clip;
+    EXPECT_EQ(decodeWav(riff(chunks), "test.wav", clip), "");
     EXPECT_EQ(clip.samples, c.samples) << c.what;
     EXPECT_EQ(clip.channels, c.layout.channels) << c.what;
     EXPECT_EQ(clip.sampleRate, int(c.layout.sampleRate)) << c.what;
@@ -57,36 +58,21 @@ TEST(WavDecoding, BrokenFilesFailNamingTheFileAndTheFault) {
       {riff({dataChunk(twoFrames)}), "data chunk before the fmt chunk"},
   };
   for (const Case& c : cases) {
-    try {
-      decodeWav(c.bytes, "sounds/bad.wav");
-      ADD_FAILURE() << "accepted: " << c.message;
-    } catch (const AudioError& e) {
-      EXPECT_EQ(std::string(e.what()), "sounds/bad.wav: " + c.message);
-    }
+    AudioClip clip;
+    EXPECT_EQ(decodeWav(c.bytes, "sounds/bad.wav", clip), "sounds/bad.wav: " + c.message);
   }
 }
 
 TEST(WavDecoding, MissingFileNamesThePath) {
   const auto path = std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content/sounds/none.wav";
-  EXPECT_THROW(
-      {
-        try {
-          loadWav(path);
-        } catch (const AudioError& e) {
-          EXPECT_EQ(std::string(e.what()), path.string() + ": cannot open sound file");
-          throw;
-        }
-      },
-      AudioError);
+  AudioClip clip;
+  EXPECT_EQ(loadWav(path, clip), path.string() + ": cannot open sound file");
 }
 
 std::string recipeError(const std::string& body) {
-  try {
-    SoundBank::parse(R"({"sounds": {"blip": )" + body + "}}", "sounds.json");
-  } catch (const AudioError& e) {
-    return e.what();
-  }
-  return "accepted";
+  SoundBank bank;
+  const std::string err = SoundBank::parse(R"({"sounds": {"blip": )" + body + "}}", "sounds.json", bank);
+  return err.empty() ? "accepted" : err;
 }
 
 TEST(SynthRecipes, ErrorsNameTheFileTheSoundAndTheField) {
@@ -120,12 +106,9 @@ TEST(SynthRecipes, ErrorsNameTheFileTheSoundAndTheField) {
 
 TEST(SynthRecipes, MalformedFilesFailNamingTheFile) {
   for (const char* text : {"{\"sounds\": {", "[]", "{\"sound\": {}}"}) {
-    try {
-      SoundBank::parse(text, "sounds.json");
-      ADD_FAILURE() << "accepted " << text;
-    } catch (const AudioError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("sounds.json: ", 0), 0u) << e.what();
-    }
+    SoundBank bank;
+    const std::string err = SoundBank::parse(text, "sounds.json", bank);
+    EXPECT_EQ(err.rfind("sounds.json: ", 0), 0u) << text << ": " << err;
   }
 }
 
@@ -180,7 +163,8 @@ TEST(Synthesis, EnvelopeAndVolumeShapeTheClip) {
 }
 
 TEST(GameSounds, EveryEffectTheGameUsesLoadsAndIsAudible) {
-  const SoundBank bank = SoundBank::load(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content/sounds.json");
+  SoundBank bank;
+  ASSERT_EQ(SoundBank::load(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content/sounds.json", bank), "");
   for (const char* name : {"start_game", "game_over", "level_complete", "coin", "runner_hit", "gate_pass",
                            "button_click", "boss_hit", "gun_shot"}) {
     const SynthRecipe* recipe = bank.find(name);

@@ -37,10 +37,13 @@ class ClipLibraryTest : public ::testing::Test {
 
 TEST_F(ClipLibraryTest, ResolvesSynthNamesAndWavPathsAndDecodesEachOnce) {
   ClipLibrary library(root);
-  const auto beep = library.get("beep");
+  std::shared_ptr<const AudioClip> beep, again, step;
+  ASSERT_EQ(library.get("beep", beep), "");
   EXPECT_FLOAT_EQ(beep->duration(), 0.25f);
-  EXPECT_EQ(library.get("beep"), beep);
-  EXPECT_FLOAT_EQ(library.get("sounds/step.wav")->duration(), 0.1f);
+  ASSERT_EQ(library.get("beep", again), "");
+  EXPECT_EQ(again, beep);
+  ASSERT_EQ(library.get("sounds/step.wav", step), "");
+  EXPECT_FLOAT_EQ(step->duration(), 0.1f);
 }
 
 TEST_F(ClipLibraryTest, UnresolvableNamesSayWhy) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Log.h"
-#include "platform/gfx/FontAtlas.h"
+#include "platform/ui/FontAtlas.h"
 #include "platform/gfx/Humanoid.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshBuilder.h"
-#include "platform/gfx/UiBatch.h"
+#include "platform/ui/UiBatch.h"
 
 namespace platform {
 namespace {
@@ -149,8 +149,7 @@ TEST(MaterialLibrary, BadMaterialDataFailsWithOneMessageAndAddsNothing) {
   };
   for (const auto& [text, fragment] : cases) {
     MaterialLibrary lib;
-    std::string error;
-    EXPECT_FALSE(lib.loadJson(text, "materials.json", error));
+    const std::string error = lib.loadJson(text, "materials.json");
     EXPECT_NE(error.find(fragment), std::string::npos) << error;
     EXPECT_EQ(lib.size(), 1u);  // just the default
   }
@@ -158,8 +157,7 @@ TEST(MaterialLibrary, BadMaterialDataFailsWithOneMessageAndAddsNothing) {
 
 TEST(MaterialLibrary, GameMaterialsLoadWithTheirTextures) {
   MaterialLibrary lib;
-  std::string error;
-  ASSERT_TRUE(lib.loadFile(CROWDRUN_SOURCE_DIR "/content/materials.json", error)) << error;
+  ASSERT_EQ(lib.loadFile(CROWDRUN_SOURCE_DIR "/content/materials.json"), "");
   for (const char* skin : {"RunnerBlue", "RunnerRed", "RunnerGreen", "RunnerYellow", "RunnerPurple"})
     EXPECT_GE(lib.find(skin), 0) << skin;
   for (size_t i = 0; i < lib.size(); ++i) {

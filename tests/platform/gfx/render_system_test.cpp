@@ -2,11 +2,11 @@
 
 #include <fstream>
 
-#include "platform/gfx/Animator.h"
+#include "platform/anim/Animator.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/MeshRenderer.h"
-#include "platform/gfx/ParticleEffect.h"
+#include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/RenderSystem.h"
 #include "support/Harness.h"
 

@@ -1,0 +1,244 @@
+#include "autoplay/Autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <ostream>
+
+#include "run/ConstanceGame.h"
+#include "flow/LevelCompleteControl.h"
+#include "squad/SlideInput.h"
+#include "run/UIManager.h"
+#include "level/BonusUtils.h"
+#include "level/Door.h"
+#include "level/TriggerLockControl.h"
+#include "platform/app/App.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Services.h"
+#include "platform/core/World.h"
+#include "platform/physics/Colliders.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/store/Store.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "squad/SquadController.h"
+#include "squad/SquadDetection.h"
+#include "squad/SquadFormation.h"
+
+namespace game {
+
+namespace {
+
+// Frames a new scene runs before the autoplay acts, so that every first-frame hook has run
+// (the game state is stale until the screen controller's first frame).
+constexpr int kSettleFrames = 10;
+constexpr float kGateLookAhead = 30.0f;
+constexpr float kLaneStep = 0.25f;
+constexpr float kObstacleMargin = 0.3f;
+constexpr float kGiftAlignment = 0.35f;
+constexpr int kGiftPatienceFrames = 600;
+constexpr float kProbeDistances[] = {1.0f, 2.5f, 4.0f, 5.5f, 7.0f, 8.5f};
+
+int crowdAfter(const Bonus& bonus, int crowd) { return crowd + BonusUtils::GetRunnersAmountToAdd(crowd, bonus); }
+
+}  // namespace
+
+void Autoplay::beforeFrame(platform::World& world) {
+  if (world.sceneName() != scene_) onSceneChanged(world);
+  if (++framesInScene_ < kSettleFrames) return;
+  if (scene_ == "MainMenu") {
+    tapButton(world, "PressPlay");
+    return;
+  }
+  if (scene_ != "Main") return;
+  // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
+  if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
+  switch (Corvane::UIManager::gameState) {
+    case Corvane::UIManager::GameState::MENU:
+      tapButton(world, "SetGame");
+      break;
+    case Corvane::UIManager::GameState::GAME:
+      playRun(world);
+      break;
+    case Corvane::UIManager::GameState::LEVELCOMPLETE:
+      watchEnd(world, true);
+      break;
+    case Corvane::UIManager::GameState::GAMEOVER:
+      watchEnd(world, false);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Autoplay::levelEnded() {
+  if (pendingEnds_ == 0) return false;
+  --pendingEnds_;
+  return true;
+}
+
+void Autoplay::onSceneChanged(platform::World& world) {
+  scene_ = world.sceneName();
+  framesInScene_ = 0;
+  giftFrames_ = 0;
+  endSeenAt_ = -1.0;
+  endRecorded_ = false;
+  tapping_ = false;
+  levelShown_ = 0;
+  if (pointer_ == Pointer::Down) release(world);
+}
+
+void Autoplay::press(platform::World& world, platform::Vec2 at) {
+  world.input().injected().touchDown(at);
+  pointer_ = Pointer::Down;
+  pressAt_ = at;
+}
+
+void Autoplay::release(platform::World& world) {
+  world.input().injected().touchUp(pressAt_);
+  pointer_ = Pointer::Up;
+}
+
+std::optional<platform::Vec2> Autoplay::buttonCentre(platform::World& world, const char* method) {
+  for (auto* button : world.findComponents<platform::Button>()) {
+    const auto& bindings = button->onClick.bindings;
+    const bool bound = std::any_of(bindings.begin(), bindings.end(), [method](const auto& b) { return b.methodName == method; });
+    auto* rect = button->gameObject().getComponent<platform::RectTransform>();
+    if (bound && rect) return rect->worldRect().center();
+  }
+  return std::nullopt;
+}
+
+void Autoplay::tapButton(platform::World& world, const char* method) {
+  if (pointer_ == Pointer::Down) {
+    release(world);  // a tap's release, or the end of a slide before the tap
+    tapping_ = false;
+    return;
+  }
+  if (auto centre = buttonCentre(world, method)) {
+    press(world, *centre);
+    tapping_ = true;
+  }
+}
+
+void Autoplay::playRun(platform::World& world) {
+  auto* controller = world.findComponent<SquadController>();
+  if (!controller) return;
+  auto* lock = world.findComponent<TriggerLockControl>();
+  if (ConstanceGame::IS_TRIGGER_BONUS && lock && lock->count == 0 && tapForGift(world)) return;
+  steer(world, controller->gameObject());
+}
+
+bool Autoplay::tapForGift(platform::World& world) {
+  if (pointer_ == Pointer::Down) {
+    release(world);
+    return true;
+  }
+  auto* lock = world.findComponent<TriggerLockControl>();
+  const platform::GameObject* zone = world.find("PlaneBonus1");
+  const bool aligned = zone && std::fabs(lock->gameObject().position().x - zone->position().x) < kGiftAlignment;
+  if (!aligned && ++giftFrames_ < kGiftPatienceFrames) return true;
+  // The tap is also the press that steering goes on from.
+  auto* controller = world.findComponent<SquadController>();
+  press(world, platform::Vec2(world.input().screenWidth() / 2, world.input().screenHeight() / 2));
+  pressAnchorX_ = controller->gameObject().position().x;
+  return true;
+}
+
+void Autoplay::steer(platform::World& world, platform::GameObject& squad) {
+  auto* controller = squad.getComponent<SquadController>();
+  auto* slide = squad.getComponent<Corvane::SlideInput>();
+  if (!slide || !slide->isActiveAndEnabled() || !controller->squadFormation) return;
+  const float screenW = float(world.input().screenWidth());
+  if (pointer_ == Pointer::Up) {
+    press(world, platform::Vec2(std::floor(screenW / 2.0f), std::floor(world.input().screenHeight() / 2.0f)));
+    pressAnchorX_ = squad.position().x;
+    return;
+  }
+  const float target = chooseLane(world, squad, controller->squadFormation->GetSquadRadius());
+  const float unitsPerSlide = controller->moveCoefficient * slide->slideCoefficient.x / screenW;
+  if (unitsPerSlide == 0.0f) return;
+  const float px = std::clamp(pressAt_.x + (target - pressAnchorX_) / unitsPerSlide, 0.0f, screenW - 1.0f);
+  world.input().injected().touchMove(platform::Vec2(px, pressAt_.y));
+}
+
+float Autoplay::chooseLane(platform::World& world, const platform::GameObject& squad, float squadRadius) {
+  auto* controller = squad.getComponent<SquadController>();
+  const platform::Vec3 at = squad.position();
+  const float half = std::max(0.0f, controller->platformWidth * 0.5f - squadRadius);
+  const float preferred = std::clamp(bestGateX(world, at.z).value_or(at.x), -half, half);
+  float best = preferred;
+  float bestDistance = INFINITY;
+  for (float x = -half; x <= half + 1e-4f; x += kLaneStep) {
+    const float distance = std::fabs(x - preferred);
+    if (distance < bestDistance && !laneBlocked(world, x, at.z, squadRadius + kObstacleMargin)) {
+      best = x;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+std::optional<float> Autoplay::bestGateX(platform::World& world, float squadZ) {
+  const Door* nearest = nullptr;
+  float nearestZ = INFINITY;
+  for (auto* door : world.findComponents<Door>()) {
+    const float z = door->gameObject().position().z;
+    const bool open = std::any_of(door->doorsColliders.begin(), door->doorsColliders.end(), [](auto* c) { return c && c->enabled(); });
+    if (open && z > squadZ - 0.5f && z < squadZ + kGateLookAhead && z < nearestZ) {
+      nearest = door;
+      nearestZ = z;
+    }
+  }
+  if (!nearest) return std::nullopt;
+  const int crowd = ConstanceGame::CURRENT_PLAYER;
+  const bool right = crowdAfter(nearest->rightBonus, crowd) >= crowdAfter(nearest->leftBonus, crowd);
+  for (auto* gate : nearest->doorsColliders) {
+    if (gate && (gate->gameObject().position().x > 0.0f) == right) return gate->gameObject().position().x;
+  }
+  return std::nullopt;
+}
+
+bool Autoplay::laneBlocked(platform::World& world, float x, float z, float radius) {
+  auto* detection = world.findComponent<SquadDetection>();
+  if (!detection) return false;
+  auto& physics = platform::PhysicsSystem::in(world);
+  for (float ahead : kProbeDistances) {
+    if (physics.overlapSphere(platform::Vec3(x, 0.5f, z + ahead), radius, detection->obstacleLayer, hits_) > 0) return true;
+  }
+  return false;
+}
+
+void Autoplay::watchEnd(platform::World& world, bool complete) {
+  if (pointer_ == Pointer::Down && !tapping_) release(world);
+  const double now = world.time().time;
+  if (endSeenAt_ < 0.0) endSeenAt_ = now;
+  if (now - endSeenAt_ < kEndScreenSeconds) return;
+  if (!endRecorded_) {
+    recordLevelEnd(complete);
+    endRecorded_ = true;
+  }
+  tapButton(world, complete ? "NextLevelButtonCallback" : "RetryButtonCallback");
+}
+
+void Autoplay::recordLevelEnd(bool complete) {
+  const int paid = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
+  const int balance = platform::Services::store().getInt("COINS", 0);
+  lastLine_ = "level " + std::to_string(levelShown_) + ": " + (complete ? "complete" : "game over") + ", runners " +
+              std::to_string(ConstanceGame::CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + ", balance " +
+              std::to_string(balance);
+  ++levelsEnded_;
+  ++pendingEnds_;
+}
+
+void attachAutoplay(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& out) {
+  auto levels = std::make_shared<int>(0);
+  hooks.setup = [levels](platform::World&, const platform::AppOptions& options) { *levels = options.levels; };
+  hooks.beforeFrame = [&autoplay, &out](platform::World& world) {
+    autoplay.beforeFrame(world);
+    if (autoplay.levelEnded()) out << autoplay.lastLevelLine() << std::endl;
+  };
+  hooks.finished = [&autoplay, levels] { return *levels > 0 && autoplay.levelsEnded() >= *levels; };
+}
+
+}  // namespace game

@@ -1,0 +1,43 @@
+#include "platform/anim/Animator.h"
+
+#include <algorithm>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/data/Registry.h"
+
+namespace platform {
+
+AnimatorStateMachine& Animator::machine() const {
+  if (bindTried_ && bound_ == controller) return machine_;
+  bindTried_ = true;
+  bound_ = controller;
+  const AnimatorControllerLoad load = AnimatorControllerLibrary::get(controller);
+  if (!load.error.empty()) Log::error("animator: " + gameObject().path() + ": " + load.error);
+  machine_.setController(load.controller);
+  return machine_;
+}
+
+void Animator::onEnable() {
+  if (AnimatorSystem* system = world().system<AnimatorSystem>()) system->animators_.push_back(this);
+}
+
+void Animator::onDisable() {
+  if (AnimatorSystem* system = world().system<AnimatorSystem>()) std::erase(system->animators_, this);
+}
+
+void AnimatorSystem::update(World&, float dt) {
+  for (Animator* animator : animators_) animator->advance(dt);
+}
+
+PLATFORM_REGISTER_COMPONENT(Animator) {
+  t.field("controller", &Animator::controller);
+  t.method("CurrentState", &Animator::currentStateName);
+  t.check([](const Animator& a) -> std::string {
+    if (a.controller.empty()) return "controller: names no animator controller";
+    const std::string error = AnimatorControllerLibrary::get(a.controller).error;
+    return error.empty() ? "" : "controller: " + error;
+  });
+}
+
+}  // namespace platform

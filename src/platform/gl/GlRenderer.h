@@ -1,0 +1,44 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/gl/Gl.h"
+#include "platform/gfx/Material.h"
+#include "platform/gfx/RenderBackend.h"
+
+namespace platform {
+
+// Forward renderer on GL 3.3 core / GLES 3.0. Draws each frame into its own framebuffer of the
+// camera's viewport size, so a frame can be read back with or without a window. Needs a
+// current context for its whole life.
+class GlRenderer final : public RenderBackend {
+ public:
+  // Empty when a shader does not compile (one error logged).
+  static std::unique_ptr<GlRenderer> create(const MeshLibrary& meshes = MeshLibrary::shared(),
+                                            const MaterialLibrary& materials = MaterialLibrary::shared(),
+                                            const FontAtlas& font = FontAtlas::shared());
+  ~GlRenderer() override;
+
+  void render(const DrawList& list) override;
+  const RenderStats& stats() const override { return plan_.stats; }
+
+  // The last frame's framebuffer stays bound for drawing until present(), so an overlay can
+  // draw on top of it.
+  void bindFrameTarget();
+  // Copies the last frame into the window's back buffer, letterboxed.
+  void present(glm::ivec2 windowSize);
+  // The last frame as RGBA rows, top row first.
+  Bitmap readPixels();
+
+ private:
+  struct Impl;
+  explicit GlRenderer(std::unique_ptr<Impl> impl, const MeshLibrary& meshes, const MaterialLibrary& materials,
+                      const FontAtlas& font);
+
+  std::unique_ptr<Impl> impl_;
+  FramePlanner planner_;
+  FramePlan plan_;
+};
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+#include <chrono>
+
+namespace platform {
+
+// The wall clock of rules that must hold across launches (ad spacing, reminders). Tests and
+// automation move it; the game only reads it. Safe to read from service worker threads.
+class WallClock {
+ public:
+  using Clock = std::chrono::system_clock;
+  using TimePoint = Clock::time_point;
+
+  static TimePoint now();
+  // Moves the clock by `by` (negative goes back); it keeps running from there.
+  static void advance(std::chrono::nanoseconds by);
+  // Pins the clock at `at` until the next set, advance or reset.
+  static void freeze(TimePoint at);
+  // Back to the system clock.
+  static void reset();
+};
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "autoplay/Autoplay.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
+#include "support/Harness.h"
+
+namespace game {
+namespace {
+
+// Plays from the splash screen, stepping the autoplay before every frame.
+class AutoplayRun : public ::testing::Test {
+ protected:
+  // Steps until `levels` level ends were seen; returns their lines.
+  std::vector<std::string> play(int levels, int maxFrames = 60 * 60 * 4) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < maxFrames && int(lines.size()) < levels; ++i) {
+      autoplay.beforeFrame(h.world);
+      h.step();
+      if (autoplay.levelEnded()) lines.push_back(autoplay.lastLevelLine());
+      bossSeen = bossSeen || h.world.find("Boss1") != nullptr;
+    }
+    return lines;
+  }
+
+  platform::testing::Harness h{7};
+  Autoplay autoplay;
+  bool bossSeen = false;
+};
+
+TEST_F(AutoplayRun, PlaysAnEvenAndABossLevelAndEachLineMatchesTheStore) {
+  h.load("Splash");
+  const auto lines = play(2);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::regex format(R"(level (\d+): complete, runners (\d+), coins paid (\d+), balance (\d+))");
+  int balance = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, format)) << lines[i];
+    EXPECT_EQ(std::stoi(m[1]), int(i) + 1);
+    EXPECT_EQ(std::stoi(m[3]), 200 + 5 * std::stoi(m[2]));
+    balance += std::stoi(m[3]);
+    EXPECT_EQ(std::stoi(m[4]), balance);
+  }
+  EXPECT_TRUE(bossSeen) << "the second level ends with the boss";
+  EXPECT_EQ(h.store.getInt("LEVEL", 0), 2);
+  EXPECT_EQ(h.store.getInt("COINS", 0), balance);
+}
+
+TEST_F(AutoplayRun, PressesRetryAfterAGameOverAndReplaysTheSameLevel) {
+  h.store.setInt("LEVEL", 4);
+  h.load("Main");
+  h.step();
+  ConstanceGame::CURRENT_PLAYER = 0;  // the squad is lost at once
+  const auto lines = play(1, 600);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "level 5: game over, runners 0, coins paid 0, balance 0");
+  ASSERT_TRUE(h.stepUntil([&] {
+    autoplay.beforeFrame(h.world);
+    return h.world.sceneName() == "Loading";
+  }, 60));
+  EXPECT_EQ(h.store.getInt("LEVEL", 0), 4);
+}
+
+}  // namespace
+}  // namespace game

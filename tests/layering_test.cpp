@@ -1,0 +1,178 @@
+// The house rules for includes, checked on every source file: game folders point down only,
+// the engine never includes the game, and the third-party headers stay in their rooms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Low to high: a folder includes itself, platform and the folders before it.
+constexpr std::array<std::string_view, 10> kGameFolders = {"audio", "render", "services", "run",  "level",
+                                                           "squad", "enemies", "shop",     "flow", "autoplay"};
+
+// Library headers the game never includes: the engine wraps them.
+constexpr std::array<std::string_view, 13> kEngineOnlyHeaders = {
+    "SDL2/",  "SDL.h", "epoxy/", "GL/", "GLES", "btBullet", "BulletCollision/", "LinearMath/",
+    "AL/",    "sqlite3", "curl/", "imgui", "backends/imgui"};
+
+int rankOf(std::string_view folder) {
+  auto it = std::find(kGameFolders.begin(), kGameFolders.end(), folder);
+  return it == kGameFolders.end() ? -1 : int(it - kGameFolders.begin());
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string firstFolder(std::string_view path) {
+  const size_t slash = path.find('/');
+  return std::string(slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash));
+}
+
+bool isGlLibraryHeader(std::string_view header) {
+  return startsWith(header, "epoxy/") || startsWith(header, "GL/") || startsWith(header, "GLES");
+}
+
+// UI headers the renderer may see: the batch it draws and the atlas it uploads, no widgets.
+bool isUiDataHeader(std::string_view header) {
+  return header == "platform/ui/UiBatch.h" || header == "platform/ui/FontAtlas.h";
+}
+
+struct Include {
+  std::string header;
+  bool quoted = false;
+  int line = 0;
+};
+
+std::vector<Include> includesOf(const std::string& text) {
+  static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+  std::vector<Include> out;
+  std::istringstream in(text);
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    std::smatch m;
+    if (std::regex_search(line, m, kInclude)) out.push_back({m[2].str(), m[1].str() == "\"", n});
+  }
+  return out;
+}
+
+// Every broken rule in one file; `path` is relative to src/ ("squad/Runner.cpp").
+std::vector<std::string> violations(const std::string& path, const std::string& text) {
+  std::vector<std::string> out;
+  const std::string folder = firstFolder(path);
+  const bool engine = folder == "platform";
+  const bool top = folder.empty();  // main.cpp and the anchor
+  const int rank = rankOf(folder);
+  if (!engine && !top && rank < 0) {
+    out.push_back(path + ": folder \"" + folder + "\" has no place in the layering");
+    return out;
+  }
+  for (const Include& inc : includesOf(text)) {
+    const std::string where = path + ":" + std::to_string(inc.line) + ": " + inc.header + ": ";
+    if (engine) {
+      if (inc.quoted && !startsWith(inc.header, "platform/")) out.push_back(where + "the engine includes the game");
+      if (isGlLibraryHeader(inc.header) && !startsWith(path, "platform/gl/"))
+        out.push_back(where + "GL headers belong to platform/gl");
+      const bool gl = isGlLibraryHeader(inc.header) || startsWith(inc.header, "platform/gl/");
+      if (startsWith(path, "platform/ui/") && gl) out.push_back(where + "the UI includes GL");
+      const bool renderer = startsWith(path, "platform/gfx/") || startsWith(path, "platform/gl/");
+      if (renderer && startsWith(inc.header, "platform/ui/") && !isUiDataHeader(inc.header))
+        out.push_back(where + "the renderer includes a UI widget");
+      continue;
+    }
+    if (!inc.quoted) {
+      for (std::string_view banned : kEngineOnlyHeaders)
+        if (startsWith(inc.header, banned)) out.push_back(where + "the game includes an engine-only library header");
+      continue;
+    }
+    if (top) continue;
+    const std::string target = firstFolder(inc.header);
+    if (target == "platform") continue;
+    const int targetRank = rankOf(target);
+    if (targetRank < 0) {
+      out.push_back(where + "include outside the known folders");
+    } else if (targetRank > rank) {
+      out.push_back(where + folder + " is below " + target + " (use an event the higher folder subscribes to)");
+    }
+  }
+  return out;
+}
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Layering, EverySourceFileKeepsTheIncludeRules) {
+  const fs::path src = fs::path(CROWDRUN_SOURCE_DIR) / "src";
+  std::vector<std::string> broken;
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    ++files;
+    const std::string relative = fs::relative(entry.path(), src).generic_string();
+    for (std::string& v : violations(relative, readAll(entry.path()))) broken.push_back(std::move(v));
+  }
+  EXPECT_GT(files, 100);
+  std::string report;
+  for (const std::string& v : broken) report += v + "\n";
+  EXPECT_TRUE(broken.empty()) << report;
+}
+
+struct Case {
+  const char* path;
+  const char* include;
+  bool allowed;
+};
+
+class LayeringRule : public testing::TestWithParam<Case> {};
+
+// The checker itself: each wrong include that the rules name is caught, each right one passes.
+TEST_P(LayeringRule, JudgesOneInclude) {
+  const Case& c = GetParam();
+  const auto found = violations(c.path, std::string("#include ") + c.include + "\n");
+  EXPECT_EQ(found.empty(), c.allowed) << c.path << " including " << c.include
+                                      << (found.empty() ? std::string() : ": " + found.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LayeringRule,
+    testing::Values(Case{"squad/Runner.cpp", "\"level/Door.h\"", true},
+                    Case{"squad/Runner.cpp", "\"run/ConstanceGame.h\"", true},
+                    Case{"squad/Runner.cpp", "\"platform/core/World.h\"", true},
+                    Case{"squad/Runner.cpp", "\"squad/SquadFormation.h\"", true},
+                    Case{"level/TriggerLockControl.cpp", "\"squad/SquadFormation.h\"", false},
+                    Case{"run/UIManager.cpp", "\"flow/MainMenuControl.h\"", false},
+                    Case{"flow/MainMenuControl.cpp", "\"autoplay/Autoplay.h\"", false},
+                    Case{"audio/AudioManager.cpp", "\"run/Utils.h\"", false},
+                    Case{"autoplay/Autoplay.cpp", "\"flow/LevelCompleteControl.h\"", true},
+                    Case{"main.cpp", "\"autoplay/Autoplay.h\"", true},
+                    Case{"squad/Runner.cpp", "\"nowhere/Thing.h\"", false},
+                    Case{"gadgets/Thing.cpp", "\"platform/core/World.h\"", false},
+                    Case{"squad/Runner.cpp", "<SDL2/SDL.h>", false},
+                    Case{"level/Door.cpp", "<epoxy/gl.h>", false},
+                    Case{"enemies/Enemy.cpp", "<btBulletCollisionCommon.h>", false},
+                    Case{"audio/AudioManager.cpp", "<AL/al.h>", false},
+                    Case{"run/PlayerPrefsManager.cpp", "<sqlite3.h>", false},
+                    Case{"services/CloudControl.cpp", "<curl/curl.h>", false},
+                    Case{"squad/Runner.cpp", "<glm/glm.hpp>", true},
+                    Case{"platform/core/World.cpp", "\"run/ConstanceGame.h\"", false},
+                    Case{"platform/ui/Text.cpp", "<epoxy/gl.h>", false},
+                    Case{"platform/ui/Text.cpp", "\"platform/gl/Gl.h\"", false},
+                    Case{"platform/app/Window.cpp", "<epoxy/gl.h>", false},
+                    Case{"platform/gl/Gl.h", "<epoxy/gl.h>", true},
+                    Case{"platform/gfx/RenderSystem.cpp", "\"platform/ui/Text3D.h\"", false},
+                    Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/Button.h\"", false},
+                    Case{"platform/gfx/DrawList.h", "\"platform/ui/UiBatch.h\"", true},
+                    Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/FontAtlas.h\"", true}));
+
+}  // namespace
