@@ -17,9 +17,13 @@ endforeach()
 
 # stb's implementations, which the host's libstb.a holds natively.
 set(stb_impl "${CMAKE_BINARY_DIR}/stb_impl.c")
-file(WRITE "${stb_impl}" "#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n"
-  "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n"
-  "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n")
+file(CONFIGURE OUTPUT "${stb_impl}" CONTENT "#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+")
 add_library(crowdrun_stb STATIC "${stb_impl}")
 target_include_directories(crowdrun_stb SYSTEM PUBLIC /usr/include/stb)
 

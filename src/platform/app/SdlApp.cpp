@@ -31,6 +31,7 @@ class TimedBackend final : public RenderBackend {
  public:
   explicit TimedBackend(std::unique_ptr<GlRenderer> gl) : gl_(std::move(gl)) {}
   void render(const DrawList& list) override {
+    if (!drawing) return;
     const auto start = Clock::now();
     gl_->render(list);
     lastMs_ = millisecondsSince(start);
@@ -38,6 +39,8 @@ class TimedBackend final : public RenderBackend {
   const RenderStats& stats() const override { return gl_->stats(); }
   GlRenderer& gl() { return *gl_; }
   float lastMs() const { return lastMs_; }
+  // Off while frames are stepped for automation: only the loop's own frames reach the screen.
+  bool drawing = true;
 
  private:
   std::unique_ptr<GlRenderer> gl_;
@@ -185,7 +188,7 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
     // Autoplay drives the game through injected input; the window's own input would mask it.
     if (!options.autoplay) world.input().setSource(&loop.input);
 #ifdef __EMSCRIPTEN__
-    attachWebBridge(world, hooks.beforeFrame);
+    attachWebBridge(world, hooks.beforeFrame, [&backend](bool on) { backend.drawing = on; });
 #endif
     runMainLoop([&loop] { return loop.frame(); });
     code = loop.exitCode;
