@@ -7,7 +7,6 @@
   const loading = document.getElementById("loading");
   const fill = document.getElementById("fill");
   const statusLine = document.getElementById("status");
-  const navigationStart = performance.now();
 
   // Full viewport while the screen is upright; on a wide screen a centred portrait box.
   const kPortrait = 9 / 16;
@@ -118,7 +117,7 @@
       frame.updateMs = updateMs;
       frame.renderMs = renderMs;
       if (frame.firstMs !== null) return;
-      frame.firstMs = performance.now() - navigationStart;
+      frame.firstMs = performance.now();  // since navigation began
       loading.classList.add("done");
       canvas.focus();
       resolveReady();

@@ -13,6 +13,8 @@ if (!dir || !fs.existsSync(path.join(dir, "crowdrun.wasm"))) {
   process.exit(2);
 }
 
+if (shots) fs.mkdirSync(shots, {recursive: true});
+
 let failed = 0, passed = 0;
 async function check(name, fn) {
   const start = Date.now();
@@ -103,7 +105,7 @@ try {
       await pageFrames(page);
       for (let i = 1; i <= 6; ++i) {
         await page.touchscreen.touchMove(fromX + ((toX - fromX) * i) / 6, y);
-        await pageFrames(page);
+        await pageFrames(page, 1);
       }
       await page.touchscreen.touchEnd();
       await pageFrames(page);
