@@ -37,7 +37,7 @@ void BM_FrameOf10000PerFrameHooks(benchmark::State& state) {
 BENCHMARK(BM_FrameOf10000PerFrameHooks)->Unit(benchmark::kMicrosecond);
 
 void BM_InstantiateAndDestroy1000(benchmark::State& state) {
-  Content content(Content::defaultRoot().parent_path() / "tests" / "fixtures" / "bench");
+  Content content(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "tests" / "fixtures" / "bench");
   content.loadLayers();
   Content::setCurrent(&content);
   World world;

@@ -1,4 +1,5 @@
-#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,11 +8,46 @@
 #include "platform/app/App.h"
 #include "platform/app/SdlApp.h"
 
+namespace {
+
+struct GameOptions {
+  bool autoplay = false;
+  int levels = 0;  // stop after this many level ends (0: no limit)
+};
+
+constexpr const char* kGameUsage = "usage: crowdrun [--autoplay] [--levels N] ";
+
+// The game's own options, asked by the engine's parser for each option it does not know.
+platform::GameOptionParser gameOptions(GameOptions& out) {
+  return [&out](const std::vector<std::string>& args, size_t& i, std::string& error) {
+    if (args[i] == "--autoplay") return out.autoplay = true;
+    if (args[i] != "--levels") return false;
+    if (i + 1 >= args.size()) return error = "--levels needs a value", true;
+    const std::string& v = args[++i];
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out.levels);
+    if (ec != std::errc() || end != v.data() + v.size() || out.levels < 1)
+      error = "--levels expects a whole number of at least 1, got \"" + v + "\"";
+    return true;
+  };
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args(argv + 1, argv + argc);
   platform::AppHooks hooks;
+  hooks.usage = std::string(kGameUsage) + platform::kUsage;
+  hooks.firstScene = "Splash";
   hooks.windowLoop = platform::runWindowed;
+
+  GameOptions game;
+  std::string error;
+  const auto options = platform::parseOptions(args, error, gameOptions(game));
+  if (!options) {
+    std::fprintf(stderr, "crowdrun: %s; %s\n", error.c_str(), hooks.usage.c_str());
+    return 2;
+  }
   game::Autoplay autoplay;
-  if (std::find(args.begin(), args.end(), "--autoplay") != args.end()) game::attachAutoplay(hooks, autoplay, std::cout);
-  return platform::runApp(args, hooks);
+  if (game.autoplay) game::attachAutoplay(hooks, autoplay, std::cout, game.levels);
+  return platform::runApp(*options, hooks);
 }

@@ -231,14 +231,13 @@ void Autoplay::recordLevelEnd(bool complete) {
   ++pendingEnds_;
 }
 
-void attachAutoplay(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& out) {
-  auto levels = std::make_shared<int>(0);
-  hooks.setup = [levels](platform::World&, const platform::AppOptions& options) { *levels = options.levels; };
+void attachAutoplay(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& out, int levels) {
+  hooks.drivesInput = true;
   hooks.beforeFrame = [&autoplay, &out](platform::World& world) {
     autoplay.beforeFrame(world);
     if (autoplay.levelEnded()) out << autoplay.lastLevelLine() << std::endl;
   };
-  hooks.finished = [&autoplay, levels] { return *levels > 0 && autoplay.levelsEnded() >= *levels; };
+  hooks.finished = [&autoplay, levels] { return levels > 0 && autoplay.levelsEnded() >= levels; };
 }
 
 }  // namespace game

@@ -65,7 +65,7 @@ class Autoplay {
 };
 
 // Drives the program with the autoplay: prints each level line to out and ends the run after
-// the --levels count of level ends. Both must outlive the run.
-void attachAutoplay(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& out);
+// `levels` level ends (0: no limit). autoplay and out must outlive the run.
+void attachAutoplay(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& out, int levels);
 
 }  // namespace game

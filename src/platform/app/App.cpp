@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
+#include "platform/data/Assets.h"
 #include "platform/data/Content.h"
 #include "platform/store/Store.h"
 
@@ -16,14 +17,6 @@ namespace platform {
 
 namespace {
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
-
-std::string firstScene(const Content& content) {
-  for (const char* name : {"Splash", "Main"}) {
-    const auto scenes = content.sceneNames();
-    if (std::find(scenes.begin(), scenes.end(), name) != scenes.end()) return name;
-  }
-  return "";
-}
 
 int controlLoop(World& world, Store& store, const AppHooks& hooks) {
   Control control(world, store, kHeadlessFrame);
@@ -48,16 +41,9 @@ int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks)
 }
 }  // namespace
 
-int runApp(const std::vector<std::string>& args, const AppHooks& hooks) {
-  std::string error;
-  auto parsed = parseOptions(args, error);
-  if (!parsed) {
-    std::fprintf(stderr, "crowdrun: %s; %s\n", error.c_str(), kUsage);
-    return 2;
-  }
-  AppOptions options = *parsed;
+int runApp(AppOptions options, const AppHooks& hooks) {
   if (!options.screenshot.empty() && !hooks.windowLoop) {
-    std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n", kUsage);
+    std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n", hooks.usage.c_str());
     return 2;
   }
 #ifdef __EMSCRIPTEN__
@@ -76,6 +62,7 @@ int runApp(const std::vector<std::string>& args, const AppHooks& hooks) {
   auto store = openStore(options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir));
   Services::setStore(store.get());
 
+  if (!options.contentDir.empty()) Assets::setContentOverride(options.contentDir);
   Content content(Content::defaultRoot());
   Content::setCurrent(&content);
   if (auto err = content.loadLayers(); !err.empty()) {
@@ -90,7 +77,7 @@ int runApp(const std::vector<std::string>& args, const AppHooks& hooks) {
     installEngineSystems(world, EngineOptions{!windowed, windowed && options.screenshot.empty()});
     content.attachTo(world);
     if (hooks.setup) hooks.setup(world, options);
-    const std::string scene = options.scene.empty() ? firstScene(content) : options.scene;
+    const std::string scene = options.scene.empty() ? hooks.firstScene : options.scene;
     if (auto err = world.loadSceneNow(scene); !err.empty()) {
       // loadSceneNow has logged the one error line.
       code = 1;

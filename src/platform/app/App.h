@@ -10,17 +10,24 @@ namespace platform {
 
 // What the game and the window layer plug into the program.
 struct AppHooks {
-  // Once the world exists, before the first scene loads (autoplay drivers and the like).
+  // The scene a run starts in when --scene does not name one.
+  std::string firstScene;
+  // The whole usage line, the game's options and kUsage, for errors found after parsing.
+  std::string usage;
+  // The game feeds the input itself (a bot); the window's pointer and keys are not attached.
+  bool drivesInput = false;
+  // Once the world exists, before the first scene loads (input drivers and the like).
   std::function<void(World&, const AppOptions&)> setup;
   // Before every frame.
   std::function<void(World&)> beforeFrame;
-  // True when the run should end (autoplay reached its level count).
+  // True when the run should end (the game has played what it was asked to).
   std::function<bool()> finished;
   // Runs the windowed loop; returns the exit code. Unset: the program runs headless.
   std::function<int(World&, const AppOptions&, const AppHooks&)> windowLoop;
 };
 
-// The whole program: options, store, content, world, then the control, headless or window loop.
-int runApp(const std::vector<std::string>& args, const AppHooks& hooks);
+// The whole program from its parsed options: store, content, world, then the control, headless
+// or window loop. Returns the exit code.
+int runApp(AppOptions options, const AppHooks& hooks);
 
 }  // namespace platform

@@ -20,7 +20,7 @@ class Control {
 
   // Answers one command; sets quit on "quit".
   std::string handle(const std::string& line, bool& quit);
-  // Called before each stepped frame (autoplay and the like).
+  // Called before each stepped frame (the game's input drivers and the like).
   std::function<void(World&)> beforeFrame;
 
   static std::vector<std::string> tokenize(const std::string& line, std::string& error);

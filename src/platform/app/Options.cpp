@@ -5,7 +5,7 @@
 namespace platform {
 
 const char* const kUsage =
-    "usage: crowdrun [--headless] [--autoplay] [--levels N] [--frames N] [--seed N] [--data-dir DIR] [--scene NAME] "
+    "[--headless] [--frames N] [--seed N] [--data-dir DIR] [--content DIR] [--scene NAME] "
     "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control]";
 
 namespace {
@@ -17,7 +17,8 @@ bool parseNumber(const std::string& text, T& out, T min) {
 }
 }  // namespace
 
-std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error,
+                                       const GameOptionParser& game) {
   AppOptions o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -32,15 +33,10 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
     std::string v;
     if (a == "--headless") {
       o.headless = true;
-    } else if (a == "--autoplay") {
-      o.autoplay = true;
     } else if (a == "--control") {
       o.control = true;
     } else if (a == "--overlay") {
       o.overlay = true;
-    } else if (a == "--levels") {
-      if (!value(v)) return std::nullopt;
-      if (!parseNumber(v, o.levels, 1)) return error = "--levels expects a whole number of at least 1, got \"" + v + "\"", std::nullopt;
     } else if (a == "--frames") {
       if (!value(v)) return std::nullopt;
       if (!parseNumber(v, o.frames, int64_t(0))) return error = "--frames expects a whole number, got \"" + v + "\"", std::nullopt;
@@ -53,6 +49,9 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return std::nullopt;
       if (o.dataDir.empty()) return error = "--data-dir expects a folder", std::nullopt;
+    } else if (a == "--content") {
+      if (!value(o.contentDir)) return std::nullopt;
+      if (o.contentDir.empty()) return error = "--content expects a folder", std::nullopt;
     } else if (a == "--scene") {
       if (!value(o.scene)) return std::nullopt;
       if (o.scene.empty() || o.scene.find_first_of("/\\.") != std::string::npos) {
@@ -68,8 +67,10 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
           !parseNumber(v.substr(x + 1), o.windowHeight, 64)) {
         return error = "--window expects WIDTHxHEIGHT, got \"" + v + "\"", std::nullopt;
       }
-    } else {
-      error = "unknown option \"" + a + "\"";
+    } else if (!game || !game(args, i, error)) {
+      if (error.empty()) error = "unknown option \"" + a + "\"";
+      return std::nullopt;
+    } else if (!error.empty()) {
       return std::nullopt;
     }
   }

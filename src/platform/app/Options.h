@@ -1,21 +1,21 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// The command line of the game executable.
+// The engine's part of the command line; the game adds its own options through a parser.
 struct AppOptions {
   bool headless = false;
-  bool autoplay = false;
   bool control = false;
   bool overlay = false;
-  int levels = 0;                // stop after this many level ends (0: no limit)
   int64_t frames = -1;           // stop after this many frames (-1: no limit)
   uint64_t seed = 1;
   std::string dataDir;           // "" for the default user data folder
+  std::string contentDir;        // "" to let the asset locator find the content
   std::string scene;             // "" for the first scene of the chain
   std::string screenshot;        // PNG to write
   int64_t atFrame = 1;
@@ -23,9 +23,16 @@ struct AppOptions {
   int windowHeight = 1280;
 };
 
+// The engine's options, for the usage line the game prints after its program name and options.
 extern const char* const kUsage;
 
+// The game's options: called with an option the engine does not know at args[i]; takes it (and
+// its value, advancing i) and returns true, or returns false when it is not the game's either.
+// A bad value sets error (one line).
+using GameOptionParser = std::function<bool(const std::vector<std::string>& args, size_t& i, std::string& error)>;
+
 // Parses argv; on a wrong option or value returns nullopt and sets error to one line.
-std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error);
+std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error,
+                                       const GameOptionParser& game = {});
 
 }  // namespace platform

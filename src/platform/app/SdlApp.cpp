@@ -82,7 +82,7 @@ struct Loop {
 #ifdef __EMSCRIPTEN__
       // A real press takes the input back from the page's control commands.
       const bool press = e.type == SDL_FINGERDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_KEYDOWN;
-      if (press && !options.autoplay) world.input().setSource(&input);
+      if (press && !hooks.drivesInput) world.input().setSource(&input);
 #endif
     }
   }
@@ -185,8 +185,8 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   int code = 0;
   {
     Loop loop{world, options, hooks, *window, backend, renders, {}, {}, options.overlay, true, false, 0.0f};
-    // Autoplay drives the game through injected input; the window's own input would mask it.
-    if (!options.autoplay) world.input().setSource(&loop.input);
+    // A game that drives itself through injected input would be masked by the window's input.
+    if (!hooks.drivesInput) world.input().setSource(&loop.input);
 #ifdef __EMSCRIPTEN__
     attachWebBridge(world, hooks.beforeFrame, [&backend](bool on) { backend.drawing = on; });
 #endif

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/data/Assets.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -43,8 +44,7 @@ Content* Content::current() { return gContent; }
 void Content::setCurrent(Content* content) { gContent = content; }
 
 std::filesystem::path Content::defaultRoot() {
-  if (const char* env = std::getenv("CROWDRUN_CONTENT")) return env;
-  return std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content";
+  return Assets::contentRoot();
 }
 
 Content::Parsed Content::parseFile(const std::filesystem::path& file) const {

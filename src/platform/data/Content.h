@@ -19,6 +19,7 @@ class Content {
   // The content the running program uses (set by the app and the test harness).
   static Content* current();
   static void setCurrent(Content* content);
+  // Where the asset locator finds the content (Assets::contentRoot).
   static std::filesystem::path defaultRoot();
 
   const std::filesystem::path& root() const { return root_; }

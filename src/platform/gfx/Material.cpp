@@ -10,9 +10,11 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/Content.h"
 
 namespace platform {
 namespace {
+std::filesystem::path contentRoot() { return Content::current() ? Content::current()->root() : Content::defaultRoot(); }
 using nlohmann::json;
 
 glm::vec4 readColor(const json& value) {
@@ -112,7 +114,7 @@ int MaterialLibrary::add(Material material) {
 MaterialLibrary& MaterialLibrary::shared() {
   static MaterialLibrary library = [] {
     MaterialLibrary lib;
-    if (auto err = lib.loadFile(CROWDRUN_SOURCE_DIR "/content/materials.json"); !err.empty()) Log::error("render: " + err);
+    if (auto err = lib.loadFile((contentRoot() / "materials.json").string()); !err.empty()) Log::error("render: " + err);
     return lib;
   }();
   return library;
@@ -137,7 +139,7 @@ bool loadTextureImage(std::string_view name, Bitmap& out) {
       return false;
     }
   }
-  const std::string path = CROWDRUN_SOURCE_DIR "/content/textures/" + std::string(name) + ".png";
+  const std::string path = (contentRoot() / "textures" / (std::string(name) + ".png")).string();
   int channels = 0;
   stbi_uc* pixels = stbi_load(path.c_str(), &out.width, &out.height, &channels, 4);
   if (!pixels) {

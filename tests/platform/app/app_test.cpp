@@ -40,12 +40,35 @@ TEST_P(Options, AcceptsGoodValuesAndRejectsBadOnesWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Options,
     ::testing::Values(OptionCase{{"--headless", "--frames", "10", "--seed", "7", "--scene", "Main"}, true},
-                      OptionCase{{"--autoplay", "--levels", "4", "--data-dir", "/tmp/x"}, true},
+                      OptionCase{{"--data-dir", "/tmp/x", "--content", "/tmp/c"}, true},
                       OptionCase{{"--screenshot", "a.png", "--at-frame", "30", "--window", "360x640"}, true},
                       OptionCase{{"--frames", "-1"}, false}, OptionCase{{"--frames"}, false},
-                      OptionCase{{"--levels", "0"}, false}, OptionCase{{"--seed", "abc"}, false},
+                      OptionCase{{"--content"}, false}, OptionCase{{"--seed", "abc"}, false},
+                      OptionCase{{"--autoplay"}, false},
                       OptionCase{{"--window", "720"}, false}, OptionCase{{"--scene", "../etc/passwd"}, false},
                       OptionCase{{"--fly"}, false}));
+
+// Options the engine does not know go to the game's parser, which may take a value or refuse it.
+TEST(GameOptions, ReachTheGameParserInOrder) {
+  std::vector<std::string> seen;
+  const GameOptionParser game = [&seen](const std::vector<std::string>& args, size_t& i, std::string& error) {
+    if (args[i] == "--bot") return seen.push_back("bot"), true;
+    if (args[i] != "--rounds") return false;
+    if (++i >= args.size() || args[i] == "0") error = "--rounds expects a count";
+    seen.push_back("rounds " + (i < args.size() ? args[i] : std::string()));
+    return true;
+  };
+  std::string error;
+  const auto parsed = parseOptions({"--bot", "--seed", "3", "--rounds", "2"}, error, game);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->seed, 3u);
+  EXPECT_EQ(seen, (std::vector<std::string>{"bot", "rounds 2"}));
+  EXPECT_FALSE(parseOptions({"--rounds", "0"}, error, game));
+  EXPECT_EQ(error, "--rounds expects a count");
+  error.clear();
+  EXPECT_FALSE(parseOptions({"--fly"}, error, game));
+  EXPECT_EQ(error, "unknown option \"--fly\"");
+}
 
 class ControlTest : public ::testing::Test {
  protected:
