@@ -12,15 +12,17 @@ namespace {
 
 struct GameOptions {
   bool autoplay = false;
-  int levels = 0;  // stop after this many level ends (0: no limit)
+  bool x3 = false;  // the autoplay presses x3 on each level-complete screen
+  int levels = 0;   // stop after this many level ends (0: no limit)
 };
 
-constexpr const char* kGameUsage = "usage: crowdrun [--autoplay] [--levels N] ";
+constexpr const char* kGameUsage = "usage: crowdrun [--autoplay] [--x3] [--levels N] ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
 platform::GameOptionParser gameOptions(GameOptions& out) {
   return [&out](const std::vector<std::string>& args, size_t& i, std::string& error) {
     if (args[i] == "--autoplay") return out.autoplay = true;
+    if (args[i] == "--x3") return out.x3 = true;
     if (args[i] != "--levels") return false;
     if (i + 1 >= args.size()) return error = "--levels needs a value", true;
     const std::string& v = args[++i];
@@ -47,7 +49,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "crowdrun: %s; %s\n", error.c_str(), hooks.usage.c_str());
     return 2;
   }
+  if (game.x3 && !game.autoplay) {
+    std::fprintf(stderr, "crowdrun: --x3 needs --autoplay; %s\n", hooks.usage.c_str());
+    return 2;
+  }
   game::Autoplay autoplay;
+  autoplay.pressX3 = game.x3;
   if (game.autoplay) game::attachAutoplay(hooks, autoplay, std::cout, game.levels);
   return platform::runApp(*options, hooks);
 }

@@ -20,6 +20,7 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "squad/SquadController.h"
 #include "squad/SquadDetection.h"
@@ -46,8 +47,9 @@ int crowdAfter(const Bonus& bonus, int crowd) { return crowd + BonusUtils::GetRu
 void Autoplay::beforeFrame(platform::World& world) {
   if (world.sceneName() != scene_) onSceneChanged(world);
   if (++framesInScene_ < kSettleFrames) return;
+  if (waitForAd(world)) return;
   if (scene_ == "MainMenu") {
-    tapButton(world, "PressPlay");
+    if (!acceptConsent(world)) tapButton(world, "PressPlay");
     return;
   }
   if (scene_ != "Main") return;
@@ -82,6 +84,8 @@ void Autoplay::onSceneChanged(platform::World& world) {
   framesInScene_ = 0;
   giftFrames_ = 0;
   endSeenAt_ = -1.0;
+  x3PressedAt_ = -1.0;
+  x3Pressing_ = false;
   endRecorded_ = false;
   tapping_ = false;
   levelShown_ = 0;
@@ -111,14 +115,40 @@ std::optional<platform::Vec2> Autoplay::buttonCentre(platform::World& world, con
 
 void Autoplay::tapButton(platform::World& world, const char* method) {
   if (pointer_ == Pointer::Down) {
+    tapAt(world, pressAt_);
+    return;
+  }
+  if (auto centre = buttonCentre(world, method)) tapAt(world, *centre);
+}
+
+void Autoplay::tapAt(platform::World& world, platform::Vec2 at) {
+  if (pointer_ == Pointer::Down) {
     release(world);  // a tap's release, or the end of a slide before the tap
     tapping_ = false;
     return;
   }
-  if (auto centre = buttonCentre(world, method)) {
-    press(world, *centre);
-    tapping_ = true;
+  press(world, at);
+  tapping_ = true;
+}
+
+bool Autoplay::waitForAd(platform::World& world) {
+  if (!world.find("AdFullScreen")) return false;
+  if (pointer_ == Pointer::Down && !tapping_) release(world);  // a slide cut short by the ad
+  if (platform::GameObject* close = world.find("AdClose")) {
+    if (auto* rect = close->getComponent<platform::RectTransform>()) tapAt(world, rect->worldRect().center());
+  } else if (pointer_ == Pointer::Down) {
+    release(world);
+    tapping_ = false;
   }
+  return true;
+}
+
+bool Autoplay::acceptConsent(platform::World& world) {
+  auto* panel = world.find("GDPR");
+  auto* canvas = panel ? panel->getComponent<platform::Canvas>() : nullptr;
+  if (!canvas || !canvas->enabled() || panel->destroying()) return false;
+  tapButton(world, "ClosePanel");
+  return true;
 }
 
 void Autoplay::playRun(platform::World& world) {
@@ -214,6 +244,23 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
   const double now = world.time().time;
   if (endSeenAt_ < 0.0) endSeenAt_ = now;
   if (now - endSeenAt_ < kEndScreenSeconds) return;
+  auto* control = LevelCompleteControl::instance;
+  const bool x3Offered = complete && pressX3 && control && control->X3Coin_Btn && control->X3Coin_Btn->activeSelf();
+  if (x3Offered && x3PressedAt_ < 0.0) {
+    if (pointer_ == Pointer::Down) {
+      const bool ours = x3Pressing_;
+      release(world);
+      tapping_ = false;
+      x3Pressing_ = false;
+      if (ours) x3PressedAt_ = now;
+    } else if (auto centre = buttonCentre(world, "PressX3Coin_VideoAds")) {
+      press(world, *centre);
+      tapping_ = true;
+      x3Pressing_ = true;
+    }
+    return;
+  }
+  if (x3PressedAt_ >= 0.0 && now - x3PressedAt_ < kVideoStartSeconds) return;
   if (!endRecorded_) {
     recordLevelEnd(complete);
     endRecorded_ = true;
@@ -224,9 +271,15 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
 void Autoplay::recordLevelEnd(bool complete) {
   const int paid = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
   const int balance = platform::Services::store().getInt("COINS", 0);
+  std::string video;
+  if (complete && pressX3) {
+    const auto* button = LevelCompleteControl::instance ? LevelCompleteControl::instance->X3Coin_Btn : nullptr;
+    const bool tripled = button && !button->activeSelf();
+    video = ", with the video " + (tripled ? std::to_string(3 * paid) : std::string("none (no video)"));
+  }
   lastLine_ = "level " + std::to_string(levelShown_) + ": " + (complete ? "complete" : "game over") + ", runners " +
-              std::to_string(ConstanceGame::CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + ", balance " +
-              std::to_string(balance);
+              std::to_string(ConstanceGame::CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
+              ", balance " + std::to_string(balance);
   ++levelsEnded_;
   ++pendingEnds_;
 }

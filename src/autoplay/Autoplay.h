@@ -29,6 +29,11 @@ class Autoplay {
 
   // Seconds an end screen is watched before its button is pressed (reward, coin flight).
   static constexpr float kEndScreenSeconds = 2.5f;
+  // Seconds a pressed x3 button is given to bring up its video.
+  static constexpr float kVideoStartSeconds = 1.0f;
+
+  // On a level-complete screen, press x3 and watch the video before going on.
+  bool pressX3 = false;
 
  private:
   enum class Pointer { Up, Down };
@@ -46,6 +51,11 @@ class Autoplay {
   void press(platform::World& world, platform::Vec2 at);
   void release(platform::World& world);
   void recordLevelEnd(bool complete);
+  // A full-screen ad is up: closes it when it can be closed; true while it is up.
+  bool waitForAd(platform::World& world);
+  // Taps OK on the consent panel when it shows; true while it does.
+  bool acceptConsent(platform::World& world);
+  void tapAt(platform::World& world, platform::Vec2 at);
   static std::optional<platform::Vec2> buttonCentre(platform::World& world, const char* method);
 
   std::string scene_;
@@ -56,6 +66,8 @@ class Autoplay {
   int framesInScene_ = 0;
   int giftFrames_ = 0;
   double endSeenAt_ = -1.0;
+  double x3PressedAt_ = -1.0;
+  bool x3Pressing_ = false;
   bool endRecorded_ = false;
   int levelShown_ = 0;
   int levelsEnded_ = 0;

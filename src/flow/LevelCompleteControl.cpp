@@ -9,6 +9,7 @@
 #include "platform/data/Registry.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Text.h"
+#include "services/GoogleAdsController.h"
 #include "squad/Runner.h"
 
 namespace game {
@@ -37,10 +38,6 @@ PLATFORM_STATIC_RESET([] { LevelCompleteControl::instance = nullptr; });
 
 namespace {
 
-// The rewarded-video request of the x3 button. The ad controller that plays the video and
-// calls RewardX3Coin_VideoAds back is not part of the game yet; until then nothing happens.
-void showRewardedVideoForX3CoinNotAvailableYet() {}
-
 void setText(platform::Text* label, std::string text) {
   if (label) label->text = std::move(text);
 }
@@ -54,6 +51,11 @@ void addStoredCoins(int amount) {
 
 void LevelCompleteControl::onStart() {
   instance = this;
+  // One subscription for the screen, whichever control is the instance when the reward comes.
+  GoogleAdsController::onRewardX3Coin.remove(&instance);
+  GoogleAdsController::onRewardX3Coin.add(&instance, [] {
+    if (instance) instance->RewardX3Coin_VideoAds();
+  });
   const int bonus = ConstanceGame::CURRENT_PLAYER * kCoinsPerRunner;
   setText(Coins_Txt, "+ " + std::to_string(kBaseReward));
   setText(BonusCoin_Txt, "+" + std::to_string(bonus));
@@ -95,7 +97,12 @@ void LevelCompleteControl::EndCoinFlight() {
   timerFly = 0.0f;
 }
 
-void LevelCompleteControl::PressX3Coin_VideoAds() { showRewardedVideoForX3CoinNotAvailableYet(); }
+void LevelCompleteControl::PressX3Coin_VideoAds() {
+  GoogleAdsController* ads = GoogleAdsController::instance;
+  if (!ads) return;
+  ads->currentTYPEREWARDVIDEO = TYPEREWARDVIDEO::X3COIN;
+  ads->ShowRewardedAd();
+}
 
 void LevelCompleteControl::RewardX3Coin_VideoAds() {
   setText(TotalCoin_Txt, std::to_string(totalCoin * 3));

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/time/WallClock.h"
+
 namespace game {
 
 namespace {
@@ -63,7 +65,27 @@ LocalDateTime toLocalDateTime(std::time_t time) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-LocalDateTime localNow() { return toLocalDateTime(std::time(nullptr)); }
+LocalDateTime localNow() { return toLocalDateTime(platform::WallClock::Clock::to_time_t(platform::WallClock::now())); }
+
+namespace {
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+int64_t civilSeconds(const LocalDateTime& t) {
+  return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+}  // namespace
+
+double secondsBetween(const LocalDateTime& from, const LocalDateTime& to) {
+  return double(civilSeconds(to) - civilSeconds(from));
+}
 
 std::time_t toTimeT(const LocalDateTime& t) {
   std::tm tm{};

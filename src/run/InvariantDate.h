@@ -23,7 +23,10 @@ std::string formatInvariantDate(const LocalDateTime& t);
 // Parses exactly that pattern; anything else (or an impossible date) gives nullopt.
 std::optional<LocalDateTime> parseInvariantDate(std::string_view text);
 
+// Now on the injectable wall clock, in the device's time zone.
 LocalDateTime localNow();
+// Calendar seconds from `from` to `to`, as the clock faces read (no time-zone shifts).
+double secondsBetween(const LocalDateTime& from, const LocalDateTime& to);
 LocalDateTime toLocalDateTime(std::time_t t);
 // Seconds since the epoch of a local time (the device's time zone).
 std::time_t toTimeT(const LocalDateTime& t);

@@ -1,10 +1,17 @@
 #include "run/UIManager.h"
 
 #include "audio/AudioManager.h"
+#include <charconv>
+
+#include "platform/core/Log.h"
+#include "platform/core/Services.h"
+#include "platform/core/World.h"
+#include "platform/store/Store.h"
 #include "run/ConstanceGame.h"
+#include "run/InvariantDate.h"
 #include "run/PlayerPrefsManager.h"
 #include "run/Utils.h"
-#include "platform/core/World.h"
+#include "services/GoogleAdsController.h"
 #include "platform/data/Registry.h"
 #include "platform/ui/ScreenGroup.h"
 #include "platform/ui/Slider.h"
@@ -34,10 +41,29 @@ UIManager::OnRetryButtonPressed UIManager::onRetryButtonPressed;
 
 namespace {
 
-constexpr float kAdsPacingDelay = 2.0f;
+using game::GoogleAdsController;
 
-// The ad controller is not part of the game yet: hiding the banner is a call that does nothing.
-void hideBannerAd() {}
+constexpr float kAdsPacingDelay = 2.0f;
+constexpr double kAdsSpacingSeconds = 5.0;
+
+void hideBannerAd() {
+  if (GoogleAdsController::instance) GoogleAdsController::instance->HideBanner();
+}
+
+// An interstitial attempt: the banner comes up, then the interstitial if one is loaded.
+void showFullAds() {
+  GoogleAdsController* ads = GoogleAdsController::instance;
+  if (!ads) return;
+  ads->ShowBanner();
+  ads->ShowInterstitial();
+}
+
+// Whole seconds print without a fraction ("4", "-3600"), as the log has always shown them.
+std::string secondsText(double seconds) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds);
+  return ec == std::errc() ? std::string(buf, end) : std::to_string(seconds);
+}
 
 void playSound(void (AudioManager::*play)()) {
   if (AudioManager::instance) (AudioManager::instance->*play)();
@@ -161,8 +187,33 @@ void UIManager::UpdateCoins() {
   if (levelCompleteCoinsText) levelCompleteCoinsText->text = menuCoinsText->text;
 }
 
-// The interstitial pacing step; the ad services are not part of the game yet, so it does nothing.
-void UIManager::AdsControl() {}
+// At most one interstitial per kAdsSpacingSeconds of wall-clock time, remembered across
+// launches. A stored time that does not parse stops the pacing silently.
+void UIManager::AdsControl() {
+  using namespace game;
+  platform::Store& store = platform::Services::store();
+  const auto nowText = [] { return formatInvariantDate(localNow()); };
+  if (store.getInt(prefs::kCountShowAdsWin, 0) == 0) {
+    platform::Log::info("Show Full ads");
+    showFullAds();
+    store.setInt(prefs::kCountShowAdsWin, 1);
+    store.setString(prefs::kDateCheckAdsWin, nowText());
+    return;
+  }
+  const std::string stored = store.getString(prefs::kDateCheckAdsWin, "");
+  if (stored.empty()) return;
+  const auto last = parseInvariantDate(stored);
+  // Fractions of a second are dropped by a trip through the stored form.
+  const auto now = parseInvariantDate(nowText());
+  if (!last || !now) return;
+  const double elapsed = secondsBetween(*last, *now);
+  if (elapsed >= kAdsSpacingSeconds) {
+    platform::Log::info("Show Full ads win");
+    showFullAds();
+    store.setString(prefs::kDateCheckAdsWin, nowText());
+  }
+  platform::Log::info("Second show ads: " + secondsText(elapsed));
+}
 
 bool UIManager::IsGame() { return gameState == GameState::GAME; }
 bool UIManager::IsLevelComplete() { return gameState == GameState::LEVELCOMPLETE; }

@@ -39,6 +39,7 @@ class LevelZero : public GameSession {
 TEST_F(LevelZero, PlayedFromTheMenuToTheRewardScreen) {
   h.load("MainMenu");
   h.step();
+  ASSERT_TRUE(tap("ClosePanel")) << "a fresh store shows the consent panel over the menu";
   ASSERT_TRUE(tap("PressPlay"));
   ASSERT_TRUE(stepUntilScene("Loading"));
   ASSERT_TRUE(stepUntilScene("Main"));

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/ads/AdSystem.h"
+#include "platform/ads/LocalAdService.h"
 #include "platform/app/Control.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
@@ -70,11 +72,24 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     return 1;
   }
 
+  std::string adError;
+  auto adConfig = loadAdConfig(content.root() / "ads.json", adError);
+  if (!adConfig) {
+    Log::error(adError);
+    return 1;
+  }
+  // Without a player, full-screen ads end by themselves.
+  adConfig->autoClose = !windowed;
+  options.ads.applyTo(*adConfig);
+  LocalAdService ads(*adConfig);
+  Services::setAds(&ads);
+
   int code = 0;
   {
     World world;
     // A screenshot run plays no sound.
     installEngineSystems(world, EngineOptions{!windowed, windowed && options.screenshot.empty()});
+    world.addSystem<AdSystem>(world, ads);
     content.attachTo(world);
     if (hooks.setup) hooks.setup(world, options);
     const std::string scene = options.scene.empty() ? hooks.firstScene : options.scene;
@@ -90,6 +105,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     }
   }
   Content::setCurrent(nullptr);
+  Services::setAds(nullptr);
   Services::setStore(nullptr);
   return code;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/ads/AdSystem.h"
+#include "platform/ads/LocalAdService.h"
 #include "platform/core/Log.h"
 #include "platform/data/Registry.h"
 #include "platform/store/Store.h"
@@ -143,6 +145,7 @@ std::string Control::handle(const std::string& line, bool& quit) {
   if (cmd == "call") return call(args);
   if (cmd == "static") return staticField(args);
   if (cmd == "store") return storeCommand(args);
+  if (cmd == "ads") return adsCommand(args);
   if (cmd == "clock") return clockCommand(args);
   if (cmd == "log") {
     Json lines = Json::array();
@@ -297,6 +300,59 @@ std::string Control::staticField(const std::vector<std::string>& args) {
     if (auto err = e->set(parseValue(args[3])); !err.empty()) return fail(args[1] + "." + args[2] + ": " + err);
   }
   return ok({{"value", e->get()}});
+}
+
+namespace {
+const char* adStateName(AdState state) {
+  switch (state) {
+    case AdState::New:
+      return "new";
+    case AdState::Loading:
+      return "loading";
+    case AdState::Loaded:
+      return "loaded";
+    case AdState::FailedToLoad:
+      return "failed to load";
+    case AdState::Showing:
+      return "showing";
+    case AdState::Closed:
+      return "closed";
+  }
+  return "";
+}
+}  // namespace
+
+std::string Control::adsCommand(const std::vector<std::string>& args) {
+  auto* system = world_.system<AdSystem>();
+  if (!system) return fail("no ad service in this run");
+  LocalAdService& ads = system->service();
+  if (args.size() == 2 && args[1] == "close") {
+    if (!ads.canClose()) return fail("no full-screen ad that can be closed now");
+    ads.closeFullScreen();
+    return ok();
+  }
+  if (args.size() != 1) return fail("usage: ads | ads close");
+  Json list = Json::array();
+  for (const auto& ad : ads.ads()) {
+    list.push_back({{"id", ad.id}, {"format", adFormatName(ad.format)}, {"unit", ad.adUnitId}, {"state", adStateName(ad.state)},
+                    {"personalised", ad.personalized}, {"hidden", ad.hidden}});
+  }
+  Json requests = Json::array();
+  for (const auto& r : ads.requests()) {
+    requests.push_back({{"format", adFormatName(r.format)}, {"unit", r.adUnitId}, {"personalised", r.personalized}, {"at", r.at}});
+  }
+  Json fullScreen = nullptr;
+  if (const auto* ad = ads.fullScreenAd()) {
+    fullScreen = {{"format", adFormatName(ad->format)}, {"secondsLeft", ads.secondsLeft()}, {"canClose", ads.canClose()},
+                  {"rewardEarned", ad->rewardEarned}};
+  }
+  const auto* banner = ads.visibleBanner();
+  return ok({{"initialized", ads.initialized()},
+             {"bannerVisible", banner != nullptr},
+             {"bannerHeightDp", banner ? Json(banner->size.height) : Json(nullptr)},
+             {"fullScreen", fullScreen},
+             {"ads", list},
+             {"requests", requests}});
 }
 
 std::string Control::clockCommand(const std::vector<std::string>& args) {

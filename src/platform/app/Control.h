@@ -12,6 +12,7 @@ class Store;
 //   step N | touch down|move|up X Y | key NAME | find NAME | find-type COMPONENT
 //   get PATH COMPONENT FIELD | set PATH COMPONENT FIELD VALUE | call PATH COMPONENT METHOD [ARG]
 //   static CLASS FIELD [VALUE] | store get KEY | store set KEY VALUE | log | hash | quit
+//   ads | ads close
 //   clock now | clock advance SECONDS | clock freeze UNIX_SECONDS | clock reset
 // Arguments with spaces are written in double quotes.
 class Control {
@@ -34,6 +35,7 @@ class Control {
   std::string call(const std::vector<std::string>& args);
   std::string staticField(const std::vector<std::string>& args);
   std::string storeCommand(const std::vector<std::string>& args);
+  std::string adsCommand(const std::vector<std::string>& args);
   std::string clockCommand(const std::vector<std::string>& args);
   GameObject* resolve(const std::string& path) const;
   Component* componentOn(GameObject& o, const std::string& type, std::string& error) const;

@@ -6,7 +6,7 @@ namespace platform {
 
 const char* const kUsage =
     "[--headless] [--frames N] [--seed N] [--data-dir DIR] [--content DIR] [--scene NAME] "
-    "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control]";
+    "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control] [--ads off|fill=F,latency=S,...]";
 
 namespace {
 template <class T>
@@ -60,6 +60,11 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return std::nullopt;
       if (o.screenshot.empty()) return error = "--screenshot expects a file", std::nullopt;
+    } else if (a == "--ads") {
+      if (!value(v)) return std::nullopt;
+      auto ads = AdOverrides::parse(v, error);
+      if (!ads) return std::nullopt;
+      o.ads = *ads;
     } else if (a == "--window") {
       if (!value(v)) return std::nullopt;
       const size_t x = v.find('x');

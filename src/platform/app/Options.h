@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/AdConfig.h"
+
 namespace platform {
 
 // The engine's part of the command line; the game adds its own options through a parser.
@@ -21,6 +23,7 @@ struct AppOptions {
   int64_t atFrame = 1;
   int windowWidth = 720;
   int windowHeight = 1280;
+  AdOverrides ads;               // --ads: "off" or key=value,...
 };
 
 // The engine's options, for the usage line the game prints after its program name and options.

@@ -6,6 +6,7 @@ namespace platform {
 
 namespace {
 Store* gStore = nullptr;
+AdClient* gAds = nullptr;
 }
 
 Store& Services::store() {
@@ -14,5 +15,7 @@ Store& Services::store() {
 }
 bool Services::hasStore() { return gStore != nullptr; }
 void Services::setStore(Store* store) { gStore = store; }
+AdClient* Services::ads() { return gAds; }
+void Services::setAds(AdClient* ads) { gAds = ads; }
 
 }  // namespace platform

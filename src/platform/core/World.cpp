@@ -20,6 +20,7 @@ World::World() {
 }
 
 World::~World() {
+  persistentRoots_.clear();
   clearScene();
   routines_.clear();
   systems_.clear();
@@ -315,9 +316,24 @@ void World::switchSceneIfDue() {
   loadSceneNow(name);
 }
 
+void World::dontDestroyOnLoad(GameObject* object) {
+  GameObject* root = object;
+  while (root->parent()) root = root->parent();
+  if (!survivesSceneLoads(*root)) persistentRoots_.push_back(root->id());
+}
+
+bool World::survivesSceneLoads(const GameObject& object) const {
+  const GameObject* root = &object;
+  while (root->parent()) root = root->parent();
+  return std::find(persistentRoots_.begin(), persistentRoots_.end(), root->id()) != persistentRoots_.end();
+}
+
 void World::clearScene() {
   for (auto& sys : systems_) sys->sceneUnloading(*this);
-  for (auto* root : std::vector<GameObject*>(roots_)) destroy(root);
+  std::erase_if(persistentRoots_, [this](uint64_t id) { return !slotOf_.contains(id); });
+  for (auto* root : std::vector<GameObject*>(roots_)) {
+    if (!survivesSceneLoads(*root)) destroy(root);
+  }
   flushDestroyed();
   delayedDestroys_.clear();
   compactSchedules();

@@ -130,6 +130,9 @@ class World {
   const std::string& sceneName() const { return sceneName_; }
   // Builds a scene now, replacing the current one (start-up, tests).
   std::string loadSceneNow(const std::string& name);
+  // Keeps the object's root (and its subtree) through scene loads; it goes only when destroyed.
+  void dontDestroyOnLoad(GameObject* object);
+  bool survivesSceneLoads(const GameObject& object) const;
   const std::string& lastSceneError() const { return lastSceneError_; }
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
@@ -186,6 +189,7 @@ class World {
   SceneBuilder sceneBuilder_;
   std::function<bool(const std::string&)> sceneExists_;
   bool refuseUnknownScene(const std::string& name) const;
+  std::vector<uint64_t> persistentRoots_;  // object ids
   std::string sceneName_;
   std::string pendingScene_;
   std::shared_ptr<AsyncSceneLoad> asyncLoad_;

@@ -56,6 +56,10 @@ std::string ValueCodec<TemplateRef>::load(TemplateRef& v, const Json& j, LoadCon
   return "";
 }
 
+namespace {
+constexpr std::string_view kSetActive = "SetActive";
+}  // namespace
+
 std::string loadBinding(MethodBinding& out, const Json& j, LoadContext* ctx) {
   if (!j.is_object() || !j.contains("target") || !j.contains("method") || !j["target"].is_string() || !j["method"].is_string()) {
     return typeMismatch("a binding {\"target\": path, \"method\": name}", j);
@@ -78,12 +82,21 @@ std::string loadBinding(MethodBinding& out, const Json& j, LoadContext* ctx) {
         return "";
       }
     }
+    if (componentName.empty() && slot->methodName == kSetActive) {
+      if (!slot->arg.is_boolean()) return "\"SetActive\" needs a boolean \"arg\"";
+      slot->activates = Ref<GameObject>(o);
+      return "";
+    }
     return "no operation \"" + slot->methodName + "\" on the components of \"" + slot->targetPath + "\"";
   });
   return "";
 }
 
 void MethodBinding::invoke() const {
+  if (GameObject* o = activates.get()) {
+    o->setActive(arg.get<bool>());
+    return;
+  }
   Component* c = target.get();
   if (!c || !method) return;
   method->call(*c, arg);

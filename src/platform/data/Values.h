@@ -48,10 +48,12 @@ struct TemplateRef {
   bool empty() const { return name.empty(); }
 };
 
-// A button or event binding: an operation of a component on the target object.
+// A button or event binding: an operation of a component on the target object, or
+// "SetActive" with a bool argument, which switches the target object itself on or off.
 struct MethodBinding {
   Ref<Component> target;
   const MethodInfo* method = nullptr;
+  Ref<GameObject> activates;  // set for a "SetActive" binding
   Json arg;
   std::string targetPath;
   std::string methodName;

@@ -86,6 +86,24 @@ TEST(Content, InstantiatedCopiesAreNamedCloneAndWhole) {
   EXPECT_EQ(copy->getComponent<TestMover>()->created, 1);
 }
 
+TEST(Content, ASetActiveBindingSwitchesItsTargetObjectOnAndOff) {
+  const auto dir = std::filesystem::temp_directory_path() / "crowdrun_content_set_active";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "scenes");
+  std::filesystem::copy_file(fixtureContent() / "layers.json", dir / "layers.json");
+  std::ofstream(dir / "scenes" / "Toggle.json") << R"({"objects": [
+    {"name": "Panel", "active": false},
+    {"name": "Open", "components": [{"type": "TestButton", "onClick": [{"target": "Panel", "method": "SetActive", "arg": true}]}]},
+    {"name": "Close", "components": [{"type": "TestButton", "onClick": [{"target": "Panel", "method": "SetActive", "arg": false}]}]}]})";
+  testing::Harness h(1, dir);
+  h.load("Toggle");
+  h.component<TestButton>("Open")->onClick.invoke();
+  ASSERT_NE(h.find("Panel"), nullptr);
+  EXPECT_TRUE(h.find("Panel")->activeSelf());
+  h.component<TestButton>("Close")->onClick.invoke();
+  EXPECT_EQ(h.find("Panel"), nullptr);
+}
+
 struct BadCase {
   const char* name;
   const char* text;
@@ -126,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "TestCounter.spawn: unknown template \"Ghost\""},
         BadCase{"UnknownMethod", R"({"objects": [{"name": "A", "components": [{"type": "TestButton", "onClick": [{"target": "A", "method": "Fly"}]}]}]})",
                 "Bad.json: A: TestButton.onClick: no operation \"Fly\""},
+        BadCase{"SetActiveWithoutABool", R"({"objects": [{"name": "A", "components": [{"type": "TestButton", "onClick": [{"target": "A", "method": "SetActive"}]}]}]})",
+                "Bad.json: A: TestButton.onClick: \"SetActive\" needs a boolean \"arg\""},
         BadCase{"UnknownEnum", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mode": "Warp"}]}]})",
                 "TestMover.mode: unknown value \"Warp\" (expected one of: Slow, Fast)"},
         BadCase{"UnknownLayer", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mask": ["Sky"]}]}]})",

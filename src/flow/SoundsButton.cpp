@@ -1,0 +1,86 @@
+#include "flow/SoundsButton.h"
+
+#include <algorithm>
+
+#include "run/PlayerPrefsManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/ui/Image.h"
+
+namespace Corvane {
+
+bool SoundsButton::state = true;
+
+bool SoundsButton::IsSoundOn() { return state; }
+
+void SoundsButton::onCreated() {
+  state = PlayerPrefsManager::GetSoundState() == 0;
+  if (state) TurnSoundOn();
+  else TurnSoundOff();
+}
+
+void SoundsButton::TurnSoundOn() {
+  SetSounds(1);
+  state = true;
+  restartFade();
+}
+
+void SoundsButton::TurnSoundOff() {
+  SetSounds(0);
+  state = false;
+  restartFade();
+}
+
+void SoundsButton::SwitchSoundState() {
+  if (state) TurnSoundOff();
+  else TurnSoundOn();
+  SaveState();
+}
+
+void SoundsButton::SaveState() { PlayerPrefsManager::SetSoundState(state ? 0 : 1); }
+
+void SoundsButton::SetSounds(int volume) {
+  if (!soundsParent) return;
+  for (platform::GameObject* child : soundsParent->children()) {
+    if (auto* source = child->getComponent<platform::AudioSource>()) source->setVolume(float(volume));
+  }
+}
+
+void SoundsButton::restartFade() {
+  if (fade_) stopRoutine(fade_);
+  fade_ = 0;
+  // A routine cannot run on an inactive object; the colour is then set at once.
+  if (!gameObject().activeInHierarchy()) {
+    if (image) image->color = state ? onColor : offColor;
+    return;
+  }
+  fade_ = startRoutine(fadeColor());
+}
+
+// Always from the full colour of the other state, even when a fade was cut short.
+platform::Routine SoundsButton::fadeColor() {
+  const platform::Vec4 from = state ? offColor : onColor;
+  const platform::Vec4 to = state ? onColor : offColor;
+  const float duration = kFadeSeconds;
+  for (float t = 0.0f; t < duration + world().time().deltaTime; t += world().time().deltaTime) {
+    if (image) image->color = glm::mix(from, to, std::min(t / duration, 1.0f));
+    co_await platform::NextFrame{};
+  }
+  fade_ = 0;
+}
+
+PLATFORM_REGISTER_COMPONENT(SoundsButton) {
+  t.field("soundsParent", &SoundsButton::soundsParent);
+  t.field("image", &SoundsButton::image);
+  t.field("soundOnSprite", &SoundsButton::soundOnSprite);
+  t.field("soundOffSprite", &SoundsButton::soundOffSprite);
+  t.field("onColor", &SoundsButton::onColor);
+  t.field("offColor", &SoundsButton::offColor);
+  t.method("SwitchSoundState", &SoundsButton::SwitchSoundState);
+}
+
+PLATFORM_STATIC_FIELD(SoundsButton, state);
+PLATFORM_STATIC_RESET([] { SoundsButton::state = true; });
+
+}  // namespace Corvane

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/time/Routine.h"
+
+namespace platform {
+class Image;
+}
+
+namespace Corvane {
+
+// The sound on/off switch: sets the volume of every audio source directly under
+// soundsParent, fades its image to the state's colour and keeps the choice in the store.
+class SoundsButton : public platform::Component {
+ public:
+  static constexpr float kFadeSeconds = 0.3f;
+
+  platform::GameObject* soundsParent = nullptr;
+  static bool state;
+  platform::Image* image = nullptr;
+  std::string soundOnSprite;
+  std::string soundOffSprite;
+  platform::Vec4 onColor{1.0f};
+  platform::Vec4 offColor{0.5f, 0.5f, 0.5f, 1.0f};
+
+  void SwitchSoundState();
+  static bool IsSoundOn();
+
+  void onCreated() override;
+
+ private:
+  void TurnSoundOn();
+  void TurnSoundOff();
+  void SaveState();
+  void SetSounds(int volume);
+  void restartFade();
+  platform::Routine fadeColor();
+
+  uint64_t fade_ = 0;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,126 @@
+#include "platform/ads/AdConfig.h"
+
+#include <charconv>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+namespace {
+
+using Json = nlohmann::json;
+
+bool parseFloat(const std::string& text, float& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+std::string checkRanges(const AdConfig& c) {
+  const auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
+  if (!unit(c.fillRate)) return "fillRate must be within 0..1";
+  if (!unit(c.failureRate)) return "failureRate must be within 0..1";
+  if (!(c.loadLatency >= 0.0f)) return "loadLatency must not be negative";
+  if (!(c.interstitialSeconds > 0.0f)) return "interstitialSeconds must be positive";
+  if (!(c.rewardedSeconds > 0.0f)) return "rewardedSeconds must be positive";
+  return "";
+}
+
+}  // namespace
+
+std::optional<AdOverrides> AdOverrides::parse(const std::string& text, std::string& error) {
+  AdOverrides o;
+  if (text == "off") {
+    o.off = true;
+    return o;
+  }
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = text.find(',', start);
+    const std::string pair = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    start = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    const size_t eq = pair.find('=');
+    const std::string key = pair.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1);
+    float f = 0.0f;
+    const bool number = parseFloat(value, f);
+    const bool fraction = number && f >= 0.0f && f <= 1.0f;
+    if (key == "fill" && fraction) {
+      o.fillRate = f;
+    } else if (key == "failure" && fraction) {
+      o.failureRate = f;
+    } else if (key == "latency" && number && f >= 0.0f) {
+      o.loadLatency = f;
+    } else if (key == "interstitial" && number && f > 0.0f) {
+      o.interstitialSeconds = f;
+    } else if (key == "rewarded" && number && f > 0.0f) {
+      o.rewardedSeconds = f;
+    } else if (key == "autoclose" && (value == "0" || value == "1")) {
+      o.autoClose = value == "1";
+    } else if (key == "seed" && !value.empty()) {
+      uint64_t seed = 0;
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+      if (ec != std::errc() || ptr != value.data() + value.size()) return error = "--ads seed expects a whole number, got \"" + value + "\"", std::nullopt;
+      o.seed = seed;
+    } else {
+      error = "--ads expects off or fill=0..1,failure=0..1,latency=S,interstitial=S,rewarded=S,seed=N,autoclose=0|1; got \"" + pair + "\"";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+void AdOverrides::applyTo(AdConfig& c) const {
+  if (off) c.fillRate = 0.0f;
+  if (fillRate) c.fillRate = *fillRate;
+  if (failureRate) c.failureRate = *failureRate;
+  if (loadLatency) c.loadLatency = *loadLatency;
+  if (interstitialSeconds) c.interstitialSeconds = *interstitialSeconds;
+  if (rewardedSeconds) c.rewardedSeconds = *rewardedSeconds;
+  if (seed) c.seed = *seed;
+  if (autoClose) c.autoClose = *autoClose;
+}
+
+std::optional<AdConfig> loadAdConfig(const std::filesystem::path& file, std::string& error) {
+  AdConfig c;
+  std::ifstream in(file);
+  if (!in) return c;
+  const std::string where = file.string() + ": ";
+  Json j;
+  try {
+    j = Json::parse(in);
+  } catch (const Json::parse_error& e) {
+    error = where + e.what();
+    return std::nullopt;
+  }
+  if (!j.is_object()) return error = where + "expected an object", std::nullopt;
+  for (const auto& [key, value] : j.items()) {
+    const auto text = [&](std::string& out) {
+      if (!value.is_string() || value.get<std::string>().empty()) return false;
+      out = value.get<std::string>();
+      return true;
+    };
+    const auto number = [&](float& out) {
+      if (!value.is_number()) return false;
+      out = value.get<float>();
+      return true;
+    };
+    bool good = false;
+    if (key == "bannerUnitId") good = text(c.bannerUnitId);
+    else if (key == "interstitialUnitId") good = text(c.interstitialUnitId);
+    else if (key == "rewardedUnitId") good = text(c.rewardedUnitId);
+    else if (key == "fillRate") good = number(c.fillRate);
+    else if (key == "failureRate") good = number(c.failureRate);
+    else if (key == "loadLatency") good = number(c.loadLatency);
+    else if (key == "interstitialSeconds") good = number(c.interstitialSeconds);
+    else if (key == "rewardedSeconds") good = number(c.rewardedSeconds);
+    else if (key == "seed") good = value.is_number_unsigned() && (c.seed = value.get<uint64_t>(), true);
+    else if (key == "autoClose") good = value.is_boolean() && (c.autoClose = value.get<bool>(), true);
+    else return error = where + "unknown key \"" + key + "\"", std::nullopt;
+    if (!good) return error = where + key + ": wrong type or empty value " + value.dump(), std::nullopt;
+  }
+  if (auto problem = checkRanges(c); !problem.empty()) return error = where + problem, std::nullopt;
+  return c;
+}
+
+}  // namespace platform

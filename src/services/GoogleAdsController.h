@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+
+#include "platform/ads/Ads.h"
+#include "platform/core/Component.h"
+#include "platform/core/Delegate.h"
+
+namespace game {
+
+enum class TYPEREWARDVIDEO { NONE = 0, X3COIN = 1 };
+
+// The game's one gateway to the advertising network: starts the client once, keeps a hidden
+// banner, an interstitial and a rewarded video loaded, shows them when asked, loads a fresh
+// full-screen ad after each close (a failed load is not retried) and pays earned rewards.
+// Its object survives scene loads.
+class GoogleAdsController : public platform::Component {
+ public:
+  static GoogleAdsController* instance;
+  // Raised when a video asked for the tripled level reward was watched to the end; the
+  // level-complete screen pays it.
+  static platform::Delegate<> onRewardX3Coin;
+
+  std::shared_ptr<platform::BannerView> bannerView;
+  std::shared_ptr<platform::InterstitialAd> interstitial;
+  std::shared_ptr<platform::RewardedAd> rewardedAd;
+  TYPEREWARDVIDEO currentTYPEREWARDVIDEO = TYPEREWARDVIDEO::NONE;
+
+  void RequestBanner();
+  void ShowBanner();
+  void HideBanner();
+  void DestroyBannerAd();
+  void RequestInterstitial();
+  void ShowInterstitial();
+  void DestroyInterstitialAd();
+  void CreateAndLoadRewardedAd();
+  void ShowRewardedAd();
+
+  void HandleOnAdClosed();
+  void HandleRewardedAdClosed();
+  void HandleUserEarnedReward(const platform::Reward& reward);
+
+  // Whether the next request asks for personalised ads (the player accepted the consent panel).
+  bool PersonalizedAds() const;
+
+  void onCreated() override;
+  void onDestroyed() override;
+
+ private:
+  void HandleInitCompleteAction(const platform::InitializationStatus& status);
+  platform::AdRequest createAdRequest() const;
+
+  platform::AdClient* client_ = nullptr;
+};
+
+}  // namespace game

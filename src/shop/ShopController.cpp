@@ -1,0 +1,172 @@
+#include "shop/ShopController.h"
+
+#include "run/PlayerPrefsManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/gfx/MeshRenderer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kSelected = "SELECTED";
+constexpr const char* kSelect = "SELECT";
+constexpr const char* kUnlockLevel = "UNLOCK LEVEL ";
+
+int coins() { return Corvane::PlayerPrefsManager::GetCoins(); }
+
+void showLabel(platform::GameObject* label, const std::string& text) {
+  if (!label) return;
+  label->setActive(true);
+  if (auto* t = label->getComponent<platform::Text>()) t->text = text;
+}
+
+void tint(platform::Image* frame, const platform::Vec4& color) {
+  if (frame) frame->color = color;
+}
+
+bool inRange(int index, size_t size) { return index >= 0 && size_t(index) < size; }
+
+}  // namespace
+
+void ShopController::onStart() {
+  ShowCoins();
+  UnlockPetsByLevel(Corvane::PlayerPrefsManager::GetLevel() + 1);
+  ShowPetByIndex(prefs::GetIndexPet());
+  ShowPlayerByIndex(prefs::GetIndexPlayer());
+}
+
+void ShopController::ShowCoins() {
+  if (Coin_Txt) Coin_Txt->text = std::to_string(coins());
+}
+
+// Cumulative: reaching a threshold also opens every pet below it.
+void ShopController::UnlockPetsByLevel(int shownLevel) {
+  for (int pet = kPets - 1; pet >= 1; --pet) {
+    if (shownLevel >= listLevelUnlockPet[size_t(pet)]) prefs::SetUnlockedPet(pet, 1);
+  }
+}
+
+void ShopController::ShowPetByIndex(int index) {
+  for (int i = 0; i < kPets; ++i) listUnlockPets[size_t(i)] = prefs::GetUnlockedPet(i);
+  for (size_t i = 0; i < listPets.size(); ++i) {
+    if (listPets[i]) listPets[i]->setActive(int(i) == index);
+    std::string text;
+    platform::Vec4 color;
+    if (int(i) == prefs::GetIndexPet()) {
+      text = kSelected;
+      color = colorSelected;
+    } else if (listUnlockPets[i] != 0) {
+      text = kSelect;
+      color = colorSelect;
+    } else {
+      text = kUnlockLevel + std::to_string(listLevelUnlockPet[i]);
+      color = colorNormal;
+    }
+    showLabel(listTextSelectedPets[i], text);
+    tint(listImageFramePets[i], color);
+  }
+}
+
+void ShopController::ShowPlayerByIndex(int index) {
+  for (int i = 0; i < kSkins; ++i) listUnlockPlayers[size_t(i)] = prefs::GetUnlockedPlayer(i);
+  if (skinnedPlayer && inRange(index, listMaterialPlayers.size())) {
+    skinnedPlayer->setMaterial(listMaterialPlayers[size_t(index)]);
+  }
+  for (size_t i = 0; i < listUnlockPlayers.size(); ++i) {
+    platform::GameObject* label = listTextSelectedPlayers[i];
+    platform::GameObject* buy = listButtonBuyPlayers[i];
+    const bool selected = int(i) == prefs::GetIndexPlayer();
+    const bool owned = listUnlockPlayers[i] != 0;
+    if (selected || owned) {
+      showLabel(label, selected ? kSelected : kSelect);
+      if (buy) buy->setActive(false);
+      tint(listImageFramePlayers[i], selected ? colorSelected : colorSelect);
+    } else {
+      if (label) label->setActive(false);
+      if (buy) buy->setActive(true);
+      if (listTxtPricePlayers[i]) listTxtPricePlayers[i]->text = std::to_string(priceUnlockPlayer[i]);
+      tint(listImageFramePlayers[i], colorNormal);
+    }
+  }
+}
+
+void ShopController::PressChoosePlayerByIndex(int index) {
+  if (!inRange(index, size_t(kSkins))) return;
+  ShowPlayerByIndex(index);
+  if (listUnlockPlayers[size_t(index)] != 1) return;
+  prefs::SetIndexPlayer(index);
+  ShowPlayerByIndex(index);
+}
+
+void ShopController::PressChoosePetByIndex(int index) {
+  if (!inRange(index, listPets.size())) return;
+  ShowPetByIndex(index);
+  if (listUnlockPets[size_t(index)] != 1) return;
+  prefs::SetIndexPet(index);
+  ShowPetByIndex(index);
+}
+
+void ShopController::PressBuyPlayerByIndex(int index) {
+  if (!inRange(index, size_t(kSkins))) return;
+  const int price = priceUnlockPlayer[size_t(index)];
+  if (coins() < price) return;
+  Corvane::PlayerPrefsManager::SaveCoins(coins() - price);
+  ShowCoins();
+  prefs::SetIndexPlayer(index);
+  prefs::SetUnlockedPlayer(index, 1);
+  ShowPlayerByIndex(index);
+}
+
+void ShopController::PressBuyPetByIndex(int index) {
+  if (!inRange(index, listPets.size())) return;
+  prefs::SetIndexPet(index);
+  prefs::SetUnlockedPet(index, 1);
+  ShowPetByIndex(index);
+}
+
+void ShopController::PressBack() { world().loadScene("MainMenu"); }
+
+PLATFORM_REGISTER_COMPONENT(ShopController) {
+  t.field("listPets", &ShopController::listPets);
+  t.field("colorSelected", &ShopController::colorSelected);
+  t.field("colorSelect", &ShopController::colorSelect);
+  t.field("colorNormal", &ShopController::colorNormal);
+  t.field("listTextSelectedPets", &ShopController::listTextSelectedPets);
+  t.field("listImageFramePets", &ShopController::listImageFramePets);
+  t.field("listUnlockPets", &ShopController::listUnlockPets);
+  t.field("listLevelUnlockPet", &ShopController::listLevelUnlockPet);
+  t.field("listTextSelectedPlayers", &ShopController::listTextSelectedPlayers);
+  t.field("listImageFramePlayers", &ShopController::listImageFramePlayers);
+  t.field("listButtonBuyPlayers", &ShopController::listButtonBuyPlayers);
+  t.field("listTxtPricePlayers", &ShopController::listTxtPricePlayers);
+  t.field("listUnlockPlayers", &ShopController::listUnlockPlayers);
+  t.field("priceUnlockPlayer", &ShopController::priceUnlockPlayer);
+  t.field("skinnedPlayer", &ShopController::skinnedPlayer);
+  t.field("listMaterialPlayers", &ShopController::listMaterialPlayers);
+  t.field("Coin_Txt", &ShopController::Coin_Txt);
+  t.method("PressChoosePlayerByIndex", &ShopController::PressChoosePlayerByIndex);
+  t.method("PressChoosePetByIndex", &ShopController::PressChoosePetByIndex);
+  t.method("PressBuyPlayerByIndex", &ShopController::PressBuyPlayerByIndex);
+  t.method("PressBuyPetByIndex", &ShopController::PressBuyPetByIndex);
+  t.method("PressBack", &ShopController::PressBack);
+  t.check([](const ShopController& s) -> std::string {
+    const size_t skins = ShopController::kSkins;
+    if (s.listTextSelectedPlayers.size() != skins || s.listImageFramePlayers.size() != skins ||
+        s.listButtonBuyPlayers.size() != skins || s.listTxtPricePlayers.size() != skins ||
+        s.listMaterialPlayers.size() != skins)
+      return "the skin lists (labels, frames, buy buttons, prices, materials) need 5 entries each";
+    if (s.listPets.size() > size_t(ShopController::kPets)) return "at most 5 pets";
+    if (s.listTextSelectedPets.size() < s.listPets.size() || s.listImageFramePets.size() < s.listPets.size())
+      return "every pet needs a label and a frame";
+    if (s.listUnlockPets.size() != size_t(ShopController::kPets) || s.listLevelUnlockPet.size() != size_t(ShopController::kPets) ||
+        s.listUnlockPlayers.size() != skins || s.priceUnlockPlayer.size() != skins)
+      return "the unlock, level and price tables hold 5 entries";
+    return "";
+  });
+}
+
+}  // namespace game
