@@ -32,7 +32,10 @@ add_library(crowdrun_deps INTERFACE)
 target_include_directories(crowdrun_deps BEFORE INTERFACE "${CMAKE_SOURCE_DIR}/src/platform/time/compat")
 target_include_directories(crowdrun_deps SYSTEM INTERFACE
   "${host_include}" "${P}/include" "${P}/include/bullet" "${P}/include/imgui")
-target_compile_options(crowdrun_deps INTERFACE -Wno-deprecated-experimental-coroutine)
+# Bad data (a parse error, a broken store) is reported by exceptions the code catches: emscripten
+# leaves catching off unless asked.
+target_compile_options(crowdrun_deps INTERFACE -Wno-deprecated-experimental-coroutine -fexceptions)
+target_link_options(crowdrun_deps INTERFACE -fexceptions)
 target_link_libraries(crowdrun_deps INTERFACE
   "${P}/lib/libimgui.a" "${P}/lib/libSDL2.a" "${P}/lib/libBulletCollision.a" "${P}/lib/libLinearMath.a"
   "${P}/lib/libsqlite3.a" crowdrun_stb)

@@ -85,6 +85,7 @@ void Autoplay::onSceneChanged(platform::World& world) {
   giftFrames_ = 0;
   endSeenAt_ = -1.0;
   x3PressedAt_ = -1.0;
+  adSeenAt_ = -1.0;
   x3Pressing_ = false;
   endRecorded_ = false;
   tapping_ = false;
@@ -132,7 +133,16 @@ void Autoplay::tapAt(platform::World& world, platform::Vec2 at) {
 }
 
 bool Autoplay::waitForAd(platform::World& world) {
-  if (!world.find("AdFullScreen")) return false;
+  const double now = world.time().time;
+  if (!world.find("AdFullScreen")) {
+    const bool lingering = adSeenAt_ >= 0.0 && now - adSeenAt_ < kAfterAdSeconds;
+    if (lingering && pointer_ == Pointer::Down) {
+      release(world);
+      tapping_ = false;
+    }
+    return lingering;
+  }
+  adSeenAt_ = now;
   if (pointer_ == Pointer::Down && !tapping_) release(world);  // a slide cut short by the ad
   if (platform::GameObject* close = world.find("AdClose")) {
     if (auto* rect = close->getComponent<platform::RectTransform>()) tapAt(world, rect->worldRect().center());

@@ -29,6 +29,8 @@ class Autoplay {
 
   // Seconds an end screen is watched before its button is pressed (reward, coin flight).
   static constexpr float kEndScreenSeconds = 2.5f;
+  // Seconds the screen under a closed full-screen ad is looked at before going on.
+  static constexpr float kAfterAdSeconds = 1.0f;
   // Seconds a pressed x3 button is given to bring up its video.
   static constexpr float kVideoStartSeconds = 1.0f;
 
@@ -67,6 +69,7 @@ class Autoplay {
   int giftFrames_ = 0;
   double endSeenAt_ = -1.0;
   double x3PressedAt_ = -1.0;
+  double adSeenAt_ = -1.0;
   bool x3Pressing_ = false;
   bool endRecorded_ = false;
   int levelShown_ = 0;

@@ -29,12 +29,16 @@ std::string kindOf(const AdRequest& request) { return request.nonPersonalized() 
 }  // namespace
 
 LocalAdService::LocalAdService(AdConfig config) : config_(std::move(config)), rng_(config_.seed) {
+#ifndef __EMSCRIPTEN__
   worker_ = std::thread([this] { work(); });
+#endif
 }
 
 LocalAdService::~LocalAdService() {
   send(Command{Command::Stop});
+#ifndef __EMSCRIPTEN__
   worker_.join();
+#endif
   // Handles that outlive the service go quiet instead of calling into it.
   for (auto& [id, weak] : handles_) {
     if (auto handle = weak.lock()) detach(*handle);
@@ -232,7 +236,13 @@ void LocalAdService::update(double gameTime) {
   inbox_.push_back(tick);
   const uint64_t ticket = ++sentTicks_;
   wake_.notify_one();
+#ifdef __EMSCRIPTEN__
+  (void)ticket;
+  lock.unlock();
+  drainInbox();
+#else
   answered_.wait(lock, [&] { return answeredTicks_ >= ticket; });
+#endif
 }
 
 void LocalAdService::send(Command command) {
@@ -241,6 +251,22 @@ void LocalAdService::send(Command command) {
   sentSinceTick_ = true;
   wake_.notify_one();
 }
+
+#ifdef __EMSCRIPTEN__
+// The browser build has no threads: the worker's part runs on the caller's, in the same order.
+void LocalAdService::drainInbox() {
+  for (;;) {
+    Command c;
+    {
+      std::lock_guard lock(mutex_);
+      if (inbox_.empty()) return;
+      c = std::move(inbox_.front());
+      inbox_.pop_front();
+    }
+    if (!handle(c)) return;
+  }
+}
+#endif
 
 // The worker: takes commands in order, and at each tick answers what has come due by then.
 void LocalAdService::work() {
@@ -252,9 +278,15 @@ void LocalAdService::work() {
       c = std::move(inbox_.front());
       inbox_.pop_front();
     }
+    if (!handle(c)) return;
+  }
+}
+
+// One command; false on Stop.
+bool LocalAdService::handle(Command& c) {
     switch (c.kind) {
       case Command::Stop:
-        return;
+        return false;
       case Command::Init:
         inits_.push_back({c.time + config_.loadLatency, std::move(c.done)});
         break;
@@ -288,7 +320,7 @@ void LocalAdService::work() {
         break;
       }
     }
-  }
+    return true;
 }
 
 void LocalAdService::answerDue(double time) {

@@ -6,6 +6,10 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include "platform/app/Window.h"
+#include "platform/ui/ImmediateGui.h"
+
+#include <algorithm>
+#include <cstdio>
 #include "platform/gl/GlInfo.h"
 
 namespace platform {
@@ -31,10 +35,72 @@ bool Overlay::handle(const SDL_Event& event) {
   return (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) && io.WantCaptureMouse;
 }
 
-void Overlay::draw(const OverlayFigures& f) {
+namespace {
+// Each widget sits in its own borderless window at its rectangle, so clicks elsewhere still
+// reach the game.
+class ImGuiControls final : public ImmediateGui {
+ public:
+  void label(const GuiRect& rect, std::string_view text) override {
+    if (!begin(rect, false)) return end();
+    ImGui::SetCursorPosY(std::max(0.0f, (rect.height - ImGui::GetTextLineHeight()) * 0.5f));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    end();
+  }
+
+  bool horizontalSlider(const GuiRect& rect, float& value, float min, float max) override {
+    bool moved = false;
+    if (begin(rect, true)) {
+      ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                          ImVec2(4.0f, std::max(0.0f, (rect.height - ImGui::GetFontSize()) * 0.5f)));
+      ImGui::SetNextItemWidth(rect.width);
+      float shown = std::clamp(value, min, max);
+      if (ImGui::SliderFloat("##slider", &shown, min, max, "%.0f")) {
+        value = shown;
+        moved = true;
+      }
+      ImGui::PopStyleVar();
+    }
+    end();
+    return moved;
+  }
+
+ private:
+  bool begin(const GuiRect& rect, bool interactive) {
+    char id[24];
+    std::snprintf(id, sizeof(id), "##control%d", next_++);
+    ImGui::SetNextWindowPos(ImVec2(rect.x, rect.y), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(rect.width, rect.height), ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                             ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoMove;
+    if (!interactive) flags |= ImGuiWindowFlags_NoInputs;
+    return ImGui::Begin(id, nullptr, flags);
+  }
+  void end() {
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+  }
+
+  int next_ = 0;
+};
+}  // namespace
+
+void Overlay::draw(const OverlayFigures* figures, ImmediateGuiSystem* controls) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  if (controls) {
+    ImGuiControls gui;
+    controls->pass(gui);
+  }
+  if (!figures) {
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    return;
+  }
+  const OverlayFigures& f = *figures;
   ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_Always);
   ImGui::SetNextWindowBgAlpha(0.7f);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |

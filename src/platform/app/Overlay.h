@@ -8,6 +8,7 @@ union SDL_Event;
 namespace platform {
 
 class Window;
+class ImmediateGuiSystem;
 
 struct OverlayFigures {
   float fps = 0.0f;
@@ -20,8 +21,8 @@ struct OverlayFigures {
   size_t runners = 0;
 };
 
-// The debug overlay (Dear ImGui): frame figures in a corner window. Draws into whatever
-// framebuffer is bound.
+// The debug overlay (Dear ImGui): frame figures in a corner window, and the immediate-mode
+// pass of the world's developer controls. Draws into whatever framebuffer is bound.
 class Overlay {
  public:
   explicit Overlay(Window& window);
@@ -31,7 +32,8 @@ class Overlay {
 
   // True when the overlay wants the event (a click on its window).
   bool handle(const SDL_Event& event);
-  void draw(const OverlayFigures& figures);
+  // One ImGui frame: the figures when given, then a pass over the controls when given.
+  void draw(const OverlayFigures* figures, ImmediateGuiSystem* controls);
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/input/SdlInput.h"
+#include "platform/ui/ImmediateGui.h"
 
 namespace platform {
 namespace {
@@ -73,7 +74,7 @@ struct Loop {
   void pollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (overlay && showOverlay && overlay->handle(e)) continue;
+      if (overlay && (showOverlay || controls()) && overlay->handle(e)) continue;
       if (e.type == SDL_QUIT) quit = true;
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
@@ -87,9 +88,21 @@ struct Loop {
     }
   }
 
+  // The world's developer controls, while any component has some.
+  ImmediateGuiSystem* controls() const {
+    auto* gui = world.system<ImmediateGuiSystem>();
+    return gui && !gui->empty() ? gui : nullptr;
+  }
+
   void drawOverlay(float frameMs, float stepMs) {
-    if (!showOverlay) return;
+    ImmediateGuiSystem* gui = controls();
+    if (!showOverlay && !gui) return;
     if (!overlay) overlay.emplace(window);
+    if (!showOverlay) {
+      backend.gl().bindFrameTarget();
+      overlay->draw(nullptr, gui);
+      return;
+    }
     OverlayFigures f;
     f.fps = fps;
     f.frameMs = frameMs;
@@ -99,7 +112,7 @@ struct Loop {
     f.objects = world.objectCount();
     f.runners = renders.drawList().skinned.size();
     backend.gl().bindFrameTarget();
-    overlay->draw(f);
+    overlay->draw(&f, gui);
   }
 
   bool screenshotDue() const {

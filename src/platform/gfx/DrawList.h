@@ -44,6 +44,7 @@ struct PoseBlend {
   Clip to = Clip::Idle;
   float toPhase = 0.0f;
   float weight = 1.0f;
+  bool bindPose = false;  // unanimated: the clips are not sampled
 };
 
 struct SkinnedDraw {
@@ -75,6 +76,21 @@ struct TextDraw {
   glm::vec4 backing{0.0f};  // a pill behind the text; none while transparent
 };
 
+class GpuBuffer;
+
+// Copies of one sub-mesh, as many as the arguments buffer says, each placed by one float4 of
+// `positions` (xyz offset from the world origin, w scale; the shader reads it as
+// "positionBuffer"). Culled as a whole by `bounds` (world space).
+struct IndirectDraw {
+  int mesh = 0;
+  int subMesh = 0;
+  int material = 0;
+  glm::vec3 boundsCenter{0.0f};
+  glm::vec3 boundsSize{0.0f};
+  const GpuBuffer* positions = nullptr;
+  const GpuBuffer* arguments = nullptr;
+};
+
 // Everything one frame draws. Filled by the render system, consumed by a renderer; reused from
 // frame to frame so a steady frame allocates nothing.
 struct DrawList {
@@ -82,6 +98,7 @@ struct DrawList {
   Environment environment;
   std::vector<MeshDraw> meshes;
   std::vector<SkinnedDraw> skinned;
+  std::vector<IndirectDraw> indirect;
   std::vector<ParticleDraw> particles;
   std::vector<TextDraw> texts;
   UiBatch ui;
@@ -89,6 +106,7 @@ struct DrawList {
   void clear() {
     meshes.clear();
     skinned.clear();
+    indirect.clear();
     particles.clear();
     texts.clear();
   }

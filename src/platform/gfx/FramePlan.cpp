@@ -7,6 +7,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "platform/gfx/Frustum.h"
+#include "platform/gfx/GpuBuffer.h"
 
 namespace platform {
 namespace {
@@ -47,6 +48,7 @@ int FramePlanner::stateOf(int material) {
 void FramePlanner::plan(const DrawList& list, FramePlan& out) {
   out.instances.clear();
   out.batches.clear();
+  out.indirect.clear();
   out.palette.clear();
   out.paletteRows = 0;
   out.particles.clear();
@@ -54,6 +56,7 @@ void FramePlanner::plan(const DrawList& list, FramePlan& out) {
   out.stats = {};
   collect(list, out);
   emit(list, out);
+  collectIndirect(list, out);
   for (const ParticleDraw& p : list.particles)
     out.particles.push_back({glm::vec4(p.position, p.size), p.color, {p.rotation, float(p.shape), 0, 0}});
   layoutTexts(list, out);
@@ -117,8 +120,29 @@ void FramePlanner::emit(const DrawList& list, FramePlan& out) {
   }
 }
 
+void FramePlanner::collectIndirect(const DrawList& list, FramePlan& out) {
+  const Frustum frustum(list.camera.viewProjection());
+  for (uint32_t i = 0; i < list.indirect.size(); ++i) {
+    const IndirectDraw& d = list.indirect[i];
+    if (!d.arguments || !d.positions || d.arguments->sizeBytes() < 5 * sizeof(uint32_t)) continue;
+    const std::span<const uint32_t> args = d.arguments->elements<uint32_t>();
+    IndirectBatch b{i, args[0], args[1], args[2], int32_t(args[3])};
+    // Never read past the positions the buffer holds, whatever the arguments say.
+    b.instanceCount = uint32_t(std::min<size_t>(b.instanceCount, d.positions->count()));
+    if (b.indexCount == 0 || b.instanceCount == 0) continue;
+    const MeshData& mesh = meshes_.get(d.mesh);
+    if (uint64_t(b.firstIndex) + b.indexCount > mesh.indices.size()) continue;
+    if (!frustum.intersectsSphere(d.boundsCenter, glm::length(d.boundsSize) * 0.5f)) {
+      ++out.stats.culled;
+      continue;
+    }
+    out.indirect.push_back(b);
+  }
+}
+
 void FramePlanner::appendPalette(const MeshData& mesh, const PoseBlend& pose, FramePlan& out) {
-  const SkeletonPose posed = pose.weight >= 1.0f ? sampleClip(pose.to, pose.toPhase)
+  const SkeletonPose posed = pose.bindPose         ? SkeletonPose{}
+                             : pose.weight >= 1.0f ? sampleClip(pose.to, pose.toPhase)
                      : pose.weight <= 0.0f
                          ? sampleClip(pose.from, pose.fromPhase)
                          : blendPoses(sampleClip(pose.from, pose.fromPhase), sampleClip(pose.to, pose.toPhase), pose.weight);
@@ -187,6 +211,11 @@ void FramePlanner::countStats(const DrawList& list, FramePlan& out) {
   for (const DrawBatch& b : out.batches) {
     ++s.drawCalls;
     s.triangles += int64_t(meshes_.get(b.mesh).triangleCount()) * b.instanceCount;
+    s.instances += int(b.instanceCount);
+  }
+  for (const IndirectBatch& b : out.indirect) {
+    ++s.drawCalls;
+    s.triangles += int64_t(b.indexCount / 3) * b.instanceCount;
     s.instances += int(b.instanceCount);
   }
   s.particles = int(out.particles.size());

@@ -36,6 +36,16 @@ struct DrawBatch {
   bool skinned = false;
 };
 
+// An indirect draw that survived culling and has something to draw, with its arguments read
+// from the CPU copy of its arguments buffer.
+struct IndirectBatch {
+  uint32_t draw = 0;  // index into DrawList::indirect
+  uint32_t indexCount = 0;
+  uint32_t instanceCount = 0;
+  uint32_t firstIndex = 0;
+  int32_t baseVertex = 0;
+};
+
 struct ParticleInstance {
   glm::vec4 positionSize;
   glm::vec4 color;
@@ -55,6 +65,7 @@ struct FramePlan {
   std::vector<InstanceData> instances;
   std::vector<DrawBatch> batches;  // opaque, then blended ones from far to near
   size_t firstBlendedBatch = 0;
+  std::vector<IndirectBatch> indirect;  // drawn after the opaque batches
   // Three rows of an affine skin matrix per bone, kMaxBones bones per skinned instance.
   std::vector<glm::vec4> palette;
   int paletteRows = 0;
@@ -80,6 +91,7 @@ class FramePlanner {
   int stateOf(int material);
   void collect(const DrawList& list, FramePlan& out);
   void emit(const DrawList& list, FramePlan& out);
+  void collectIndirect(const DrawList& list, FramePlan& out);
   void appendPalette(const MeshData& mesh, const PoseBlend& pose, FramePlan& out);
   void layoutTexts(const DrawList& list, FramePlan& out);
   void appendBacking(const TextDraw& t, float left, float right, FramePlan& out);

@@ -1,5 +1,7 @@
 #include "platform/gfx/MeshData.h"
 
+#include <cassert>
+
 namespace platform {
 
 void MeshData::computeBounds() {
@@ -12,6 +14,12 @@ void MeshData::computeBounds() {
     bounds.min = glm::min(bounds.min, v.position);
     bounds.max = glm::max(bounds.max, v.position);
   }
+}
+
+SubMesh MeshData::subMesh(int index) const {
+  assert(index >= 0 && index < subMeshCount() && "sub-mesh index out of range");
+  if (subMeshes.empty()) return {0, uint32_t(indices.size()), 0};
+  return subMeshes[size_t(index)];
 }
 
 }  // namespace platform

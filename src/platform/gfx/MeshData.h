@@ -28,6 +28,13 @@ struct Bounds {
 
 struct Skeleton;
 
+// A range of a mesh's indices drawn with one material.
+struct SubMesh {
+  uint32_t indexStart = 0;
+  uint32_t indexCount = 0;
+  int32_t baseVertex = 0;
+};
+
 struct MeshData {
   std::string name;
   std::vector<Vertex> vertices;
@@ -35,8 +42,16 @@ struct MeshData {
   bool skinned = false;
   const Skeleton* skeleton = nullptr;  // set on skinned meshes; shared, never owned
   Bounds bounds;
+  // Empty: one sub-mesh covering every index.
+  std::vector<SubMesh> subMeshes;
+  // Model-to-bone matrices of a combined skinned mesh, one per skeleton bone; the skinning
+  // itself undoes the bind pose from the skeleton's joints.
+  std::vector<glm::mat4> bindPoses;
 
   size_t triangleCount() const { return indices.size() / 3; }
+  int subMeshCount() const { return subMeshes.empty() ? 1 : int(subMeshes.size()); }
+  // `index` must be in [0, subMeshCount()).
+  SubMesh subMesh(int index) const;
   void computeBounds();
 };
 

@@ -1,6 +1,7 @@
 #include "platform/gfx/MeshLibrary.h"
 
 #include <cassert>
+#include <string>
 
 #include "platform/gfx/Humanoid.h"
 #include "platform/gfx/MeshBuilder.h"
@@ -14,6 +15,7 @@ MeshLibrary::MeshLibrary() {
 }
 
 int MeshLibrary::find(std::string_view name) const {
+  if (name.empty()) return -1;  // released slots have no name
   for (size_t i = 0; i < meshes_.size(); ++i)
     if (meshes_[i].name == name) return int(i);
   return -1;
@@ -33,7 +35,29 @@ int MeshLibrary::add(MeshData mesh) {
   }
   meshes_.push_back(std::move(mesh));
   versions_.push_back(1);
+  runtime_.push_back(false);
   return int(meshes_.size() - 1);
+}
+
+int MeshLibrary::addRuntime(MeshData mesh) {
+  mesh.name += "#" + std::to_string(++runtimeSerial_);
+  if (freeSlots_.empty()) {
+    const int id = add(std::move(mesh));
+    runtime_[size_t(id)] = true;
+    return id;
+  }
+  const int id = freeSlots_.back();
+  freeSlots_.pop_back();
+  meshes_[size_t(id)] = std::move(mesh);
+  ++versions_[size_t(id)];
+  return id;
+}
+
+void MeshLibrary::release(int id) {
+  if (id < 0 || size_t(id) >= meshes_.size() || !runtime_[size_t(id)] || meshes_[size_t(id)].name.empty()) return;
+  meshes_[size_t(id)] = MeshData{};
+  ++versions_[size_t(id)];
+  freeSlots_.push_back(id);
 }
 
 unsigned MeshLibrary::version(int id) const { return versions_[size_t(id)]; }

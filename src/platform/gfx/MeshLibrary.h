@@ -20,11 +20,20 @@ class MeshLibrary {
   unsigned version(int id) const;
   size_t size() const { return meshes_.size(); }
 
+  // A mesh built at run time (a combined mesh) under a fresh name "<name>#<serial>"; its slot is
+  // reused after `release`, so scene after scene of combined meshes does not grow the library.
+  int addRuntime(MeshData mesh);
+  // Empties a runtime mesh's slot; built-in meshes are never released.
+  void release(int id);
+
   static MeshLibrary& shared();
 
  private:
   std::vector<MeshData> meshes_;
   std::vector<unsigned> versions_;
+  std::vector<bool> runtime_;
+  std::vector<int> freeSlots_;
+  unsigned runtimeSerial_ = 0;
 };
 
 }  // namespace platform

@@ -36,6 +36,18 @@ void Renderer::onDisable() {
   if (auto* system = world().system<RenderSystem>()) system->remove(this);
 }
 
+void Renderer::onDestroyed() {
+  MeshLibrary::shared().release(ownedMesh_);
+  ownedMesh_ = -1;
+}
+
+std::string Renderer::adoptMesh(MeshData data) {
+  MeshLibrary& library = MeshLibrary::shared();
+  library.release(ownedMesh_);
+  ownedMesh_ = library.addRuntime(std::move(data));
+  return library.get(ownedMesh_).name;
+}
+
 int MeshRenderer::meshId() const { return resolveMesh(mesh, resolvedMesh_, resolvedMeshId_); }
 
 int SkinnedMeshRenderer::meshId() const { return resolveMesh(mesh, resolvedMesh_, resolvedMeshId_); }
@@ -85,6 +97,7 @@ PLATFORM_REGISTER_COMPONENT(SkinnedMeshRenderer) {
   t.field("mesh", &SkinnedMeshRenderer::mesh);
   rendererFields(t);
   t.field("materials", &SkinnedMeshRenderer::materials);
+  t.field("bindPose", &SkinnedMeshRenderer::bindPose);
   t.method("SelectMaterial", &SkinnedMeshRenderer::selectMaterial);
   t.check([](const SkinnedMeshRenderer& r) { return checkMeshName(r.mesh, true); });
   t.check([](const SkinnedMeshRenderer& r) -> std::string {

@@ -5,6 +5,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
+#include "platform/gfx/MeshData.h"
 
 namespace platform {
 
@@ -23,8 +24,15 @@ class Renderer : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  void onDestroyed() override;
+
+ protected:
+  // Registers a mesh built at run time and returns its library name; the renderer owns it and
+  // releases it when given another one or when destroyed.
+  std::string adoptMesh(MeshData data);
 
  private:
+  int ownedMesh_ = -1;
   mutable std::string resolvedName_;
   mutable int resolvedId_ = -1;
 };
@@ -33,6 +41,8 @@ class MeshRenderer : public Renderer {
  public:
   std::string mesh = "Cube";  // a name of MeshLibrary
   int meshId() const;
+  // Draws `data` from now on (a combined mesh); the renderer owns it.
+  void setMesh(MeshData data) { mesh = adoptMesh(std::move(data)); }
 
  private:
   mutable std::string resolvedMesh_;
@@ -45,10 +55,15 @@ class SkinnedMeshRenderer : public Renderer {
  public:
   std::string mesh = "Humanoid";
   std::vector<std::string> materials;
+  // Drawn unanimated. A combined group shares one skeleton, and a pose would turn every figure
+  // about the first one's joints.
+  bool bindPose = false;
 
   // Wears materials[index]; an index outside the list is ignored and logged.
   void selectMaterial(int index);
   int meshId() const;
+  // Draws `data` (a skinned mesh with a skeleton) from now on; the renderer owns it.
+  void setMesh(MeshData data) { mesh = adoptMesh(std::move(data)); }
   // The Animator on this object or the nearest ancestor, looked up once.
   const Animator* animator() const;
 

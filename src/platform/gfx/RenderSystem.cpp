@@ -73,7 +73,19 @@ void RenderSystem::remove(Renderer* renderer) {
   renderers_.pop_back();
 }
 
+void RenderSystem::drawMeshInstancedIndirect(int mesh, int subMesh, int material, const Vec3& boundsCenter,
+                                             const Vec3& boundsSize, const GpuBuffer& arguments,
+                                             const GpuBuffer& positions) {
+  queuedIndirect_.push_back({mesh, subMesh, material, boundsCenter, boundsSize, &positions, &arguments});
+}
+
+void RenderSystem::forgetBuffer(const GpuBuffer& buffer) {
+  std::erase_if(queuedIndirect_,
+                [&](const IndirectDraw& d) { return d.positions == &buffer || d.arguments == &buffer; });
+}
+
 void RenderSystem::sceneUnloading(World&) {
+  queuedIndirect_.clear();
   camera_ = {};
   follow_ = {};
   light_ = {};
@@ -115,7 +127,10 @@ void RenderSystem::collectRenderers(float time) {
     } else if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
       const int id = skinned->meshId();
       if (id < 0) continue;
-      list_.skinned.push_back({id, material, model, r->color, poseOf(skinned->animator(), time)});
+      PoseBlend pose;
+      pose.bindPose = true;
+      if (!skinned->bindPose) pose = poseOf(skinned->animator(), time);
+      list_.skinned.push_back({id, material, model, r->color, pose});
       addShadow(model);
     }
   }
@@ -134,6 +149,8 @@ void RenderSystem::render(World& world) {
   list_.clear();
   placeCamera(world);
   collectRenderers(float(world.time().time));
+  list_.indirect.insert(list_.indirect.end(), queuedIndirect_.begin(), queuedIndirect_.end());
+  queuedIndirect_.clear();
   list_.ui.begin(glm::vec2(viewport_));
   for (const auto& system : world.systems())
     if (auto* source = dynamic_cast<DrawSource*>(system.get())) source->draw(world, list_);

@@ -36,6 +36,13 @@ class RenderSystem : public WorldSystem {
   // Where a world point appears in the last frame (pixels, origin top-left).
   std::optional<Vec2> worldToScreen(Vec3 world) const;
 
+  // Queues copies of a sub-mesh for this frame's render, one per element of `positions`, as
+  // many as `arguments` says (see IndirectDraw). Both buffers must live until the render.
+  void drawMeshInstancedIndirect(int mesh, int subMesh, int material, const Vec3& boundsCenter, const Vec3& boundsSize,
+                                 const GpuBuffer& arguments, const GpuBuffer& positions);
+  // Drops queued draws that name `buffer`: call before releasing a buffer that may be queued.
+  void forgetBuffer(const GpuBuffer& buffer);
+
   void add(Renderer* renderer);
   void remove(Renderer* renderer);
   size_t rendererCount() const { return renderers_.size(); }
@@ -49,6 +56,7 @@ class RenderSystem : public WorldSystem {
 
   std::unique_ptr<RenderBackend> backend_;
   std::vector<Renderer*> renderers_;
+  std::vector<IndirectDraw> queuedIndirect_;
   DrawList list_;
   glm::ivec2 viewport_{720, 1280};
   Ref<Camera> camera_;

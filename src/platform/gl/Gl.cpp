@@ -15,8 +15,10 @@ bool isDesktopGl() {
 }
 
 namespace {
-std::string header() {
-  return isDesktopGl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+std::string header(const char* version) {
+  const bool desktop = isDesktopGl();
+  std::string line = version ? std::string(version) : desktop ? "#version 330 core" : "#version 300 es";
+  return line + (desktop ? "\n" : "\nprecision highp float;\nprecision highp int;\n");
 }
 
 std::string infoLog(GLuint object, bool isProgram) {
@@ -44,8 +46,9 @@ GLuint compile(GLenum stage, const std::string& source, std::string& error) {
 }
 }  // namespace
 
-Program::Program(const char* vertexSource, const char* fragmentSource, const std::string& defines) {
-  const std::string prefix = header() + defines;
+Program::Program(const char* vertexSource, const char* fragmentSource, const std::string& defines,
+                 const char* version) {
+  const std::string prefix = header(version) + defines;
   const GLuint vs = compile(GL_VERTEX_SHADER, prefix + vertexSource, error_);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, prefix + fragmentSource, error_);
   if (vs && fs) {

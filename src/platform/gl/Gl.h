@@ -72,10 +72,12 @@ using Framebuffer = Handle<FramebufferKind>;
 using Renderbuffer = Handle<RenderbufferKind>;
 
 // A linked program from GLSL sources written for both GL 3.3 core and GLES 3.0: the version
-// line and precision are prepended here, `defines` after them.
+// line and precision are prepended here, `defines` after them. `version` replaces the version
+// line for sources that need more (shader storage buffers).
 class Program {
  public:
-  Program(const char* vertexSource, const char* fragmentSource, const std::string& defines = "");
+  Program(const char* vertexSource, const char* fragmentSource, const std::string& defines = "",
+          const char* version = nullptr);
   bool valid() const { return valid_; }
   const std::string& error() const { return error_; }
   GLuint id() const { return program_.id(); }

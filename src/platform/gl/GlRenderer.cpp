@@ -6,7 +6,13 @@
 #include <unordered_map>
 
 #include "platform/core/Log.h"
+#include "platform/gfx/GpuBuffer.h"
 #include "platform/gl/GlShaders.h"
+
+#if defined(__EMSCRIPTEN__) && !defined(GL_SHADER_STORAGE_BUFFER)
+// WebGL 2 has no storage buffers; the name keeps the shared code compiling, never used there.
+#define GL_SHADER_STORAGE_BUFFER 0x90D2
+#endif
 
 namespace platform {
 namespace {
@@ -59,6 +65,23 @@ struct GlRenderer::Impl {
   gl::Program particleProgram{gl::shaders::kParticleVertex, gl::shaders::kParticleFragment};
   gl::Program textProgram{gl::shaders::kTextVertex,
                           (std::string(gl::shaders::kSdfFunctions) + gl::shaders::kTextFragment).c_str()};
+  // GL 4.3 / GLES 3.1 read copy positions from a storage buffer and take the arguments from an
+  // indirect buffer; older contexts get them as an instanced attribute and a direct call.
+#ifdef __EMSCRIPTEN__
+  const bool storageCapable = false;  // WebGL 2 has neither storage buffers nor indirect draws
+#else
+  const bool storageCapable = epoxy_is_desktop_gl() ? epoxy_gl_version() >= 43 : epoxy_gl_version() >= 31;
+#endif
+  bool useStorage = storageCapable;
+  gl::Program indirectProgram{gl::shaders::kIndirectVertex, gl::shaders::kMeshFragment, "", nullptr};
+  std::optional<gl::Program> storageProgram;
+  struct GpuStore {
+    gl::Buffer buffer;
+    unsigned version = 0;
+    uint64_t lastUsed = 0;
+  };
+  std::unordered_map<uint64_t, GpuStore> gpuBuffers;
+  uint64_t frameNumber = 0;
   gl::Program uiProgram{gl::shaders::kUiVertex, (std::string("uniform sampler2D uAtlas;\n") + gl::shaders::kUiFragment).c_str()};
 
   std::vector<std::unique_ptr<GpuMesh>> gpuMeshes;
@@ -78,8 +101,18 @@ struct GlRenderer::Impl {
 
   Impl(const MeshLibrary& m, const MaterialLibrary& mat, const FontAtlas& f) : meshes(m), materials(mat), font(f) {}
 
-  bool valid(std::string& error) const {
-    for (const gl::Program* p : {&meshProgram, &skinnedProgram, &skyProgram, &particleProgram, &textProgram, &uiProgram}) {
+  bool valid(std::string& error) {
+    if (storageCapable) {
+      storageProgram.emplace(gl::shaders::kIndirectVertex, gl::shaders::kMeshFragment, "#define STORAGE 1\n",
+                             gl::isDesktopGl() ? "#version 430 core" : "#version 310 es");
+      if (!storageProgram->valid()) {
+        Log::info("render: storage-buffer instancing unavailable, using instanced attributes: " + storageProgram->error());
+        storageProgram.reset();
+        useStorage = false;
+      }
+    }
+    for (const gl::Program* p : {&meshProgram, &skinnedProgram, &skyProgram, &particleProgram, &textProgram, &uiProgram,
+                                 &indirectProgram}) {
       if (!p->valid()) {
         error = p->error();
         return false;
@@ -150,16 +183,35 @@ struct GlRenderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->indices.id());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)), data.indices.data(),
                  GL_STATIC_DRAW);
-    constexpr GLsizei vs = sizeof(Vertex);
-    attribute(0, 3, GL_FLOAT, vs, offsetof(Vertex, position));
-    attribute(1, 3, GL_FLOAT, vs, offsetof(Vertex, normal));
-    attribute(2, 4, GL_FLOAT, vs, offsetof(Vertex, color));
-    attribute(3, 2, GL_FLOAT, vs, offsetof(Vertex, uv));
-    attribute(4, 4, GL_UNSIGNED_BYTE, vs, offsetof(Vertex, bones));
-    attribute(5, 4, GL_FLOAT, vs, offsetof(Vertex, weights));
+    pointVertices(*slot, 0);
     slot->version = meshes.version(id);
     slot->indexCount = GLsizei(data.indices.size());
     return *slot;
+  }
+
+  // Points the bound mesh VAO's vertex attributes `baseVertex` vertices into its buffer.
+  void pointVertices(GpuMesh& mesh, GLint baseVertex) {
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices.id());
+    constexpr GLsizei vs = sizeof(Vertex);
+    const size_t base = size_t(baseVertex) * sizeof(Vertex);
+    attribute(0, 3, GL_FLOAT, vs, base + offsetof(Vertex, position));
+    attribute(1, 3, GL_FLOAT, vs, base + offsetof(Vertex, normal));
+    attribute(2, 4, GL_FLOAT, vs, base + offsetof(Vertex, color));
+    attribute(3, 2, GL_FLOAT, vs, base + offsetof(Vertex, uv));
+    attribute(4, 4, GL_UNSIGNED_BYTE, vs, base + offsetof(Vertex, bones));
+    attribute(5, 4, GL_FLOAT, vs, base + offsetof(Vertex, weights));
+  }
+
+  void drawInstancedBaseVertex(GpuMesh& mesh, GLsizei count, const void* firstIndex, GLsizei instances, GLint baseVertex) {
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 has no base-vertex draws: the vertex attributes start at the base instead.
+    pointVertices(mesh, baseVertex);
+    glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, firstIndex, instances);
+    pointVertices(mesh, 0);
+#else
+    (void)mesh;
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_INT, firstIndex, instances, baseVertex);
+#endif
   }
 
   // Points the instance attributes of the bound VAO at one batch's slice of the instance buffer.
@@ -251,6 +303,72 @@ struct GlRenderer::Impl {
     }
   }
 
+  // The device copy of a game buffer, refreshed when its version moved.
+  GLuint deviceBuffer(const GpuBuffer& source, GLenum target) {
+    GpuStore& store = gpuBuffers[source.id()];
+    store.lastUsed = frameNumber;
+    if (store.version != source.version()) {
+      glBindBuffer(target, store.buffer.id());
+      glBufferData(target, GLsizeiptr(source.sizeBytes()), source.bytes(), GL_STATIC_DRAW);
+      store.version = source.version();
+    }
+    return store.buffer.id();
+  }
+
+  // Buffers no frame has named for a second are gone on the game's side (released or rebuilt).
+  void dropStaleBuffers() {
+    constexpr uint64_t kGrace = 60;
+    for (auto it = gpuBuffers.begin(); it != gpuBuffers.end();)
+      it = frameNumber - it->second.lastUsed > kGrace ? gpuBuffers.erase(it) : std::next(it);
+  }
+
+  void drawIndirect(const DrawList& list, const FramePlan& plan) {
+    for (const IndirectBatch& b : plan.indirect) {
+      const IndirectDraw& d = list.indirect[b.draw];
+      const gl::Program& program = useStorage ? *storageProgram : indirectProgram;
+      sceneUniforms(program, list);
+      const Material& m = materials.get(d.material);
+      glActiveTexture(GL_TEXTURE0);
+      const gl::Texture* tex = texture(m.texture);
+      glBindTexture(GL_TEXTURE_2D, tex ? tex->id() : 0);
+      glUniform1i(program.uniform("uUseTexture"), tex ? 1 : 0);
+      glUniform1f(program.uniform("uTextureScale"), m.textureScale);
+      glUniform1i(program.uniform("uVertexColors"), m.vertexColors ? 1 : 0);
+      glUniform1i(program.uniform("uUnlit"), m.unlit ? 1 : 0);
+      glUniform4fv(program.uniform("uColor"), 1, glm::value_ptr(m.color));
+      GpuMesh& mesh = gpuMesh(d.mesh);
+      glBindVertexArray(mesh.vao.id());
+      // The mesh batches' per-instance attributes of this VAO would be read past their end.
+      for (GLuint location = kInstanceLocation; location < kInstanceLocation + 6; ++location)
+        glDisableVertexAttribArray(location);
+      const GLuint positions = deviceBuffer(*d.positions, useStorage ? GL_SHADER_STORAGE_BUFFER : GL_ARRAY_BUFFER);
+      const void* firstIndex = reinterpret_cast<const void*>(size_t(b.firstIndex) * sizeof(uint32_t));
+      const auto args = d.arguments->elements<uint32_t>();
+      if (useStorage) {
+#ifndef __EMSCRIPTEN__
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, positions);
+        // The planner clamped the count to the positions held; only arguments that passed
+        // unchanged go to the GPU as they are.
+        if (args[1] == b.instanceCount && args[4] == 0) {
+          glBindBuffer(GL_DRAW_INDIRECT_BUFFER, deviceBuffer(*d.arguments, GL_DRAW_INDIRECT_BUFFER));
+          glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT, nullptr);
+          glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        } else {
+          drawInstancedBaseVertex(mesh, GLsizei(b.indexCount), firstIndex, GLsizei(b.instanceCount), b.baseVertex);
+        }
+#endif
+      } else {
+        glBindBuffer(GL_ARRAY_BUFFER, positions);
+        attribute(kInstanceLocation, 4, GL_FLOAT, 16, 0, 1);
+        if (b.baseVertex == 0) {
+          glDrawElementsInstanced(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT, firstIndex, GLsizei(b.instanceCount));
+        } else {
+          drawInstancedBaseVertex(mesh, GLsizei(b.indexCount), firstIndex, GLsizei(b.instanceCount), b.baseVertex);
+        }
+      }
+    }
+  }
+
   void drawParticles(const DrawList& list, const FramePlan& plan) {
     if (plan.particles.empty()) return;
     upload(GL_ARRAY_BUFFER, particleBuffer, plan.particles);
@@ -317,6 +435,9 @@ struct GlRenderer::Impl {
     // A mirrored camera (x to the right while looking down +z) turns the winding around.
     glFrontFace(glm::determinant(glm::mat3(list.camera.viewProjection())) > 0.0f ? GL_CW : GL_CCW);
     drawBatches(list, plan, 0, plan.firstBlendedBatch);
+    drawIndirect(list, plan);
+    ++frameNumber;
+    dropStaleBuffers();
 
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -355,6 +476,10 @@ GlRenderer::GlRenderer(std::unique_ptr<Impl> impl, const MeshLibrary& meshes, co
     : impl_(std::move(impl)), planner_(meshes, materials, font) {}
 
 GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::usesStorageBuffers() const { return impl_->useStorage; }
+
+void GlRenderer::preferInstancedAttributes(bool prefer) { impl_->useStorage = !prefer && impl_->storageProgram.has_value(); }
 
 void GlRenderer::render(const DrawList& list) {
   planner_.plan(list, plan_);

@@ -28,6 +28,10 @@ class GlRenderer final : public RenderBackend {
   void bindFrameTarget();
   // Copies the last frame into the window's back buffer, letterboxed.
   void present(glm::ivec2 windowSize);
+  // Indirect draws read copy positions from a storage buffer (GL 4.3 / GLES 3.1) unless the
+  // context lacks them or instanced attributes (the GLES 3.0 path) are preferred.
+  bool usesStorageBuffers() const;
+  void preferInstancedAttributes(bool prefer);
   // The last frame as RGBA rows, top row first.
   Bitmap readPixels();
 

@@ -90,6 +90,45 @@ void main() {
 }
 )";
 
+// Copies of one mesh placed by "positionBuffer" (xyz offset, w scale per copy): a shader storage
+// buffer where the context has them, an instanced attribute otherwise.
+inline constexpr const char* kIndirectVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+#ifdef STORAGE
+layout(std430, binding = 0) readonly buffer PositionBuffer { vec4 positionBuffer[]; };
+#else
+layout(location = 6) in vec4 iPosition;
+#endif
+
+uniform mat4 uViewProjection;
+uniform int uVertexColors;
+uniform vec4 uColor;
+
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+
+void main() {
+#ifdef STORAGE
+  vec4 data = positionBuffer[gl_InstanceID];
+#else
+  vec4 data = iPosition;
+#endif
+  vec3 world = data.xyz + aPosition * data.w;
+  vWorld = world;
+  vNormal = aNormal;
+  // A little shade per copy keeps a dense crowd from melting into one surface.
+  float shade = 0.82 + 0.18 * fract(sin(float(gl_InstanceID) * 12.9898) * 43758.5453);
+  vec3 tinted = mix(vec3(1.0), uColor.rgb * shade, aColor.a);
+  vColor = uVertexColors == 1 ? vec4(aColor.rgb * tinted, uColor.a) : vec4(uColor.rgb * shade, uColor.a);
+  vUv = world.xz;
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
 inline constexpr const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/fx/ParticleEffect.h"
+
+namespace game {
+
+// The one shared "+1" burst of a scene: the first instance created serves every call; later
+// ones remove themselves.
+class PlusOneParticleSystem : public platform::Component {
+ public:
+  platform::Ref<platform::ParticleEffect> plusOneParticleSystem;
+
+  // Moves the shared effect to `position` and plays it; nothing without a live instance.
+  static void PlayPlusOneParticles(const platform::Vec3& position);
+  static PlusOneParticleSystem* current() { return instance; }
+
+  void onCreated() override;
+  void onDestroyed() override;
+  // Plays the shared effect at this object's position (for scene bindings and automation).
+  void PlayHere();
+
+  static void resetForTests() { instance = nullptr; }
+
+ private:
+  static PlusOneParticleSystem* instance;
+};
+
+}  // namespace game
