@@ -1,12 +1,9 @@
-// One frame of the game scene in the run with 50 runners shown, headless, physics included.
+// One frame of the game scene in the run, headless, physics included: by crowd size (50 bodies
+// are shown at most; larger crowds are only counted), and without the render part.
+// For instruction counts: valgrind --tool=callgrind --collect-atstart=no
+//   --toggle-collect='*measuredFrame*' bench_main_frame --benchmark_filter=...; Ir / calls.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <new>
-
-#include "run/UIManager.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -15,6 +12,8 @@
 #include "platform/data/Content.h"
 #include "platform/data/Registry.h"
 #include "platform/store/MemoryStore.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/SquadFormation.h"
 
 #include "AllocationCounter.h"
@@ -25,7 +24,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 // The first level's opening stretch is plain road; the squad is taken back before it ends.
 constexpr float kLoopBackZ = 30.0f;
 
-void BM_MainFrameRunWith50Runners(benchmark::State& state) {
+[[gnu::noinline]] void measuredFrame(platform::World& world) { world.step(kFrame); }
+
+void runMainFrame(benchmark::State& state, int crowd, bool render) {
   platform::StaticFields::resetAll();
   platform::Log::setEchoToStderr(false);
   platform::Random::seed(1);
@@ -36,18 +37,21 @@ void BM_MainFrameRunWith50Runners(benchmark::State& state) {
   content.loadLayers();
   platform::World world;
   content.attachTo(world);
-  platform::installEngineSystems(world, platform::EngineOptions{});
+  platform::EngineOptions options;
+  options.render = render;
+  platform::installEngineSystems(world, options);
   if (auto err = world.loadSceneNow("Main"); !err.empty()) {
     state.SkipWithError(err.c_str());
     return;
   }
   world.step(kFrame);
   world.find("Canvas")->getComponent<Corvane::UIManager>()->SetGame();
-  world.find("Squad/Runners Parent")->getComponent<game::SquadFormation>()->AddRunners(49, true);
+  if (crowd > 1) world.find("Squad/Runners Parent")->getComponent<game::SquadFormation>()->AddRunners(crowd - 1, true);
   platform::GameObject* squad = world.find("Squad");
   for (int i = 0; i < 120; ++i) world.step(kFrame);
-  if (world.find("Squad/Runners Parent")->childCount() != 50) {
-    state.SkipWithError("the squad does not show 50 runners");
+  const int shown = int(world.find("Squad/Runners Parent")->childCount());
+  if (shown != std::min(crowd, 50) || game::ConstanceGame::CURRENT_PLAYER != crowd) {
+    state.SkipWithError("the squad does not hold the asked crowd");
     return;
   }
 
@@ -61,16 +65,21 @@ void BM_MainFrameRunWith50Runners(benchmark::State& state) {
       state.ResumeTiming();
     }
     const long before = bench::gAllocations.load(std::memory_order_relaxed);
-    world.step(kFrame);
+    measuredFrame(world);
     steadyAllocations += bench::gAllocations.load(std::memory_order_relaxed) - before;
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(steadyAllocations) / double(frames);
-  state.counters["runners"] = double(world.find("Squad/Runners Parent")->childCount());
+  state.counters["shown"] = double(shown);
   platform::Content::setCurrent(nullptr);
   platform::Services::setStore(nullptr);
 }
-BENCHMARK(BM_MainFrameRunWith50Runners)->Unit(benchmark::kMicrosecond);
+
+void BM_MainFrameByCrowd(benchmark::State& state) { runMainFrame(state, int(state.range(0)), true); }
+BENCHMARK(BM_MainFrameByCrowd)->ArgName("crowd")->Arg(1)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_MainFrameWithoutRender(benchmark::State& state) { runMainFrame(state, 50, false); }
+BENCHMARK(BM_MainFrameWithoutRender)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

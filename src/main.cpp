@@ -12,17 +12,19 @@ namespace {
 
 struct GameOptions {
   bool autoplay = false;
-  bool x3 = false;  // the autoplay presses x3 on each level-complete screen
-  int levels = 0;   // stop after this many level ends (0: no limit)
+  bool x3 = false;    // the autoplay presses x3 on each level-complete screen
+  bool shop = false;  // the autoplay also shops between levels
+  int levels = 0;     // stop after this many level ends (0: no limit)
 };
 
-constexpr const char* kGameUsage = "usage: crowdrun [--autoplay] [--x3] [--levels N] ";
+constexpr const char* kGameUsage = "usage: crowdrun [--autoplay] [--x3] [--shop] [--levels N] ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
 platform::GameOptionParser gameOptions(GameOptions& out) {
   return [&out](const std::vector<std::string>& args, size_t& i, std::string& error) {
     if (args[i] == "--autoplay") return out.autoplay = true;
     if (args[i] == "--x3") return out.x3 = true;
+    if (args[i] == "--shop") return out.shop = true;
     if (args[i] != "--levels") return false;
     if (i + 1 >= args.size()) return error = "--levels needs a value", true;
     const std::string& v = args[++i];
@@ -53,8 +55,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "crowdrun: --x3 needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
   }
+  if (game.shop && !game.autoplay) {
+    std::fprintf(stderr, "crowdrun: --shop needs --autoplay; %s\n", hooks.usage.c_str());
+    return 2;
+  }
   game::Autoplay autoplay;
   autoplay.pressX3 = game.x3;
+  autoplay.shop().enabled = game.shop;
   if (game.autoplay) game::attachAutoplay(hooks, autoplay, std::cout, game.levels);
   return platform::runApp(*options, hooks);
 }

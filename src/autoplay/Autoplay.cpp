@@ -52,12 +52,20 @@ void Autoplay::beforeFrame(platform::World& world) {
     if (!acceptConsent(world)) tapButton(world, "PressPlay");
     return;
   }
+  if (scene_ == "Shop") {
+    shop_.inShopScene(world);
+    return;
+  }
   if (scene_ != "Main") return;
   // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
   if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
   switch (Corvane::UIManager::gameState) {
     case Corvane::UIManager::GameState::MENU:
-      tapButton(world, "SetGame");
+      if (const char* errand = shop_.errandInMenu(world)) tapButton(world, errand);
+      else tapButton(world, "SetGame");
+      break;
+    case Corvane::UIManager::GameState::SHOP:
+      shop_.inItemShop(world);
       break;
     case Corvane::UIManager::GameState::GAME:
       playRun(world);
@@ -90,6 +98,7 @@ void Autoplay::onSceneChanged(platform::World& world) {
   endRecorded_ = false;
   tapping_ = false;
   levelShown_ = 0;
+  shop_.sceneChanged();
   if (pointer_ == Pointer::Down) release(world);
 }
 
@@ -289,7 +298,7 @@ void Autoplay::recordLevelEnd(bool complete) {
   }
   lastLine_ = "level " + std::to_string(levelShown_) + ": " + (complete ? "complete" : "game over") + ", runners " +
               std::to_string(ConstanceGame::CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
-              ", balance " + std::to_string(balance);
+              ", balance " + std::to_string(balance) + shop_.takeReport();
   ++levelsEnded_;
   ++pendingEnds_;
 }

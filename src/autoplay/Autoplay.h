@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/ShopVisit.h"
 #include "platform/core/Math.h"
 
 namespace platform {
@@ -26,6 +27,8 @@ class Autoplay {
   bool levelEnded();
   const std::string& lastLevelLine() const { return lastLine_; }
   int levelsEnded() const { return levelsEnded_; }
+  // Shopping between levels (off unless enabled).
+  ShopVisit& shop() { return shop_; }
 
   // Seconds an end screen is watched before its button is pressed (reward, coin flight).
   static constexpr float kEndScreenSeconds = 2.5f;
@@ -77,6 +80,7 @@ class Autoplay {
   int pendingEnds_ = 0;
   std::string lastLine_;
   std::vector<platform::Collider*> hits_;
+  ShopVisit shop_;
 };
 
 // Drives the program with the autoplay: prints each level line to out and ends the run after

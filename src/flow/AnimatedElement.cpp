@@ -17,7 +17,9 @@ void AnimatedElement::onPointerUp(const platform::PointerEvent&) { scaleTo(1.0f)
 PLATFORM_REGISTER_COMPONENT(AnimatedElement) {
   t.field("tweenType", &AnimatedElement::tweenType);
   t.field("duration", &AnimatedElement::duration);
-  t.check([](const AnimatedElement& a) { return a.duration < 0.0f ? std::string("duration must not be negative") : std::string(); });
+  t.check([](const AnimatedElement& a) {
+    return a.duration < 0.0f ? std::string("duration must not be negative") : std::string();
+  });
 }
 
 }  // namespace Corvane

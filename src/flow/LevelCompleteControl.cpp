@@ -3,6 +3,7 @@
 #include <string>
 
 #include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
@@ -62,6 +63,7 @@ void LevelCompleteControl::onStart() {
   totalCoin = bonus + kBaseReward;
   setText(TotalCoin_Txt, std::to_string(totalCoin));
   addStoredCoins(totalCoin);
+  Corvane::UIManager::endLevelCompleteSave();
   StartCoinFlight();
 }
 

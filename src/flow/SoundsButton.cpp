@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "run/PlayerPrefsManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "platform/ui/Image.h"
+#include "run/PlayerPrefsManager.h"
 
 namespace Corvane {
 
@@ -16,8 +16,10 @@ bool SoundsButton::IsSoundOn() { return state; }
 
 void SoundsButton::onCreated() {
   state = PlayerPrefsManager::GetSoundState() == 0;
-  if (state) TurnSoundOn();
-  else TurnSoundOff();
+  if (state)
+    TurnSoundOn();
+  else
+    TurnSoundOff();
 }
 
 void SoundsButton::TurnSoundOn() {
@@ -33,8 +35,10 @@ void SoundsButton::TurnSoundOff() {
 }
 
 void SoundsButton::SwitchSoundState() {
-  if (state) TurnSoundOff();
-  else TurnSoundOn();
+  if (state)
+    TurnSoundOff();
+  else
+    TurnSoundOn();
   SaveState();
 }
 

@@ -10,6 +10,7 @@ namespace game {
 PLATFORM_REGISTER_COMPONENT(DecorationArea) {
   t.field("spawner", &DecorationArea::spawner);
   t.field("extent", &DecorationArea::extent);
+  t.field("roadHalfWidth", &DecorationArea::roadHalfWidth);
   t.field("rotationLimits", &DecorationArea::rotationLimits);
   t.field("scaleRange", &DecorationArea::scaleRange);
   t.check([](const DecorationArea& a) -> std::string {
@@ -33,6 +34,7 @@ void paint(platform::GameObject& item) {
 }  // namespace
 
 void DecorationArea::onStart() {
+  if (!spawner) spawner = gameObject().getComponent<MeshCombiningAreaSpawner>();
   if (!spawner) return;
   platform::GameObject& area = gameObject();
   const size_t first = spawner->gameObjectsToCombine.size();
@@ -40,7 +42,8 @@ void DecorationArea::onStart() {
   for (size_t i = first; i < spawner->gameObjectsToCombine.size(); ++i) {
     platform::GameObject* item = spawner->gameObjectsToCombine[i].get();
     if (!item) continue;
-    const float x = platform::Random::range(-extent.x, extent.x);
+    float x = platform::Random::range(-extent.x, extent.x);
+    x += x < 0.0f ? -roadHalfWidth : roadHalfWidth;
     const float z = platform::Random::range(-extent.y, extent.y);
     item->setLocalPosition(item->localPosition() + platform::Vec3(x, 0.0f, z));
     item->setRotation(spawner->RandomizeByAxis(rotationLimits, *item));

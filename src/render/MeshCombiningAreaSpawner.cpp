@@ -48,7 +48,11 @@ void collectRenderers(platform::GameObject& o, std::vector<platform::MeshRendere
 void MeshCombiningAreaSpawner::CombineMeshes(platform::GameObject* obj) {
   if (!obj) return;
   auto* own = obj->getComponent<platform::MeshRenderer>();
-  if (!own) own = obj->addComponent<platform::MeshRenderer>();
+  if (!own) {
+    own = obj->addComponent<platform::MeshRenderer>();
+    // White and lit: the baked vertex colours show as they are.
+    if (platform::MaterialLibrary::shared().find("Decor") >= 0) own->material = "Decor";
+  }
   std::vector<platform::MeshRenderer*> renderers;
   for (platform::GameObject* child : obj->children()) collectRenderers(*child, renderers);
 

@@ -28,6 +28,7 @@ using game::ConstanceGame;
 UIManager::GameState UIManager::gameState = UIManager::GameState::MENU;
 int UIManager::COINS = 0;
 UIManager* UIManager::instance = nullptr;
+bool UIManager::levelCompleteSaveOpen = false;
 UIManager::SetMenuDelegate UIManager::setMenuDelegate;
 UIManager::OnMenuSet UIManager::onMenuSet;
 UIManager::SetGameDelegate UIManager::setGameDelegate;
@@ -47,6 +48,9 @@ namespace {
 using game::GoogleAdsController;
 
 constexpr float kAdsPacingDelay = 2.0f;
+// The level-complete screen pays its coins a frame or two after the event; this bounds how long
+// the level's saves wait for it when a scene has no such screen.
+constexpr float kLevelCompleteSaveLimit = 1.0f;
 constexpr double kAdsSpacingSeconds = 5.0;
 
 void hideBannerAd() {
@@ -105,6 +109,7 @@ void UIManager::onUpdate() {
 }
 
 void UIManager::onDestroyed() {
+  endLevelCompleteSave();
   setMenuDelegate.remove(this, &UIManager::SetMenu);
   setGameDelegate.remove(this, &UIManager::SetGame);
   setLevelCompleteDelegate.remove(this, &UIManager::SetLevelComplete);
@@ -148,8 +153,24 @@ void UIManager::SetLevelComplete(int starsCount) {
   ConstanceGame::resetRunFlags();
   gameState = GameState::LEVELCOMPLETE;
   show(LEVELCOMPLETE);
+  beginLevelCompleteSave();
   onLevelCompleteSet.invoke(starsCount);
   invoke([this] { AdsControl(); }, kAdsPacingDelay);
+}
+
+// The advanced "LEVEL" and the level's coins reach the disk in one commit, so a kill between the
+// two writes cannot advance the level without paying it.
+void UIManager::beginLevelCompleteSave() {
+  if (levelCompleteSaveOpen) return;
+  levelCompleteSaveOpen = true;
+  platform::Services::store().beginBatch();
+  invoke([] { endLevelCompleteSave(); }, kLevelCompleteSaveLimit);
+}
+
+void UIManager::endLevelCompleteSave() {
+  if (!levelCompleteSaveOpen) return;
+  levelCompleteSaveOpen = false;
+  if (platform::Services::hasStore()) platform::Services::store().endBatch();
 }
 
 void UIManager::SetGameover() {
@@ -283,6 +304,7 @@ PLATFORM_STATIC_RESET([] {
   UIManager::gameState = UIManager::GameState::MENU;
   UIManager::COINS = 0;
   UIManager::instance = nullptr;
+  UIManager::levelCompleteSaveOpen = false;
   UIManager::setMenuDelegate.clear();
   UIManager::onMenuSet.clear();
   UIManager::setGameDelegate.clear();

@@ -87,6 +87,11 @@ class UIManager : public platform::Component {
   static bool IsLevelComplete();
   static bool IsGameover();
 
+  // The level-complete screen calls this once it has paid the level's coins: the level's saves,
+  // held together since the level-complete event, are committed.
+  static void endLevelCompleteSave();
+  static bool levelCompleteSaveOpen;
+
   void onCreated() override;
   void onStart() override;
   void onUpdate() override;
@@ -98,6 +103,7 @@ class UIManager : public platform::Component {
   void AdsControl();
   void show(platform::ScreenGroup* group);
   void leaveScene(const char* scene);
+  void beginLevelCompleteSave();
 };
 
 }  // namespace Corvane

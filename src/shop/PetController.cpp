@@ -1,10 +1,10 @@
 #include "shop/PetController.h"
 
-#include "run/PlayerPrefsManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/data/Content.h"
 #include "platform/data/Registry.h"
+#include "run/PlayerPrefsManager.h"
 
 namespace game {
 
@@ -40,7 +40,8 @@ void PetController::onUpdate() {
   if (tempPointMovePets.empty()) tempPointMovePets = listPointMovePets;
   // The arrival test reads x and y only.
   const Vec3 p = pet->position();
-  if (glm::distance(platform::Vec2(p.x, p.y), platform::Vec2(endPointPet->position())) < kArriveDistance) DrawWaypoint();
+  if (glm::distance(platform::Vec2(p.x, p.y), platform::Vec2(endPointPet->position())) < kArriveDistance)
+    DrawWaypoint();
 
   const float distance = glm::distance(endPointPet->position(), pet->position());
   speedPet = distance >= 3.0f ? 8.0f : distance >= 2.0f ? 4.0f : 1.5f;

@@ -37,7 +37,8 @@ void eyes(MeshBuilder& b, vec3 face, float spacing, float size) {
 
 void cheeks(MeshBuilder& b, vec3 face, float spacing, float size) {
   b.color(kBlush);
-  for (float side : {-1.0f, 1.0f}) b.sphere(face + vec3(side * spacing, 0, 0), vec3(size, size * 0.6f, size * 0.4f), 4, 6);
+  for (float side : {-1.0f, 1.0f})
+    b.sphere(face + vec3(side * spacing, 0, 0), vec3(size, size * 0.6f, size * 0.4f), 4, 6);
 }
 
 platform::MeshData chick() {
@@ -45,7 +46,7 @@ platform::MeshData chick() {
   const vec4 yellow = rgb(1.0f, 0.86f, 0.2f), orange = rgb(1.0f, 0.5f, 0.1f);
   b.color(yellow).sphere({0, 0.4f, 0}, vec3(0.4f, 0.38f, 0.38f), 8, 12);
   b.sphere({0, 0.82f, -0.02f}, vec3(0.26f), 8, 12);
-  b.cone({0, 1.05f, 0}, 0.05f, 0.14f, 5);  // tuft
+  b.cone({0, 1.05f, 0}, 0.05f, 0.14f, 5);                                                                  // tuft
   for (float side : {-1.0f, 1.0f}) b.sphere({side * 0.4f, 0.42f, 0.02f}, vec3(0.08f, 0.2f, 0.16f), 5, 8);  // wings
   b.color(orange).transform(at({0, 0.8f, -0.24f}, -90.0f)).cone({0, 0, 0}, 0.07f, 0.16f, 6);
   b.transform(mat4(1.0f));
@@ -81,9 +82,11 @@ platform::MeshData bunny() {
   b.sphere({0, 0.66f, -0.06f}, vec3(0.26f), 8, 12);
   b.sphere({0, 0.28f, 0.38f}, vec3(0.1f), 5, 8);  // tail
   for (float side : {-1.0f, 1.0f}) {
-    b.color(white).transform(at({side * 0.11f, 0.86f, 0.0f}, 0.0f, -side * 10.0f))
+    b.color(white)
+        .transform(at({side * 0.11f, 0.86f, 0.0f}, 0.0f, -side * 10.0f))
         .sphere({0, 0.22f, 0}, vec3(0.07f, 0.24f, 0.05f), 6, 8);
-    b.color(pink).transform(at({side * 0.11f, 0.86f, -0.03f}, 0.0f, -side * 10.0f))
+    b.color(pink)
+        .transform(at({side * 0.11f, 0.86f, -0.03f}, 0.0f, -side * 10.0f))
         .sphere({0, 0.22f, 0}, vec3(0.04f, 0.18f, 0.03f), 5, 6);
   }
   b.transform(mat4(1.0f));
@@ -118,7 +121,9 @@ platform::MeshData penguin() {
   b.color(white).sphere({0, 0.42f, -0.12f}, vec3(0.24f, 0.36f, 0.2f), 8, 12);
   b.sphere({0, 0.74f, -0.14f}, vec3(0.2f, 0.14f, 0.16f), 6, 10);  // face
   for (float side : {-1.0f, 1.0f}) {
-    b.color(dark).transform(at({side * 0.32f, 0.5f, 0}, 0.0f, side * 20.0f)).sphere({0, 0, 0}, vec3(0.06f, 0.24f, 0.14f), 5, 8);
+    b.color(dark)
+        .transform(at({side * 0.32f, 0.5f, 0}, 0.0f, side * 20.0f))
+        .sphere({0, 0, 0}, vec3(0.06f, 0.24f, 0.14f), 5, 8);
   }
   b.transform(at({0, 0.66f, -0.28f}, -90.0f)).color(orange).cone({0, 0, 0}, 0.06f, 0.14f, 6);
   b.transform(mat4(1.0f));

@@ -1,12 +1,12 @@
 #include "shop/ShopController.h"
 
-#include "run/PlayerPrefsManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "run/PlayerPrefsManager.h"
 
 namespace game {
 
@@ -162,8 +162,9 @@ PLATFORM_REGISTER_COMPONENT(ShopController) {
     if (s.listPets.size() > size_t(ShopController::kPets)) return "at most 5 pets";
     if (s.listTextSelectedPets.size() < s.listPets.size() || s.listImageFramePets.size() < s.listPets.size())
       return "every pet needs a label and a frame";
-    if (s.listUnlockPets.size() != size_t(ShopController::kPets) || s.listLevelUnlockPet.size() != size_t(ShopController::kPets) ||
-        s.listUnlockPlayers.size() != skins || s.priceUnlockPlayer.size() != skins)
+    if (s.listUnlockPets.size() != size_t(ShopController::kPets) ||
+        s.listLevelUnlockPet.size() != size_t(ShopController::kPets) || s.listUnlockPlayers.size() != skins ||
+        s.priceUnlockPlayer.size() != skins)
       return "the unlock, level and price tables hold 5 entries";
     return "";
   });

@@ -1,6 +1,7 @@
 #include "shop/SnapScrollRect.h"
 
 #include <algorithm>
+
 #include <cmath>
 
 #include "platform/core/Log.h"
@@ -18,11 +19,16 @@ std::string ValueCodec<game::ScaleItem>::load(game::ScaleItem& v, const Json& j,
   if (!j.is_object()) return typeMismatch("a scale item {\"enabled\": ..., \"scaleTo\": ...}", j);
   for (const auto& [key, value] : j.items()) {
     std::string err;
-    if (key == "enabled") err = ValueCodec<bool>::load(v.enabled, value, ctx);
-    else if (key == "scaleNormal") err = ValueCodec<float>::load(v.scaleNormal, value, ctx);
-    else if (key == "scaleTo") err = ValueCodec<float>::load(v.scaleTo, value, ctx);
-    else if (key == "time") err = ValueCodec<float>::load(v.time, value, ctx);
-    else err = "unknown field";
+    if (key == "enabled")
+      err = ValueCodec<bool>::load(v.enabled, value, ctx);
+    else if (key == "scaleNormal")
+      err = ValueCodec<float>::load(v.scaleNormal, value, ctx);
+    else if (key == "scaleTo")
+      err = ValueCodec<float>::load(v.scaleTo, value, ctx);
+    else if (key == "time")
+      err = ValueCodec<float>::load(v.time, value, ctx);
+    else
+      err = "unknown field";
     if (!err.empty()) return "scaleItem field \"" + key + "\": " + err;
   }
   return "";
@@ -51,7 +57,8 @@ float SnapScrollRect::now() const { return float(world().time().time); }
 void SnapScrollRect::onCreated() {
   scroll = gameObject().getComponent<platform::ScrollView>();
   if (!scroll || !scroll->content) {
-    platform::Log::error("shop: " + gameObject().path() + ": SnapScrollRect needs a ScrollView with content on its object");
+    platform::Log::error("shop: " + gameObject().path() +
+                         ": SnapScrollRect needs a ScrollView with content on its object");
   } else {
     screens = int(scroll->content->gameObject().childCount());
     if (screens != 0) InitPoints(screens);

@@ -28,7 +28,7 @@ struct ScaleItem {
 // in step with the current page.
 class SnapScrollRect : public platform::Component {
  public:
-  static constexpr float kFlickTime = 0.15f;    // a release this soon after the drag began
+  static constexpr float kFlickTime = 0.15f;  // a release this soon after the drag began
   static constexpr float kFlickJudgeDelay = 0.1f;
   static constexpr int kLastPageForNextButton = 2;
 

@@ -11,6 +11,7 @@
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
+#include "render/PlusOneParticleSystem.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"
 
@@ -64,7 +65,9 @@ void SquadDetection::DetectDoors() {
     gate->setEnabled(false);
     return;
   }
-  squadFormation->AddRunners(door->GetRunnersAmountToAdd(gate, ConstanceGame::CURRENT_PLAYER), true);
+  const int added = door->GetRunnersAmountToAdd(gate, ConstanceGame::CURRENT_PLAYER);
+  squadFormation->AddRunners(added, true);
+  if (added > 0) game::PlusOneParticleSystem::PlayPlusOneParticles(gate->gameObject().position());
 }
 
 void SquadDetection::DetectFinishLine() {

@@ -96,7 +96,8 @@ TEST(AnimatedElement, EveryButtonOfEveryScenePressesDown) {
     Harness h;
     h.load(scene);
     for (auto* button : h.world.findComponents<platform::Button>(true))
-      EXPECT_NE(button->gameObject().getComponent<AnimatedElement>(), nullptr) << scene << ": " << button->gameObject().path();
+      EXPECT_NE(button->gameObject().getComponent<AnimatedElement>(), nullptr)
+          << scene << ": " << button->gameObject().path();
   }
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint64_t kPinnedHash = 0x124988d008f2e813;
+constexpr uint64_t kPinnedHash = 0x6cdf3be9f6b60408;
 
 std::string hex(uint64_t v) {
   char text[17];

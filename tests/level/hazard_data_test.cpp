@@ -18,7 +18,7 @@ class HazardData : public ::testing::TestWithParam<BadHazard> {};
 // A wrong value in scene data fails the load with one message naming the place; nothing is built.
 TEST_P(HazardData, WrongValuesFailTheLoadWithOneClearError) {
   platform::testing::Harness h;
-  const auto file = std::filesystem::temp_directory_path() / (std::string("hazard_") + GetParam().name + ".json");
+  const auto file = platform::testing::Harness::tempPath(std::string("hazard_") + GetParam().name + ".json");
   std::ofstream(file) << R"({"name": "Bad", "objects": [{"name": "Thing", "components": [)" << GetParam().component
                       << "]}]}";
   const std::string error = h.content.buildSceneFile(h.world, file);

@@ -175,7 +175,7 @@ TEST(RoadManagerBuild, ALeftSceneUnsubscribes) {
 
 TEST(RoadManagerData, TooFewSequencesIsALoadError) {
   platform::testing::Harness h;
-  const auto file = std::filesystem::temp_directory_path() / "road_too_few.json";
+  const auto file = platform::testing::Harness::tempPath("road_too_few.json");
   std::ofstream(file) << R"({"objects": [{"name": "RoadManager", "components": [{"type": "RoadManager",
       "finishChunk": "RoadFinish", "levelSequences": [{"chunks": []}, {"chunks": []}]}]}]})";
   const std::string err = h.content.buildSceneFile(h.world, file);

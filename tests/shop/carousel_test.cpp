@@ -41,7 +41,9 @@ struct Carousel {
     scroll->velocity = {velocityX, 0.0f};
     snap->onEndDrag({});
   }
-  void settle() { h.stepUntil([&] { return !snap->lerp; }, 2000); }
+  void settle() {
+    h.stepUntil([&] { return !snap->lerp; }, 2000);
+  }
 };
 
 TEST(SnapScrollRect, PagePositionsSpreadEvenlyFromZeroToOne) {
@@ -287,10 +289,9 @@ TEST_P(Swipe, HandsTheNextDragsToTheListsOrTheCarousel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, Swipe,
-                         ::testing::Values(SwipeCase{0, 200, true}, SwipeCase{0, -200, true},
-                                           SwipeCase{-200, 0, false}, SwipeCase{200, 0, false},
-                                           SwipeCase{200, 200, true},   // diagonal: no change
-                                           SwipeCase{0, 0, false}));    // tap: no change
+                         ::testing::Values(SwipeCase{0, 200, true}, SwipeCase{0, -200, true}, SwipeCase{-200, 0, false},
+                                           SwipeCase{200, 0, false}, SwipeCase{200, 200, true},  // diagonal: no change
+                                           SwipeCase{0, 0, false}));                             // tap: no change
 
 }  // namespace
 }  // namespace game

@@ -11,8 +11,8 @@ namespace game {
 namespace {
 
 using platform::GameObject;
-using platform::testing::Harness;
 using platform::Vec3;
+using platform::testing::Harness;
 
 struct PetScene {
   Harness h;
@@ -89,7 +89,8 @@ TEST(PetController, WaypointsThatDifferOnlyInDepthAreReachedTogether) {
 }
 
 TEST(PetController, SpeedStepsUpAtTwoAndThreeUnits) {
-  const std::vector<std::pair<float, float>> cases = {{1.9f, 1.5f}, {2.0f, 4.0f}, {2.9f, 4.0f}, {3.0f, 8.0f}, {7.0f, 8.0f}};
+  const std::vector<std::pair<float, float>> cases = {
+      {1.9f, 1.5f}, {2.0f, 4.0f}, {2.9f, 4.0f}, {3.0f, 8.0f}, {7.0f, 8.0f}};
   for (const auto& [distance, speed] : cases) {
     PetScene s;
     s.h.step();

@@ -62,15 +62,16 @@ TEST(ShopController, AnEmptyStoreOwnsSkinZeroAndPetZeroAndPricesTheRest) {
 
 TEST(ShopController, OpeningTheShopMakesPetsAvailableByTheLevelReached) {
   // stored LEVEL -> the pets 1..4 available afterwards
-  const std::vector<std::pair<int, std::vector<int>>> cases = {
-      {0, {0, 0, 0, 0}}, {1, {0, 0, 0, 0}}, {2, {1, 0, 0, 0}}, {4, {1, 1, 0, 0}},
-      {6, {1, 1, 1, 0}}, {9, {1, 1, 1, 0}}, {10, {1, 1, 1, 1}}, {40, {1, 1, 1, 1}}};
+  const std::vector<std::pair<int, std::vector<int>>> cases = {{0, {0, 0, 0, 0}},  {1, {0, 0, 0, 0}}, {2, {1, 0, 0, 0}},
+                                                               {4, {1, 1, 0, 0}},  {6, {1, 1, 1, 0}}, {9, {1, 1, 1, 0}},
+                                                               {10, {1, 1, 1, 1}}, {40, {1, 1, 1, 1}}};
   for (const auto& [level, available] : cases) {
     ShopScene s;
     s.h.store.setInt("LEVEL", level);
     s.open();
     for (int pet = 1; pet < 5; ++pet) {
-      EXPECT_EQ(s.stored("UnlockedPet" + std::to_string(pet), 0), available[size_t(pet - 1)]) << "level " << level << " pet " << pet;
+      EXPECT_EQ(s.stored("UnlockedPet" + std::to_string(pet), 0), available[size_t(pet - 1)])
+          << "level " << level << " pet " << pet;
       EXPECT_EQ(s.petLabel(pet) == "SELECT", available[size_t(pet - 1)] == 1) << "level " << level << " pet " << pet;
     }
   }

@@ -1,6 +1,7 @@
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -40,6 +41,12 @@ void Harness::loadFile(const std::filesystem::path& file) {
 
 std::filesystem::path Harness::fixture(const std::string& relative) {
   return std::filesystem::path(CROWDRUN_SOURCE_DIR) / "tests" / "fixtures" / relative;
+}
+
+std::filesystem::path Harness::tempPath(const std::string& name) {
+  const std::filesystem::path plain(name);
+  return std::filesystem::temp_directory_path() /
+         (plain.stem().string() + "-" + std::to_string(::getpid()) + plain.extension().string());
 }
 
 void Harness::step(int frames, float dt) {

@@ -23,6 +23,9 @@ class Harness {
   // Loads a scene file (a fixture under tests/fixtures); fails the test on a load error.
   void loadFile(const std::filesystem::path& file);
   static std::filesystem::path fixture(const std::string& relative);
+  // A path in the temporary folder with this process's id in its name, so that tests running
+  // in parallel (in this suite or another checkout's) never share a file.
+  static std::filesystem::path tempPath(const std::string& name);
 
   // Steps whole frames at a fixed frame time.
   void step(int frames = 1, float dt = 1.0f / 60.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "platform/core/Log.h"
 
@@ -29,16 +30,20 @@ std::string kindOf(const AdRequest& request) { return request.nonPersonalized() 
 }  // namespace
 
 LocalAdService::LocalAdService(AdConfig config) : config_(std::move(config)), rng_(config_.seed) {
-#ifndef __EMSCRIPTEN__
-  worker_ = std::thread([this] { work(); });
-#endif
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    // A build without threads (a browser without shared memory): the same network, stepped
+    // on the main thread in update().
+    Log::info("ads: no worker thread here, the local network runs on the main thread");
+  }
 }
 
 LocalAdService::~LocalAdService() {
-  send(Command{Command::Stop});
-#ifndef __EMSCRIPTEN__
-  worker_.join();
-#endif
+  if (worker_.joinable()) {
+    send(Command{Command::Stop});
+    worker_.join();
+  }
   // Handles that outlive the service go quiet instead of calling into it.
   for (auto& [id, weak] : handles_) {
     if (auto handle = weak.lock()) detach(*handle);
@@ -228,6 +233,10 @@ void LocalAdService::clickBanner() {
 void LocalAdService::update(double gameTime) {
   lastUpdate_ = gameTime;
   mainThread_.runPending();
+  if (!worker_.joinable()) {
+    stepInline(gameTime);
+    return;
+  }
   std::unique_lock lock(mutex_);
   if (!sentSinceTick_ && !workerBusy_) return;
   sentSinceTick_ = false;
@@ -236,13 +245,20 @@ void LocalAdService::update(double gameTime) {
   inbox_.push_back(tick);
   const uint64_t ticket = ++sentTicks_;
   wake_.notify_one();
-#ifdef __EMSCRIPTEN__
-  (void)ticket;
-  lock.unlock();
-  drainInbox();
-#else
   answered_.wait(lock, [&] { return answeredTicks_ >= ticket; });
-#endif
+}
+
+void LocalAdService::stepInline(double gameTime) {
+  std::deque<Command> commands;
+  {
+    std::lock_guard lock(mutex_);
+    commands.swap(inbox_);
+    sentSinceTick_ = false;
+  }
+  Command tick{Command::Tick};
+  tick.time = gameTime;
+  commands.push_back(tick);
+  for (Command& c : commands) handle(c);
 }
 
 void LocalAdService::send(Command command) {
@@ -251,22 +267,6 @@ void LocalAdService::send(Command command) {
   sentSinceTick_ = true;
   wake_.notify_one();
 }
-
-#ifdef __EMSCRIPTEN__
-// The browser build has no threads: the worker's part runs on the caller's, in the same order.
-void LocalAdService::drainInbox() {
-  for (;;) {
-    Command c;
-    {
-      std::lock_guard lock(mutex_);
-      if (inbox_.empty()) return;
-      c = std::move(inbox_.front());
-      inbox_.pop_front();
-    }
-    if (!handle(c)) return;
-  }
-}
-#endif
 
 // The worker: takes commands in order, and at each tick answers what has come due by then.
 void LocalAdService::work() {
@@ -282,45 +282,44 @@ void LocalAdService::work() {
   }
 }
 
-// One command; false on Stop.
 bool LocalAdService::handle(Command& c) {
-    switch (c.kind) {
-      case Command::Stop:
-        return false;
-      case Command::Init:
-        inits_.push_back({c.time + config_.loadLatency, std::move(c.done)});
-        break;
-      case Command::Load:
-        if (!c.knownUnit) {
-          report(Report::FailedToLoad, c.id, {kErrorInvalidRequest, "Invalid ad unit"});
-        } else {
-          loads_.push_back({c.id, c.time + config_.loadLatency});
-        }
-        break;
-      case Command::Show: {
-        report(Report::Opening, c.id);
-        const float length = c.format == AdFormat::Rewarded ? config_.rewardedSeconds : config_.interstitialSeconds;
-        shows_.push_back({c.id, c.format, c.time + length});
-        break;
+  switch (c.kind) {
+    case Command::Stop:
+      return false;
+    case Command::Init:
+      inits_.push_back({c.time + config_.loadLatency, std::move(c.done)});
+      break;
+    case Command::Load:
+      if (!c.knownUnit) {
+        report(Report::FailedToLoad, c.id, {kErrorInvalidRequest, "Invalid ad unit"});
+      } else {
+        loads_.push_back({c.id, c.time + config_.loadLatency});
       }
-      case Command::Close:
-        closeShow(c.id, c.time);
-        break;
-      case Command::Release:
-        std::erase_if(loads_, [&](const PendingLoad& l) { return l.id == c.id; });
-        std::erase_if(shows_, [&](const Showing& s) { return s.id == c.id; });
-        break;
-      case Command::Tick: {
-        answerDue(c.time);
-        std::lock_guard lock(mutex_);
-        workerBusy_ = !inits_.empty() || !loads_.empty() ||
-                      std::any_of(shows_.begin(), shows_.end(), [](const Showing& s) { return !s.ended; });
-        answeredTicks_ = sentTicks_;
-        answered_.notify_all();
-        break;
-      }
+      break;
+    case Command::Show: {
+      report(Report::Opening, c.id);
+      const float length = c.format == AdFormat::Rewarded ? config_.rewardedSeconds : config_.interstitialSeconds;
+      shows_.push_back({c.id, c.format, c.time + length});
+      break;
     }
-    return true;
+    case Command::Close:
+      closeShow(c.id, c.time);
+      break;
+    case Command::Release:
+      std::erase_if(loads_, [&](const PendingLoad& l) { return l.id == c.id; });
+      std::erase_if(shows_, [&](const Showing& s) { return s.id == c.id; });
+      break;
+    case Command::Tick: {
+      answerDue(c.time);
+      std::lock_guard lock(mutex_);
+      workerBusy_ = !inits_.empty() || !loads_.empty() ||
+                    std::any_of(shows_.begin(), shows_.end(), [](const Showing& s) { return !s.ended; });
+      answeredTicks_ = sentTicks_;
+      answered_.notify_all();
+      break;
+    }
+  }
+  return true;
 }
 
 void LocalAdService::answerDue(double time) {

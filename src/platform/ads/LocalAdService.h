@@ -120,10 +120,9 @@ class LocalAdService final : public AdClient, public AdBackend {
   std::shared_ptr<Handle> adopt(std::shared_ptr<Handle> handle, AdSize size, AdPosition position);
   void send(Command command);
   void work();
-  bool handle(Command& c);
-#ifdef __EMSCRIPTEN__
-  void drainInbox();
-#endif
+  // Runs one command where the network lives; false for Stop.
+  bool handle(Command& command);
+  void stepInline(double gameTime);
   void answerDue(double time);
   void closeShow(uint64_t id, double time);
   void report(Report what, uint64_t id, AdError error = {});

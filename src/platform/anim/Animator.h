@@ -11,7 +11,7 @@ namespace platform {
 
 // Plays an animator controller on its object. State only: the renderer reads the current and
 // previous state, their clip times and the blend weight to pose the skeleton.
-class Animator : public Component {
+class Animator final : public Component {
  public:
   std::string controller;  // content/animators/<controller>.json
 

@@ -11,6 +11,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/data/Content.h"
+#include "platform/data/JsonText.h"
+#include "platform/data/Values.h"
 
 namespace platform {
 
@@ -65,14 +67,17 @@ float optionalFloat(const json& parent, const char* key, const std::string& wher
   if (!parent.contains(key)) return fallback;
   const json& value = parent.at(key);
   if (!value.is_number()) fail(where + "." + key, "must be a number");
-  return value.get<float>();
+  float number = fallback;
+  if (const std::string err = floatNumber(value, number); !err.empty()) fail(where + "." + key, "must be a number a float can hold");
+  return number;
 }
 
 int optionalInt(const json& parent, const char* key, const std::string& where, int fallback) {
   if (!parent.contains(key)) return fallback;
   const json& value = parent.at(key);
-  if (!value.is_number_integer()) fail(where + "." + key, "must be an integer");
-  return value.get<int>();
+  int number = fallback;
+  if (!value.is_number_integer() || !wholeNumber(value, number).empty()) fail(where + "." + key, "must be a whole number that fits an int");
+  return number;
 }
 
 bool optionalBool(const json& parent, const char* key, const std::string& where, bool fallback) {
@@ -222,11 +227,7 @@ AnimatorControllerLoad AnimatorController::parse(const json& data, std::string s
 
 AnimatorControllerLoad AnimatorController::parseText(std::string_view text, std::string source) {
   json data;
-  try {
-    data = json::parse(text);
-  } catch (const json::parse_error& error) {
-    return {nullptr, source + ": not valid JSON: " + error.what()};
-  }
+  if (const std::string fault = parseJsonText(text, data); !fault.empty()) return {nullptr, source + ": not valid JSON at " + fault};
   return parse(data, std::move(source));
 }
 
@@ -280,7 +281,8 @@ AnimatorControllerLoad AnimatorControllerLibrary::get(std::string_view name) {
   const std::filesystem::path path = directory() / (std::string(name) + ".json");
   const std::string key = path.string();
   if (const auto found = loaded().find(key); found != loaded().end()) return found->second;
-  if (!std::filesystem::exists(path))
+  std::error_code unusable;
+  if (!std::filesystem::exists(path, unusable))
     return {nullptr, "unknown animator controller " + inQuotes(name) + " (no " + key + ")"};
   return loaded().emplace(key, AnimatorController::loadFile(path)).first->second;
 }

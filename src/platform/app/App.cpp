@@ -4,15 +4,19 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
 #include "platform/app/Control.h"
 #include "platform/app/Engine.h"
+#include "platform/cloud/CloudClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
 #include "platform/data/Assets.h"
 #include "platform/data/Content.h"
+#include "platform/notify/NotificationService.h"
 #include "platform/store/Store.h"
 
 namespace platform {
@@ -20,13 +24,26 @@ namespace platform {
 namespace {
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 
-int controlLoop(World& world, Store& store, const AppHooks& hooks) {
+// In control mode standard output carries the answers only: whatever else is written there
+// (autoplay level lines, a library's chatter) goes to standard error instead.
+FILE* takeStdoutForAnswers() {
+  std::fflush(stdout);
+  std::cout.flush();
+  const int answers = dup(STDOUT_FILENO);
+  if (answers < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return stdout;
+  FILE* out = fdopen(answers, "w");
+  return out ? out : stdout;
+}
+
+int controlLoop(World& world, Store& store, const AppHooks& hooks, FILE* answers) {
   Control control(world, store, kHeadlessFrame);
   control.beforeFrame = hooks.beforeFrame;
   std::string line;
   bool quit = false;
-  while (!quit && std::getline(std::cin, line)) {
-    std::cout << control.handle(line, quit) << '\n' << std::flush;
+  while (!quit && !world.quitRequested() && std::getline(std::cin, line)) {
+    const std::string reply = control.handle(line, quit) + "\n";
+    std::fwrite(reply.data(), 1, reply.size(), answers);
+    std::fflush(answers);
   }
   return 0;
 }
@@ -44,6 +61,7 @@ int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks)
 }  // namespace
 
 int runApp(AppOptions options, const AppHooks& hooks) {
+  FILE* answers = options.control ? takeStdoutForAnswers() : stdout;
   if (!options.screenshot.empty() && !hooks.windowLoop) {
     std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n", hooks.usage.c_str());
     return 2;
@@ -83,6 +101,22 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   options.ads.applyTo(*adConfig);
   LocalAdService ads(*adConfig);
   Services::setAds(&ads);
+  CloudSettings cloudSettings;
+  cloudSettings.remoteConfigFile = content.root() / "remote_config.json";
+  if (auto err = loadCloudSettings(content.root() / "cloud.json", cloudSettings); !err.empty()) {
+    Log::error("cloud: " + err + "; the default settings serve");
+  }
+  if (options.cloud == "embedded") {
+    cloudSettings.url.clear();
+  } else if (!options.cloud.empty()) {
+    cloudSettings.url = options.cloud;
+  }
+  auto cloud = makeCloudClient(*store, cloudSettings);
+  Services::setCloud(cloud.get());
+  Log::info("cloud: " + cloud->describe());
+  auto notifications = std::make_unique<NotificationService>(*store);
+  Services::setNotifications(notifications.get());
+  Log::info(std::string("notify: delivery through the ") + notifications->deliveryName());
 
   int code = 0;
   {
@@ -97,13 +131,18 @@ int runApp(AppOptions options, const AppHooks& hooks) {
       // loadSceneNow has logged the one error line.
       code = 1;
     } else if (options.control) {
-      code = controlLoop(world, *store, hooks);
+      code = controlLoop(world, *store, hooks, answers);
     } else if (windowed) {
       code = hooks.windowLoop(world, options, hooks);
     } else {
       code = headlessLoop(world, options, hooks);
     }
   }
+  // The services stop before the store closes: what they have not sent stays in it.
+  Services::setNotifications(nullptr);
+  notifications.reset();
+  Services::setCloud(nullptr);
+  cloud.reset();
   Content::setCurrent(nullptr);
   Services::setAds(nullptr);
   Services::setStore(nullptr);

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/CloudService.h"
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/data/Registry.h"
+#include "platform/notify/NotificationService.h"
 #include "platform/store/Store.h"
 #include "platform/time/WallClock.h"
 
@@ -16,16 +19,20 @@ namespace platform {
 namespace {
 using Json = nlohmann::json;
 
+// Bytes that are not UTF-8 (in a command, a stored text, a log line) become U+FFFD, so an answer
+// is always one valid JSON line.
+std::string answer(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 std::string ok(Json extra = Json::object()) {
   extra["ok"] = true;
-  return extra.dump();
+  return answer(extra);
 }
-std::string fail(const std::string& message) { return Json{{"ok", false}, {"error", message}}.dump(); }
+std::string fail(const std::string& message) { return answer(Json{{"ok", false}, {"error", message}}); }
 
 // A command-line value: JSON when it parses (numbers, true, [1,2,3], "text"), else the bare word.
+// Bytes that are not UTF-8 become U+FFFD, so no value reaching the loaders holds any.
 Json parseValue(const std::string& text) {
   Json j = Json::parse(text, nullptr, false);
-  return j.is_discarded() ? Json(text) : j;
+  return j.is_discarded() ? Json::parse(answer(Json(text))) : j;
 }
 
 bool parseFloat(const std::string& s, float& out) {
@@ -38,6 +45,16 @@ bool parseDouble(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+// Operations take an int or a float; a value beyond them would wrap or be undefined.
+bool fitsInt(const Json& j) {
+  int number = 0;
+  return wholeNumber(j, number).empty();
+}
+bool fitsFloat(const Json& j) {
+  float number = 0.0f;
+  return floatNumber(j, number).empty();
 }
 
 Json vec3Json(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
@@ -145,6 +162,8 @@ std::string Control::handle(const std::string& line, bool& quit) {
   if (cmd == "call") return call(args);
   if (cmd == "static") return staticField(args);
   if (cmd == "store") return storeCommand(args);
+  if (cmd == "notify") return notifyCommand(args);
+  if (cmd == "cloud") return cloudCommand(args);
   if (cmd == "ads") return adsCommand(args);
   if (cmd == "clock") return clockCommand(args);
   if (cmd == "log") {
@@ -243,13 +262,12 @@ std::string Control::set(const std::vector<std::string>& args) {
       o->setActive(value.get<bool>());
       return ok();
     }
-    if (comp == "Transform" && value.is_array() && value.size() == 3 && value[0].is_number() && value[1].is_number() && value[2].is_number()) {
-      v = Vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
+    if (comp == "Transform" && loadFloats<3>(&v[0], value, false).empty()) {
       if (field == "position") return o->setPosition(v), ok();
       if (field == "localPosition") return o->setLocalPosition(v), ok();
       if (field == "localScale") return o->setLocalScale(v), ok();
     }
-    return fail("cannot set " + comp + " " + field + " to " + value.dump());
+    return fail("cannot set " + comp + " " + field + " to " + answer(value));
   }
   std::string error;
   Component* c = componentOn(*o, comp, error);
@@ -285,8 +303,8 @@ std::string Control::call(const std::vector<std::string>& args) {
   const bool argOk = m->arg == ArgKind::None ? args.size() == 4
                      : m->arg == ArgKind::Bool ? arg.is_boolean()
                      : m->arg == ArgKind::String ? args.size() == 5
-                     : m->arg == ArgKind::Int ? arg.is_number_integer()
-                                              : arg.is_number();
+                     : m->arg == ArgKind::Int ? arg.is_number_integer() && fitsInt(arg)
+                                              : arg.is_number() && fitsFloat(arg);
   if (!argOk) return fail(args[3] + ": wrong or missing argument");
   const Json result = m->call(*c, m->arg == ArgKind::String ? Json(args[4]) : arg);
   return result.is_null() ? ok() : ok({{"value", result}});
@@ -300,6 +318,53 @@ std::string Control::staticField(const std::vector<std::string>& args) {
     if (auto err = e->set(parseValue(args[3])); !err.empty()) return fail(args[1] + "." + args[2] + ": " + err);
   }
   return ok({{"value", e->get()}});
+}
+
+std::string Control::notifyCommand(const std::vector<std::string>& args) {
+  NotificationService* service = Services::notifications();
+  if (!service) return fail("no notification service");
+  if (args.size() == 2 && args[1] == "list") {
+    Json list = Json::array();
+    for (const ScheduledNotification& s : service->pending()) {
+      const auto& n = s.notification;
+      list.push_back({{"id", s.id},
+                      {"channel", s.channelId},
+                      {"title", n.title},
+                      {"text", n.text},
+                      {"fireTime", formatLocalTime(n.fireTime)},
+                      {"fireTimeMs", std::chrono::duration_cast<std::chrono::milliseconds>(n.fireTime.time_since_epoch()).count()},
+                      {"repeatSeconds", n.repeatSeconds},
+                      {"autoCancel", n.shouldAutoCancel}});
+    }
+    return ok({{"pending", list}});
+  }
+  if (args.size() == 2 && args[1] == "channels") {
+    Json list = Json::array();
+    for (const NotificationChannel& c : service->channels()) list.push_back(Json::parse(channelToText(c)));
+    return ok({{"channels", list}});
+  }
+  return fail("usage: notify list | notify channels");
+}
+
+std::string Control::cloudCommand(const std::vector<std::string>& args) {
+  CloudService* cloud = Services::cloud();
+  if (!cloud) return fail("no cloud service");
+  if (args.size() == 2 && args[1] == "info") {
+    const ConfigInfo info = cloud->info();
+    static const char* const kStatus[] = {"success", "failure", "pending"};
+    static const char* const kReason[] = {"invalid", "throttled", "error"};
+    return ok({{"backend", cloud->describe()},
+               {"lastFetchStatus", kStatus[int(info.lastFetchStatus)]},
+               {"lastFetchFailureReason", kReason[int(info.lastFetchFailureReason)]},
+               {"throttledEndTime", formatLocalTime(info.throttledEndTime)},
+               {"fetchTime", formatLocalTime(info.fetchTime)}});
+  }
+  if (args.size() == 3 && args[1] == "get") {
+    const ConfigValue v = cloud->getValue(args[2]);
+    static const char* const kSource[] = {"static", "default", "remote"};
+    return ok({{"value", v.stringValue()}, {"source", kSource[int(v.source)]}});
+  }
+  return fail("usage: cloud info | cloud get KEY");
 }
 
 namespace {

@@ -11,8 +11,8 @@ class Store;
 // The line protocol of --control: one command in, one JSON line out.
 //   step N | touch down|move|up X Y | key NAME | find NAME | find-type COMPONENT
 //   get PATH COMPONENT FIELD | set PATH COMPONENT FIELD VALUE | call PATH COMPONENT METHOD [ARG]
-//   static CLASS FIELD [VALUE] | store get KEY | store set KEY VALUE | log | hash | quit
-//   ads | ads close
+//   static CLASS FIELD [VALUE] | store get KEY | store set KEY VALUE | notify list|channels
+//   cloud info | cloud get KEY | ads | ads close | log | hash | quit
 //   clock now | clock advance SECONDS | clock freeze UNIX_SECONDS | clock reset
 // Arguments with spaces are written in double quotes.
 class Control {
@@ -35,6 +35,8 @@ class Control {
   std::string call(const std::vector<std::string>& args);
   std::string staticField(const std::vector<std::string>& args);
   std::string storeCommand(const std::vector<std::string>& args);
+  std::string notifyCommand(const std::vector<std::string>& args);
+  std::string cloudCommand(const std::vector<std::string>& args);
   std::string adsCommand(const std::vector<std::string>& args);
   std::string clockCommand(const std::vector<std::string>& args);
   GameObject* resolve(const std::string& path) const;

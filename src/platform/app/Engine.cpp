@@ -1,24 +1,40 @@
 #include "platform/app/Engine.h"
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/cloud/CloudService.h"
+#include "platform/core/Services.h"
 #include "platform/anim/Animator.h"
 #include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/tween/TweenSystem.h"
+#include "platform/notify/NotificationService.h"
 #include "platform/ui/UiSystem.h"
 
 namespace platform {
 
+namespace {
+// Hands what the device services finished on their threads to the frame, after routines and
+// before tweens, so continuations see this frame's state.
+class DeviceServicesSystem final : public WorldSystem {
+ public:
+  void update(World&, float) override {
+    if (CloudService* cloud = Services::cloud()) cloud->pump();
+    if (NotificationService* notify = Services::notifications()) notify->pump();
+  }
+};
+}  // namespace
+
 void installEngineSystems(World& world, const EngineOptions& options) {
   world.addSystem<PhysicsSystem>();
+  world.addSystem<DeviceServicesSystem>();
   world.addSystem<TweenSystem>();
   world.addSystem<UiSystem>(world);
   world.addSystem<AnimatorSystem>();
   world.addSystem<ParticleSystem>();
   world.addSystem<AudioSystem>(options.audio ? AudioMode::Default : AudioMode::Silent);
   // Headless worlds count what they would draw; the window loop swaps in the GL back end.
-  world.addSystem<RenderSystem>(world);
+  if (options.render) world.addSystem<RenderSystem>(world);
 }
 
 }  // namespace platform

@@ -2,11 +2,13 @@
 
 #include <charconv>
 
+#include "platform/cloud/CloudClient.h"
+
 namespace platform {
 
 const char* const kUsage =
     "[--headless] [--frames N] [--seed N] [--data-dir DIR] [--content DIR] [--scene NAME] "
-    "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control] [--ads off|fill=F,latency=S,...]";
+    "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control] [--cloud URL|embedded] [--ads off|fill=F,latency=S,...]";
 
 namespace {
 template <class T>
@@ -57,6 +59,9 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
       if (o.scene.empty() || o.scene.find_first_of("/\\.") != std::string::npos) {
         return error = "--scene expects a scene name, got \"" + o.scene + "\"", std::nullopt;
       }
+    } else if (a == "--cloud") {
+      if (!value(o.cloud)) return std::nullopt;
+      if (std::string why; o.cloud != "embedded" && !isCloudUrl(o.cloud, why)) return error = "--cloud " + why, std::nullopt;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return std::nullopt;
       if (o.screenshot.empty()) return error = "--screenshot expects a file", std::nullopt;
@@ -78,6 +83,10 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
     } else if (!error.empty()) {
       return std::nullopt;
     }
+  }
+  if (!o.screenshot.empty() && (o.headless || o.control)) {
+    error = std::string("--screenshot renders the frame, so it cannot go with ") + (o.headless ? "--headless" : "--control");
+    return std::nullopt;
   }
   return o;
 }

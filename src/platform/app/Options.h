@@ -20,6 +20,7 @@ struct AppOptions {
   std::string contentDir;        // "" to let the asset locator find the content
   std::string scene;             // "" for the first scene of the chain
   std::string screenshot;        // PNG to write
+  std::string cloud;             // "" for the content's setting, "embedded" or a server URL
   int64_t atFrame = 1;
   int windowWidth = 720;
   int windowHeight = 1280;

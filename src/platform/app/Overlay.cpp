@@ -87,7 +87,25 @@ class ImGuiControls final : public ImmediateGui {
 };
 }  // namespace
 
-void Overlay::draw(const OverlayFigures* figures, ImmediateGuiSystem* controls) {
+// A banner across the middle, between the title and the buttons, that takes no input.
+static void drawNotice(std::string_view notice) {
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.45f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(screen.x * 0.9f, 0.0f), ImGuiCond_Always);
+  ImGui::SetNextWindowBgAlpha(0.85f);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs |
+                                 ImGuiWindowFlags_AlwaysAutoResize;
+  if (ImGui::Begin("notice", nullptr, flags)) {
+    ImGui::SetWindowFontScale(std::max(1.0f, screen.x / 400.0f));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(notice.data(), notice.data() + notice.size());
+    ImGui::PopTextWrapPos();
+  }
+  ImGui::End();
+}
+
+void Overlay::draw(const OverlayFigures* figures, ImmediateGuiSystem* controls, std::string_view notice) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
@@ -95,6 +113,7 @@ void Overlay::draw(const OverlayFigures* figures, ImmediateGuiSystem* controls) 
     ImGuiControls gui;
     controls->pass(gui);
   }
+  if (!notice.empty()) drawNotice(notice);
   if (!figures) {
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <string_view>
 
 #include "platform/gfx/FramePlan.h"
 
@@ -32,8 +33,9 @@ class Overlay {
 
   // True when the overlay wants the event (a click on its window).
   bool handle(const SDL_Event& event);
-  // One ImGui frame: the figures when given, then a pass over the controls when given.
-  void draw(const OverlayFigures* figures, ImmediateGuiSystem* controls);
+  // One ImGui frame: the figures when given, then a pass over the controls when given, and a
+  // notice for the player when not empty.
+  void draw(const OverlayFigures* figures, ImmediateGuiSystem* controls, std::string_view notice = {});
 };
 
 }  // namespace platform

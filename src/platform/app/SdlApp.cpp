@@ -10,16 +10,19 @@
 #include "platform/app/WebBridge.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/input/SdlInput.h"
+#include "platform/store/Store.h"
 #include "platform/ui/ImmediateGui.h"
 
 namespace platform {
 namespace {
 // Screenshots step in fixed frames so the same command gives the same picture.
 constexpr float kScreenshotFrame = 1.0f / 60.0f;
+constexpr float kNoticeSeconds = 6.0f;
 
 using Clock = std::chrono::steady_clock;
 
@@ -66,6 +69,8 @@ struct Loop {
   bool focused = true;
   bool quit = false;
   float fps = 0.0f;
+  std::string notice;
+  float noticeSeconds = 0.0f;
   Clock::time_point last = Clock::now();
   float frameMs = 0.0f;
   int64_t frames = 0;
@@ -88,19 +93,27 @@ struct Loop {
     }
   }
 
+  // The player is told once, for a few seconds, that progress cannot be saved.
+  void showNotice(const std::string& why) {
+    notice = "Progress cannot be saved. The game goes on and keeps trying.\n(" + why + ")";
+    noticeSeconds = kNoticeSeconds;
+  }
+
   // The world's developer controls, while any component has some.
   ImmediateGuiSystem* controls() const {
     auto* gui = world.system<ImmediateGuiSystem>();
     return gui && !gui->empty() ? gui : nullptr;
   }
 
-  void drawOverlay(float frameMs, float stepMs) {
+  void drawOverlay(float frameMs, float stepMs, float dt) {
+    noticeSeconds = std::max(0.0f, noticeSeconds - dt);
+    if (noticeSeconds == 0.0f) notice.clear();
     ImmediateGuiSystem* gui = controls();
-    if (!showOverlay && !gui) return;
+    if (!showOverlay && !gui && notice.empty()) return;
     if (!overlay) overlay.emplace(window);
     if (!showOverlay) {
       backend.gl().bindFrameTarget();
-      overlay->draw(nullptr, gui);
+      overlay->draw(nullptr, gui, notice);
       return;
     }
     OverlayFigures f;
@@ -112,11 +125,21 @@ struct Loop {
     f.objects = world.objectCount();
     f.runners = renders.drawList().skinned.size();
     backend.gl().bindFrameTarget();
-    overlay->draw(&f, gui);
+    overlay->draw(&f, gui, notice);
   }
 
   bool screenshotDue() const {
     return !options.screenshot.empty() && int64_t(world.time().frameCount) >= options.atFrame;
+  }
+
+  int run() {
+    Store* store = Services::hasStore() ? &Services::store() : nullptr;
+    if (store && !store->saveProblem().empty()) showNotice(store->saveProblem());
+    if (store) store->onSaveFailed = [this](const std::string& why) { showNotice(why); };
+    // In the browser this never returns: the page calls frame() once per animation frame.
+    runMainLoop([this] { return frame(); });
+    if (store) store->onSaveFailed = nullptr;
+    return exitCode;
   }
 
   bool screenshotRun() const { return !options.screenshot.empty(); }
@@ -153,7 +176,7 @@ struct Loop {
     const auto stepStart = Clock::now();
     world.step(dt);
     const float stepMs = millisecondsSince(stepStart);
-    drawOverlay(frameMs, stepMs);
+    drawOverlay(frameMs, stepMs, dt);
     if (screenshotDue()) {
       exitCode = writeScreenshot();
       return false;
@@ -197,14 +220,13 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   renders.setBackend(std::move(timed));
   int code = 0;
   {
-    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, options.overlay, true, false, 0.0f};
+    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, options.overlay, true, false, 0.0f, {}, 0.0f};
     // A game that drives itself through injected input would be masked by the window's input.
     if (!hooks.drivesInput) world.input().setSource(&loop.input);
 #ifdef __EMSCRIPTEN__
     attachWebBridge(world, hooks.beforeFrame, [&backend](bool on) { backend.drawing = on; });
 #endif
-    runMainLoop([&loop] { return loop.frame(); });
-    code = loop.exitCode;
+    code = loop.run();
     world.input().setSource(nullptr);
   }
   // GL objects go while their context still exists.

@@ -10,7 +10,7 @@ namespace platform {
 // Plays one clip through the world's AudioSystem. The fields are scene data; at run time
 // change them through the setters, which apply at once (a direct write applies at the next
 // play). Disabling the source or its object stops it.
-class AudioSource : public Component {
+class AudioSource final : public Component {
  public:
   std::string clip;  // a sound of sounds.json or a .wav path under content/
   float volume = 1.0f;

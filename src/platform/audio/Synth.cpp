@@ -10,6 +10,9 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/data/JsonText.h"
+#include "platform/data/Values.h"
+
 namespace platform {
 namespace {
 
@@ -54,8 +57,9 @@ class RecipeReader {
   }
 
   float number(const std::string& field, const json& value, float min, float max) const {
+    float v = 0.0f;
     if (!value.is_number()) fail(field, "must be a number");
-    const float v = value.get<float>();
+    if (const std::string err = floatNumber(value, v); !err.empty()) fail(field, "must be a number a float can hold");
     if (v < min) fail(field, "must be at least " + format(min) + " (got " + format(v) + ")");
     if (v > max) fail(field, "must be at most " + format(max) + " (got " + format(v) + ")");
     return v;
@@ -67,8 +71,8 @@ class RecipeReader {
   }
   float positive(const std::string& field, float max) const {
     const json& value = required(field);
-    if (value.is_number() && value.get<float>() <= 0.0f)
-      fail(field, "must be greater than 0 (got " + format(value.get<float>()) + ")");
+    if (value.is_number() && value.get<double>() <= 0.0)
+      fail(field, "must be greater than 0 (got " + format(float(std::max(value.get<double>(), -1e30))) + ")");
     return number(field, value, 0.0f, max);
   }
 
@@ -200,11 +204,7 @@ AudioClip synthesize(const SynthRecipe& r, const std::string& name, int sampleRa
 
 std::string SoundBank::parse(std::string_view text, const std::string& label, SoundBank& out) {
   json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
-    return label + ": " + e.what();
-  }
+  if (const std::string fault = parseJsonText(text, root); !fault.empty()) return label + ": " + fault;
   const json* sounds = root.is_object() && root.contains("sounds") ? &root.at("sounds") : nullptr;
   if (!sounds || !sounds->is_object()) return label + ": expected an object with a \"sounds\" object";
   SoundBank bank;

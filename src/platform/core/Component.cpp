@@ -13,7 +13,9 @@ void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   // A loader sets the flag before the component is attached.
-  if (!owner_ || !owner_->activeInHierarchy() || destroyed_) return;
+  if (!owner_) return;
+  ++world().structureVersion_;
+  if (!owner_->activeInHierarchy() || destroyed_) return;
   if (enabled) {
     world().componentActivated(this);
   } else {

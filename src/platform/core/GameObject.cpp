@@ -35,6 +35,7 @@ void GameObject::setLayer(int layer) {
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  ++world_->structureVersion_;
   refreshActiveInHierarchy(true);
 }
 
@@ -130,6 +131,7 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
   oldSiblings.erase(std::remove(oldSiblings.begin(), oldSiblings.end(), this), oldSiblings.end());
   parent_ = parent;
   (parent_ ? parent_->children_ : world_->roots_).push_back(this);
+  ++world_->structureVersion_;
   if (worldPositionStays) {
     localPosition_ = parent_ ? Vec3(parent_->worldToLocal() * Vec4(worldPos, 1.0f)) : worldPos;
     localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * worldRot : worldRot;
@@ -150,6 +152,7 @@ void GameObject::setSiblingIndex(int index) {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   index = std::clamp(index, 0, int(siblings.size()));
   siblings.insert(siblings.begin() + index, this);
+  ++world_->structureVersion_;
 }
 
 std::string GameObject::path() const {
@@ -188,6 +191,7 @@ Component* GameObject::attach(std::unique_ptr<Component> component, uint32_t hoo
   raw->hooks_ = hooks;
   raw->type_ = type;
   components_.push_back(std::move(component));
+  ++world_->structureVersion_;
   world_->registerComponent(raw);
   if (activeInHierarchy_) world_->componentActivated(raw);
   return raw;

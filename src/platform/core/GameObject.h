@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -75,17 +77,27 @@ class GameObject {
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+  // A final type is matched by its exact type, which is far cheaper than a cast; these look-ups
+  // run for every object drawn or touched each frame. One program holds one type_info per type.
+  template <class T>
+  static T* as(Component* c) {
+    if constexpr (std::is_final_v<T>) {
+      return &typeid(*c) == &typeid(T) ? static_cast<T*>(c) : nullptr;
+    } else {
+      return dynamic_cast<T*>(c);
+    }
+  }
   template <class T>
   T* getComponent() const {
     for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+      if (auto* t = as<T>(c.get()); t && !c->destroyed()) return t;
     }
     return nullptr;
   }
   template <class T>
   void getComponents(std::vector<T*>& out) const {
     for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+      if (auto* t = as<T>(c.get()); t && !c->destroyed()) out.push_back(t);
     }
   }
   // Depth-first, this object first; inactive objects only when asked.

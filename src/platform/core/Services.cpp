@@ -6,6 +6,8 @@ namespace platform {
 
 namespace {
 Store* gStore = nullptr;
+CloudService* gCloud = nullptr;
+NotificationService* gNotifications = nullptr;
 AdClient* gAds = nullptr;
 }
 
@@ -15,6 +17,10 @@ Store& Services::store() {
 }
 bool Services::hasStore() { return gStore != nullptr; }
 void Services::setStore(Store* store) { gStore = store; }
+CloudService* Services::cloud() { return gCloud; }
+void Services::setCloud(CloudService* cloud) { gCloud = cloud; }
+NotificationService* Services::notifications() { return gNotifications; }
+void Services::setNotifications(NotificationService* notifications) { gNotifications = notifications; }
 AdClient* Services::ads() { return gAds; }
 void Services::setAds(AdClient* ads) { gAds = ads; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/core/CrashPoint.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -34,6 +35,7 @@ GameObject* World::createUnconstructed(std::string name, GameObject* parent) {
   objects_.push_back(std::move(owned));
   o->parent_ = parent;
   (parent ? parent->children_ : roots_).push_back(o);
+  ++structureVersion_;
   return o;
 }
 
@@ -68,6 +70,7 @@ void World::registerComponent(Component* c) {
 
 void World::componentActivated(Component* c) {
   if (c->destroyed_) return;
+  ++structureVersion_;
   if (!c->created_) {
     c->created_ = true;
     c->onCreated();
@@ -83,6 +86,7 @@ void World::componentActivated(Component* c) {
 }
 
 void World::componentDeactivated(Component* c) {
+  ++structureVersion_;
   if (c->enabledCalled_) {
     c->enabledCalled_ = false;
     c->onDisable();
@@ -158,6 +162,7 @@ std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
 }
 
 void World::step(float frameSeconds) {
+  crashPoint("frame");
   World* outer = gCurrent;
   gCurrent = this;
   const float dt = std::clamp(frameSeconds, 0.0f, Time::kMaxFrame);
@@ -236,6 +241,7 @@ void World::flushDestroyed() {
 
 void World::destroyNow(GameObject* o) {
   if (slotOf_.find(o->id()) == slotOf_.end()) return;
+  ++structureVersion_;
   // Children first, as they were created under it.
   while (!o->children_.empty()) {
     GameObject* child = o->children_.back();

@@ -79,6 +79,9 @@ class World {
   void discardUnconstructed(GameObject* root);
 
   const std::vector<GameObject*>& roots() const { return roots_; }
+  // Changes whenever objects or components come, go, move in the tree, or are switched on or
+  // off: systems that keep lists of components rebuild them only when it moved.
+  uint64_t structureVersion() const { return structureVersion_; }
   size_t objectCount() const { return objects_.size(); }
   GameObject* find(std::string_view nameOrPath) const;
   GameObject* findWithTag(std::string_view tag) const;
@@ -169,6 +172,7 @@ class World {
   Input input_;
   double physicsAccumulator_ = 0.0;
   uint64_t nextComponentOrder_ = 1;
+  uint64_t structureVersion_ = 1;
   std::vector<std::unique_ptr<GameObject>> objects_;  // slot index kept in GameObject
   std::unordered_map<uint64_t, size_t> slotOf_;
   std::vector<GameObject*> roots_;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/data/Assets.h"
+#include "platform/data/JsonText.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -16,19 +17,6 @@ constexpr int kMaxTemplateDepth = 16;
 
 const std::set<std::string, std::less<>> kNodeKeys = {"name", "tag", "layer", "active", "transform", "components",
                                                       "children", "template", "overrides"};
-
-std::string lineColumn(const std::string& text, size_t byte) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < std::min(byte, text.size()); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return std::to_string(line) + ":" + std::to_string(column);
-}
 
 std::string joinPath(const std::string& parent, const std::string& name) { return parent.empty() ? name : parent + "/" + name; }
 
@@ -60,12 +48,12 @@ Content::Parsed Content::parseFile(const std::filesystem::path& file) const {
   std::stringstream buffer;
   buffer << in.rdbuf();
   const std::string text = buffer.str();
-  try {
-    out.json = std::make_shared<const Json>(Json::parse(text));
-  } catch (const Json::parse_error& e) {
-    std::string what = e.what();
-    if (auto pos = what.find("parse error"); pos != std::string::npos) what = what.substr(pos);
-    out.error = out.file + ":" + lineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": malformed JSON: " + what;
+  Json parsed;
+  if (const std::string fault = parseJsonText(text, parsed); !fault.empty()) {
+    const size_t colon = fault.find(": ");
+    out.error = out.file + ":" + fault.substr(0, colon) + ": malformed JSON: " + fault.substr(colon + 2);
+  } else {
+    out.json = std::make_shared<const Json>(std::move(parsed));
   }
   return out;
 }
@@ -96,7 +84,9 @@ const std::string& Content::layerName(int index) const {
 }
 
 bool Content::templateExists(std::string_view name) const {
-  return std::filesystem::exists(root_ / "templates" / (std::string(name) + ".json"));
+  // The error form: a name too long for the file system is a name that is not there, not a throw.
+  std::error_code unusable;
+  return std::filesystem::exists(root_ / "templates" / (std::string(name) + ".json"), unusable);
 }
 
 static std::vector<std::string> stems(const std::filesystem::path& dir) {
@@ -218,7 +208,12 @@ std::string Content::loadNode(World& world, const Json& node, GameObject* parent
   }
   if (node.contains("layer")) {
     const Json& l = node["layer"];
-    const int layer = l.is_string() ? layerIndex(l.get<std::string>()) : (l.is_number_integer() ? l.get<int>() : -1);
+    int layer = -1;
+    if (l.is_string()) {
+      layer = layerIndex(l.get<std::string>());
+    } else if (!wholeNumber(l, layer).empty()) {
+      layer = -1;
+    }
     if (layer < 0 || layer > 31) return where + ": layer: unknown layer " + l.dump();
     o->setLayer(layer);
   }
@@ -232,7 +227,9 @@ std::string Content::loadNode(World& world, const Json& node, GameObject* parent
     for (const auto& [key, value] : t.items()) {
       Vec3 v(0.0f);
       if (key == "scale" && value.is_number()) {
-        v = Vec3(value.get<float>());
+        float uniform = 1.0f;
+        if (auto err = floatNumber(value, uniform); !err.empty()) return where + ": transform.scale: " + err;
+        v = Vec3(uniform);
       } else if (auto err = loadFloats<3>(&v[0], value, false); !err.empty()) {
         return where + ": transform." + key + ": " + err;
       }
@@ -340,7 +337,8 @@ std::string Content::buildRoots(World& world, const Json& doc, const std::string
 
 std::string Content::buildScene(World& world, const std::string& name) {
   const auto file = root_ / "scenes" / (name + ".json");
-  if (!std::filesystem::exists(file)) return "unknown scene \"" + name + "\"";
+  std::error_code unusable;
+  if (!std::filesystem::exists(file, unusable)) return "unknown scene \"" + name + "\"";
   return buildSceneFile(world, file);
 }
 

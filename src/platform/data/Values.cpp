@@ -1,5 +1,8 @@
 #include "platform/data/Values.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/core/Log.h"
 #include "platform/data/Registry.h"
 
@@ -9,6 +12,14 @@ std::string typeMismatch(const char* expected, const Json& j) {
   std::string got = j.dump();
   if (got.size() > 60) got = got.substr(0, 57) + "...";
   return std::string("expected ") + expected + ", got " + got;
+}
+
+std::string floatNumber(const Json& j, float& out) {
+  if (!j.is_number()) return typeMismatch("a number", j);
+  const double d = j.get<double>();
+  if (!(std::fabs(d) <= double(std::numeric_limits<float>::max()))) return "expected a number a float can hold, got " + j.dump();
+  out = float(d);
+  return "";
 }
 
 Json savePath(const GameObject* o) { return o ? Json(o->path()) : Json(nullptr); }
@@ -30,10 +41,7 @@ std::string loadGameObjectRef(GameObject*& out, const Json& j, LoadContext* ctx)
 }
 
 std::string ValueCodec<LayerMask>::load(LayerMask& v, const Json& j, LoadContext* ctx) {
-  if (j.is_number_unsigned() || j.is_number_integer()) {
-    v.bits = j.get<uint32_t>();
-    return "";
-  }
+  if (j.is_number()) return wholeNumber(j, v.bits);
   if (!j.is_array()) return typeMismatch("a list of layer names", j);
   v.bits = 0;
   for (const auto& name : j) {

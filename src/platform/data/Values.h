@@ -1,6 +1,8 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -101,19 +103,44 @@ struct ValueCodec<bool> {
   static Json save(bool v) { return v; }
 };
 
+// A JSON number as a whole number of T: "" or why not (a fraction, or out of T's range, which
+// a plain conversion would wrap or leave undefined).
+template <class T>
+std::string wholeNumber(const Json& j, T& out) {
+  using Limits = std::numeric_limits<T>;
+  const std::string range = "a whole number from " + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max());
+  if (j.is_number_unsigned()) {
+    const auto n = j.get<uint64_t>();
+    if (n > uint64_t(Limits::max())) return "expected " + range + ", got " + j.dump();
+    out = T(n);
+    return "";
+  }
+  if (j.is_number_integer()) {
+    const auto n = j.get<int64_t>();
+    if ((std::is_unsigned_v<T> && n < 0) || (!std::is_unsigned_v<T> && (n < int64_t(Limits::min()) || n > int64_t(Limits::max())))) {
+      return "expected " + range + ", got " + j.dump();
+    }
+    out = T(n);
+    return "";
+  }
+  if (j.is_number_float()) {
+    const double d = j.get<double>();
+    // max() + 1 is a power of two, so the bound is exact in a double.
+    if (!(d >= double(Limits::min()) && d < double(Limits::max() / 2 + 1) * 2.0) || d != std::trunc(d)) {
+      return "expected " + range + ", got " + j.dump();
+    }
+    out = T(d);
+    return "";
+  }
+  return typeMismatch(range.c_str(), j);
+}
+
+// A JSON number as a float: "" or why not (beyond the float range, where the conversion is undefined).
+std::string floatNumber(const Json& j, float& out);
+
 template <class T>
 struct ValueCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static std::string load(T& v, const Json& j, LoadContext*) {
-    if (j.is_number_integer() || j.is_number_unsigned()) {
-      v = j.get<T>();
-      return "";
-    }
-    if (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>()))) {
-      v = T(j.get<double>());
-      return "";
-    }
-    return typeMismatch("an integer", j);
-  }
+  static std::string load(T& v, const Json& j, LoadContext*) { return wholeNumber(j, v); }
   static Json save(T v) { return v; }
 };
 
@@ -121,8 +148,12 @@ template <class T>
 struct ValueCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static std::string load(T& v, const Json& j, LoadContext*) {
     if (!j.is_number()) return typeMismatch("a number", j);
-    v = j.get<T>();
-    return "";
+    if constexpr (std::is_same_v<T, float>) {
+      return floatNumber(j, v);
+    } else {
+      v = j.get<T>();
+      return "";
+    }
   }
   static Json save(T v) { return v; }
 };
@@ -142,6 +173,9 @@ std::string loadFloats(float* out, const Json& j, bool colour) {
   if (colour && j.is_string()) {
     const std::string s = j.get<std::string>();
     if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+      if (s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
+        return "expected a colour \"#RRGGBB\" of hexadecimal digits, got \"" + s + "\"";
+      }
       for (int i = 0; i < N; ++i) out[i] = 1.0f;
       for (size_t i = 1, k = 0; i + 1 < s.size() && k < size_t(N); i += 2, ++k) {
         out[k] = float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
@@ -154,7 +188,7 @@ std::string loadFloats(float* out, const Json& j, bool colour) {
   if (!okSize) return "expected an array of " + std::to_string(N) + " numbers, got " + j.dump();
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) return "expected numbers, got " + j.dump();
-    out[i] = j[i].get<float>();
+    if (std::string err = floatNumber(j[i], out[i]); !err.empty()) return err;
   }
   if (j.size() == 3 && N == 4) out[3] = 1.0f;
   return "";
@@ -176,9 +210,20 @@ template <class E>
 struct ValueCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static std::string load(E& v, const Json& j, LoadContext*) {
     const auto& table = EnumNames<E>::table();
-    if (j.is_number_integer()) {
-      v = E(j.get<int>());
-      return "";
+    if (j.is_number()) {
+      int number = 0;
+      const bool whole = wholeNumber(j, number).empty();
+      for (const auto& [name, value] : table) {
+        if (whole && value == number) {
+          v = E(value);
+          return "";
+        }
+      }
+      // An enum with no registered names takes any whole number.
+      if (whole && table.empty()) {
+        v = E(number);
+        return "";
+      }
     }
     if (j.is_string()) {
       for (const auto& [name, value] : table) {

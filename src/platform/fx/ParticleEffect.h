@@ -27,7 +27,7 @@ struct Particle {
 // A CPU particle emitter. State only: the renderer draws the live particles. Particles sit in
 // an array sized once to maxParticles; when it is full new particles are dropped. Every random
 // draw goes through platform::Random, so a seed replays an effect exactly.
-class ParticleEffect : public Component {
+class ParticleEffect final : public Component {
  public:
   float duration = 1.0f;  // seconds of one emission cycle
   bool looping = false;

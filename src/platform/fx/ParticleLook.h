@@ -6,7 +6,7 @@ namespace platform {
 
 // How the particles of the ParticleEffect on the same object are drawn: round sparks and
 // coins, or spinning paper squares for confetti. Without one they are discs.
-class ParticleLook : public Component {
+class ParticleLook final : public Component {
  public:
   SpriteShape shape = SpriteShape::Disc;
   float spin = 0.0f;  // radians per second of age

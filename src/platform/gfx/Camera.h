@@ -7,7 +7,7 @@ namespace platform {
 
 // The view the scene is drawn from: its object's position, looking along its forward (+z).
 // The first enabled camera found is the one drawn; it also sets the sky and the fog.
-class Camera : public Component {
+class Camera final : public Component {
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClip = 0.3f;

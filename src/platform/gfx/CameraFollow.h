@@ -7,7 +7,7 @@ namespace platform {
 
 // Keeps its object (a camera) behind and above `target`, looking ahead of it. Applied by the
 // render system after every update of the frame, so it sees where the target ended up.
-class CameraFollow : public Component {
+class CameraFollow final : public Component {
  public:
   Ref<GameObject> target;
   Vec3 offset{0.0f, 10.0f, -10.0f};

@@ -6,7 +6,7 @@
 namespace platform {
 
 // The scene's sun: light travels along its object's forward. The first enabled one counts.
-class DirectionalLight : public Component {
+class DirectionalLight final : public Component {
  public:
   Vec4 color{1.0f, 0.97f, 0.92f, 1.0f};
   float intensity = 1.0f;

@@ -46,6 +46,8 @@ int FramePlanner::stateOf(int material) {
 }
 
 void FramePlanner::plan(const DrawList& list, FramePlan& out) {
+  ++planCount_;
+  posedRows_.clear();
   out.instances.clear();
   out.batches.clear();
   out.indirect.clear();
@@ -111,13 +113,31 @@ void FramePlanner::emit(const DrawList& list, FramePlan& out) {
     ++out.batches.back().instanceCount;
     if (item.skinned) {
       const SkinnedDraw& d = list.skinned[item.index];
-      out.instances.push_back({d.model, materials_.get(material).color * d.tint, {float(out.paletteRows), 0, 0, 0}});
-      appendPalette(meshes_.get(mesh), d.pose, out);
+      const int row = paletteRowFor(meshes_.get(mesh), d.pose, out);
+      out.instances.push_back({d.model, materials_.get(material).color * d.tint, {float(row), 0, 0, 0}});
     } else {
       const MeshDraw& d = list.meshes[item.index];
       out.instances.push_back({d.model, materials_.get(material).color * d.tint, glm::vec4(0.0f)});
     }
   }
+}
+
+static bool samePose(const PoseBlend& a, const PoseBlend& b) {
+  return a.from == b.from && a.fromPhase == b.fromPhase && a.to == b.to && a.toPhase == b.toPhase && a.weight == b.weight &&
+         a.bindPose == b.bindPose;
+}
+
+int FramePlanner::paletteRowFor(const MeshData& mesh, const PoseBlend& pose, FramePlan& out) {
+  for (const PosedRow& r : posedRows_)
+    if (r.skeleton == mesh.skeleton && samePose(r.pose, pose)) return r.row;
+  const int row = out.paletteRows;
+  if (posing_) {
+    appendPalette(mesh, pose, out);
+  } else {
+    ++out.paletteRows;
+  }
+  posedRows_.push_back({mesh.skeleton, pose, row});
+  return row;
 }
 
 void FramePlanner::collectIndirect(const DrawList& list, FramePlan& out) {
@@ -157,17 +177,17 @@ void FramePlanner::appendPalette(const MeshData& mesh, const PoseBlend& pose, Fr
 void FramePlanner::layoutTexts(const DrawList& list, FramePlan& out) {
   if (!font_.valid()) return;
   for (const TextDraw& t : list.texts) {
-    glyphs_.clear();
-    font_.layout(t.text, t.size, t.align, glyphs_);
-    if (glyphs_.empty()) continue;
+    const std::vector<GlyphQuad>& glyphs = unitGlyphs(t.text, t.align);
+    if (glyphs.empty()) continue;
     if (t.backing.a > 0.0f) {
-      float left = glyphs_.front().min.x, right = glyphs_.front().max.x;
-      for (const GlyphQuad& g : glyphs_) left = std::min(left, g.min.x), right = std::max(right, g.max.x);
-      appendBacking(t, left, right, out);
+      float left = glyphs.front().min.x, right = glyphs.front().max.x;
+      for (const GlyphQuad& g : glyphs) left = std::min(left, g.min.x), right = std::max(right, g.max.x);
+      appendBacking(t, left * t.size, right * t.size, out);
     }
     // Centre the capitals on the origin: their height is about 0.72 em.
     const float lift = -0.36f * t.size;
-    for (const GlyphQuad& g : glyphs_) {
+    for (const GlyphQuad& unit : glyphs) {
+      const GlyphQuad g{unit.min * t.size, unit.max * t.size, unit.uvMin, unit.uvMax};
       const glm::vec2 corners[4] = {g.min, {g.max.x, g.min.y}, g.max, {g.min.x, g.max.y}};
       const glm::vec2 uvs[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
       for (int i : {0, 1, 2, 0, 2, 3}) {
@@ -175,8 +195,26 @@ void FramePlanner::layoutTexts(const DrawList& list, FramePlan& out) {
         out.textVertices.push_back({p, uvs[i], t.color, t.outline});
       }
     }
-    out.stats.glyphs += int(glyphs_.size());
+    out.stats.glyphs += int(glyphs.size());
   }
+}
+
+const std::vector<GlyphQuad>& FramePlanner::unitGlyphs(std::string_view text, TextAlign align) {
+  LaidOutText* reusable = nullptr;
+  for (LaidOutText& t : texts_) {
+    if (t.align == align && t.text == text) {
+      t.lastUsed = planCount_;
+      return t.glyphs;
+    }
+    if (t.lastUsed + 1 < planCount_ && (!reusable || t.lastUsed < reusable->lastUsed)) reusable = &t;
+  }
+  if (!reusable) reusable = &texts_.emplace_back();
+  reusable->text.assign(text);
+  reusable->align = align;
+  reusable->lastUsed = planCount_;
+  reusable->glyphs.clear();
+  font_.layout(text, 1.0f, align, reusable->glyphs);
+  return reusable->glyphs;
 }
 
 // A stadium around the capitals, as a fan whose v falls from 1 at the centre to 0 on the rim:

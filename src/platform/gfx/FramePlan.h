@@ -2,6 +2,8 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gfx/DrawList.h"
@@ -79,6 +81,9 @@ class FramePlanner {
  public:
   FramePlanner(const MeshLibrary& meshes, const MaterialLibrary& materials, const FontAtlas& font);
   void plan(const DrawList& list, FramePlan& out);
+  // Without posing, skinned instances still get their shared palette rows, but the rows hold no
+  // matrices: enough for a back end that only counts.
+  void setPosing(bool posing) { posing_ = posing; }
 
  private:
   struct Item {
@@ -91,8 +96,10 @@ class FramePlanner {
   int stateOf(int material);
   void collect(const DrawList& list, FramePlan& out);
   void emit(const DrawList& list, FramePlan& out);
+  int paletteRowFor(const MeshData& mesh, const PoseBlend& pose, FramePlan& out);
   void collectIndirect(const DrawList& list, FramePlan& out);
   void appendPalette(const MeshData& mesh, const PoseBlend& pose, FramePlan& out);
+  const std::vector<GlyphQuad>& unitGlyphs(std::string_view text, TextAlign align);
   void layoutTexts(const DrawList& list, FramePlan& out);
   void appendBacking(const TextDraw& t, float left, float right, FramePlan& out);
   void countStats(const DrawList& list, FramePlan& out);
@@ -102,7 +109,24 @@ class FramePlanner {
   const FontAtlas& font_;
   std::vector<int> states_;
   std::vector<Item> items_;
-  std::vector<GlyphQuad> glyphs_;
+  bool posing_ = true;
+  // Figures in step share one palette row per distinct pose of a skeleton.
+  struct PosedRow {
+    const Skeleton* skeleton;
+    PoseBlend pose;
+    int row;
+  };
+  std::vector<PosedRow> posedRows_;
+  // Labels change rarely: their glyphs at unit size are kept, and a slot not used for a frame is
+  // reused, so a changed counter reuses storage instead of allocating.
+  struct LaidOutText {
+    std::string text;
+    TextAlign align = TextAlign::Center;
+    std::vector<GlyphQuad> glyphs;
+    uint64_t lastUsed = 0;
+  };
+  std::vector<LaidOutText> texts_;
+  uint64_t planCount_ = 0;
 };
 
 }  // namespace platform

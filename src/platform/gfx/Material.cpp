@@ -11,6 +11,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/data/Content.h"
+#include "platform/data/JsonText.h"
+#include "platform/data/Values.h"
 
 namespace platform {
 namespace {
@@ -21,7 +23,9 @@ glm::vec4 readColor(const json& value) {
   if (!value.is_array() || (value.size() != 3 && value.size() != 4))
     throw std::runtime_error("colour must be [r, g, b] or [r, g, b, a]");
   glm::vec4 c{1.0f};
-  for (size_t i = 0; i < value.size(); ++i) c[int(i)] = value.at(i).get<float>();
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (std::string err = floatNumber(value.at(i), c[int(i)]); !err.empty()) throw std::runtime_error("colour: " + err);
+  }
   return c;
 }
 
@@ -68,7 +72,8 @@ std::string MaterialLibrary::loadJson(std::string_view text, std::string_view so
   std::vector<Material> loaded;
   std::string current = "(top level)";
   try {
-    const json doc = json::parse(text);
+    json doc;
+    if (const std::string fault = parseJsonText(text, doc); !fault.empty()) return std::string(source) + ": " + current + ": " + fault;
     for (const json& entry : doc.at("materials")) {
       current = entry.is_object() && entry.contains("name") && entry["name"].is_string()
                     ? "material \"" + entry["name"].get<std::string>() + "\""

@@ -19,6 +19,8 @@ class Renderer : public Component {
   Vec4 color{1.0f};  // multiplies the material colour
 
   void setMaterial(std::string name) { material = std::move(name); }
+  // The render system asks every frame; a flag is cheaper than a cast.
+  bool isSkinned() const { return skinned_; }
   // Library id of `material`, re-resolved only when the name changes; -1 when unknown.
   int materialId() const;
 
@@ -30,8 +32,10 @@ class Renderer : public Component {
   // Registers a mesh built at run time and returns its library name; the renderer owns it and
   // releases it when given another one or when destroyed.
   std::string adoptMesh(MeshData data);
+  explicit Renderer(bool skinned) : skinned_(skinned) {}
 
  private:
+  bool skinned_;
   int ownedMesh_ = -1;
   mutable std::string resolvedName_;
   mutable int resolvedId_ = -1;
@@ -39,6 +43,7 @@ class Renderer : public Component {
 
 class MeshRenderer : public Renderer {
  public:
+  MeshRenderer() : Renderer(false) {}
   std::string mesh = "Cube";  // a name of MeshLibrary
   int meshId() const;
   // Draws `data` from now on (a combined mesh); the renderer owns it.
@@ -53,6 +58,7 @@ class MeshRenderer : public Renderer {
 // one). `materials` lists the skins that selectMaterial picks from.
 class SkinnedMeshRenderer : public Renderer {
  public:
+  SkinnedMeshRenderer() : Renderer(true) {}
   std::string mesh = "Humanoid";
   std::vector<std::string> materials;
   // Drawn unanimated. A combined group shares one skeleton, and a pose would turn every figure

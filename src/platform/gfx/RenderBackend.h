@@ -19,7 +19,11 @@ class NullRenderer final : public RenderBackend {
   NullRenderer(const MeshLibrary& meshes = MeshLibrary::shared(),
                const MaterialLibrary& materials = MaterialLibrary::shared(),
                const FontAtlas& font = FontAtlas::shared())
-      : planner_(meshes, materials, font) {}
+      : planner_(meshes, materials, font) {
+    planner_.setPosing(false);
+  }
+  // Computes the skin palettes too, for checks of what a drawing back end would upload.
+  void setPosing(bool posing) { planner_.setPosing(posing); }
 
   void render(const DrawList& list) override { planner_.plan(list, plan_); }
   const RenderStats& stats() const override { return plan_.stats; }

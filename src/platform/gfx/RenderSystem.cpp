@@ -121,10 +121,11 @@ void RenderSystem::collectRenderers(float time) {
     const int material = r->materialId();
     if (material < 0) continue;
     const Mat4& model = r->gameObject().localToWorld();
-    if (const auto* mesh = dynamic_cast<const MeshRenderer*>(r)) {
-      const int id = mesh->meshId();
+    if (!r->isSkinned()) {
+      const int id = static_cast<const MeshRenderer*>(r)->meshId();
       if (id >= 0) list_.meshes.push_back({id, material, model, r->color});
-    } else if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+    } else {
+      const auto* skinned = static_cast<const SkinnedMeshRenderer*>(r);
       const int id = skinned->meshId();
       if (id < 0) continue;
       PoseBlend pose;

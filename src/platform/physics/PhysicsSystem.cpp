@@ -3,6 +3,12 @@
 namespace platform {
 namespace {
 
+Collider* asCollider(Component* c) {
+  const std::type_info* type = &typeid(*c);
+  const bool collider = type == &typeid(BoxCollider) || type == &typeid(SphereCollider) || type == &typeid(CapsuleCollider);
+  return collider ? static_cast<Collider*>(c) : nullptr;
+}
+
 bool hasBody(const GameObject& object) {
   const KinematicBody* body = object.getComponentInParent<KinematicBody>();
   return body && body->enabled();
@@ -55,6 +61,8 @@ PhysicsSystem& PhysicsSystem::in(World& world) {
 void PhysicsSystem::fixedStep(World& world, float) {
   owner_ = &world;
   sync();
+  // Queries later in this frame need only what moved since.
+  fullSyncFrame_ = world.time().frameCount;
   world_.step();
   for (const CollisionEvent& event : world_.events()) deliver(event);
 }
@@ -112,8 +120,8 @@ void PhysicsSystem::sync() {
 
 World* PhysicsSystem::owner() { return owner_ ? owner_ : World::current(); }
 
-// Field changes are picked up by the first query of a frame and by every step; later queries in
-// the same frame visit only the colliders whose objects moved, which keeps per-runner queries cheap.
+// Field changes are picked up by every step and by the first query of a frame without one; later
+// queries visit only the colliders whose objects moved, which keeps per-runner queries cheap.
 void PhysicsSystem::syncForQuery() {
   World* world = owner();
   const std::uint64_t frame = world ? world->time().frameCount : 0;
@@ -124,7 +132,7 @@ void PhysicsSystem::syncForQuery() {
   }
   world->takeMovedObjects([this](GameObject& object) {
     for (const auto& component : object.components()) {
-      auto* collider = dynamic_cast<Collider*>(component.get());
+      auto* collider = asCollider(component.get());
       if (!collider) continue;
       const std::size_t index = collider->trackedIndex_;
       if (index < tracked_.size() && tracked_[index].collider == collider) sync(tracked_[index]);

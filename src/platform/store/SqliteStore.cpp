@@ -1,6 +1,7 @@
 #include "platform/store/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -10,6 +11,7 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/core/CrashPoint.h"
 #include "platform/core/Log.h"
 
 #ifdef __EMSCRIPTEN__
@@ -259,72 +261,213 @@ Connection connectOrSetAside(const fs::path& file) {
   }
 }
 
-}  // namespace
-
-std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
+fs::path storeFileIn(const fs::path& dataDir) {
   std::error_code error;
   // Absolute, so sqlite never reads the file name as a "file:" URI.
   const fs::path folder = fs::absolute(dataDir, error);
-  if (!error) fs::create_directories(folder, error);
-  if (error) throw StoreError("cannot create data folder " + dataDir.string() + ": " + error.message());
-  const fs::path file = folder / kFileName;
+  if (error) throw StoreError("cannot use data folder " + dataDir.string() + ": " + error.message());
+  return folder / SqliteStore::kFileName;
+}
+
+Connection connectIn(const fs::path& file) {
+  std::error_code error;
+  fs::create_directories(file.parent_path(), error);
+  if (error) throw StoreError("cannot create data folder " + file.parent_path().string() + ": " + error.message());
   try {
     Connection connection = connectOrSetAside(file);
-    return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(connection.db), std::move(connection.contents)));
+    // A store that opens but cannot take a write is found now, not at the player's first coin.
+    if (sqlite3_db_readonly(connection.db.get(), "main") == 1) throw StoreError("the file is read-only");
+    run(connection.db.get(), "BEGIN IMMEDIATE");
+    run(connection.db.get(), "PRAGMA user_version = 1");
+    run(connection.db.get(), "COMMIT");
+    return connection;
   } catch (const StoreError& failure) {
     throw StoreError("cannot use " + file.string() + ": " + failure.what());
   }
 }
 
-SqliteStore::SqliteStore(SqliteHandle db, MemoryStore contents)
-    : db_(std::move(db)),
-      upsert_(prepare(db_.get(), kUpsert)),
-      delete_(prepare(db_.get(), "DELETE FROM entries WHERE key = ?1")),
-      deleteAll_(prepare(db_.get(), "DELETE FROM entries")),
-      cache_(std::move(contents)) {}
+SqliteStore::FileId fileId(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+}
+
+void step(sqlite3* db, const SqliteStatement& statement) {
+  const int code = sqlite3_step(statement.get());
+  sqlite3_reset(statement.get());
+  sqlite3_clear_bindings(statement.get());
+  if (code != SQLITE_DONE && code != SQLITE_ROW) fail(db, code, "");
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
+  const fs::path file = storeFileIn(dataDir);
+  Connection connection = connectIn(file);
+  std::unique_ptr<SqliteStore> store(new SqliteStore(file));
+  store->cache_ = std::move(connection.contents);
+  store->attach(std::move(connection.db));
+  return store;
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::openOrDetach(const fs::path& dataDir, std::string& reason) {
+  try {
+    return open(dataDir);
+  } catch (const StoreError& failure) {
+    reason = failure.what();
+  }
+  std::error_code ignored;
+  std::unique_ptr<SqliteStore> store(new SqliteStore(fs::absolute(dataDir, ignored) / kFileName));
+  store->problem_ = reason;
+  return store;
+}
+
+SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)) {}
+
+// A clean exit saves what an open batch or a failing disk still holds.
+SqliteStore::~SqliteStore() {
+  batchDepth_ = 0;
+  flush();
+  statements_ = {};
+}
+
+void SqliteStore::attach(SqliteHandle db) {
+  statements_ = {};
+  db_ = std::move(db);
+  sqlite3* raw = db_.get();
+  statements_.begin = prepare(raw, "BEGIN IMMEDIATE");
+  statements_.commit = prepare(raw, "COMMIT");
+  statements_.rollback = prepare(raw, "ROLLBACK");
+  statements_.upsert = prepare(raw, kUpsert);
+  statements_.remove = prepare(raw, "DELETE FROM entries WHERE key = ?1");
+  statements_.removeAll = prepare(raw, "DELETE FROM entries");
+  rememberFiles();
+}
 
 void SqliteStore::set(std::string_view key, StoreValue value) {
-  sqlite3_stmt* statement = upsert_.get();
-  bindText(statement, 1, key);
-  if (const auto* number = std::get_if<int32_t>(&value)) {
-    bindText(statement, 2, kTypeInt);
-    sqlite3_bind_int(statement, 3, *number);
-  } else {
-    bindText(statement, 2, kTypeString);
-    bindText(statement, 3, std::get<std::string>(value));
-  }
-  if (const std::string error = commit(statement); !error.empty()) {
-    Log::error("store: could not save \"" + std::string(key) + "\": " + error);
-  }
+  crashPoint("store.write");
   cache_.set(key, std::move(value));
+  pending_.emplace(key);
+  flush();
 }
 
 void SqliteStore::deleteKey(std::string_view key) {
-  bindText(delete_.get(), 1, key);
-  if (const std::string error = commit(delete_.get()); !error.empty()) {
-    Log::error("store: could not delete \"" + std::string(key) + "\": " + error);
-  }
+  crashPoint("store.write");
   cache_.deleteKey(key);
+  pending_.emplace(key);
+  flush();
 }
 
 void SqliteStore::deleteAll() {
-  if (const std::string error = commit(deleteAll_.get()); !error.empty()) {
-    Log::error("store: could not delete every key: " + error);
-  }
+  crashPoint("store.write");
   cache_.deleteAll();
+  pending_.clear();
+  rewriteAll_ = true;
+  flush();
 }
 
-// Empty when the write is committed. On a failure the in-memory copy changes all the same, so
-// the run goes on with what the player did.
-std::string SqliteStore::commit(sqlite3_stmt* statement) {
-  std::string error;
-  if (sqlite3_step(statement) != SQLITE_DONE) error = sqlite3_errmsg(db_.get());
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
+void SqliteStore::endBatch() {
+  assert(batchDepth_ > 0 && "endBatch without beginBatch");
+  if (batchDepth_ > 0 && --batchDepth_ == 0) flush();
+}
+
+// On a failure the in-memory copy keeps what the player did and the changes stay pending.
+void SqliteStore::flush() {
+  if (batchDepth_ > 0 || (pending_.empty() && !rewriteAll_)) return;
+  try {
+    reconnectIfNeeded();
+    writePending();
+  } catch (const StoreError& failure) {
+    if (db_ && !sqlite3_get_autocommit(db_.get())) {
+      sqlite3_step(statements_.rollback.get());
+      sqlite3_reset(statements_.rollback.get());
+    }
+    if (problem_.empty()) {
+      problem_ = failure.what();
+      Log::error("store: progress cannot be saved (" + problem_ + "); the game goes on and keeps trying to save");
+      if (onSaveFailed) onSaveFailed(problem_);
+    }
+    return;
+  }
+  pending_.clear();
+  rewriteAll_ = false;
+  rememberFiles();
 #ifdef __EMSCRIPTEN__
-  if (error.empty()) persistToIndexedDb();
+  persistToIndexedDb();
 #endif
-  return error;
+  if (!problem_.empty()) {
+    problem_.clear();
+    Log::info("store: progress is saved again");
+  }
+}
+
+void SqliteStore::reconnectIfNeeded() {
+  if (db_ && !filesReplaced()) return;
+  if (db_) {
+    // The old files are gone from their names; nothing of ours may be checkpointed into them.
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    statements_ = {};
+    db_.reset();
+    rewriteAll_ = true;
+    Log::info("store: " + file_.string() + " was removed or replaced while in use; reopened it to save the current progress again");
+  }
+  attach(connectIn(file_).db);
+}
+
+void SqliteStore::writePending() {
+  sqlite3* db = db_.get();
+  step(db, statements_.begin);
+  if (rewriteAll_) step(db, statements_.removeAll);
+  auto write = [&](const std::string& key) {
+    const auto value = cache_.find(key);
+    if (!value) {
+      bindText(statements_.remove.get(), 1, key);
+      step(db, statements_.remove);
+      return;
+    }
+    sqlite3_stmt* upsert = statements_.upsert.get();
+    bindText(upsert, 1, key);
+    if (const auto* number = std::get_if<int32_t>(&*value)) {
+      bindText(upsert, 2, kTypeInt);
+      sqlite3_bind_int(upsert, 3, *number);
+    } else {
+      bindText(upsert, 2, kTypeString);
+      bindText(upsert, 3, std::get<std::string>(*value));
+    }
+    step(db, statements_.upsert);
+  };
+  if (rewriteAll_) {
+    for (const auto& key : cache_.keys()) write(key);
+  } else {
+    for (const auto& key : pending_) write(key);
+  }
+  crashPoint("store.commit");
+  step(db, statements_.commit);
+}
+
+void SqliteStore::rememberFiles() {
+  dbId_ = fileId(file_);
+  walId_ = fileId(withSuffix(file_, "-wal"));
+}
+
+// Two stats per commit: cheap beside the commit's own fsync.
+bool SqliteStore::filesReplaced() const {
+  if (fileId(file_) != dbId_) return true;
+  return walId_.inode != 0 && fileId(withSuffix(file_, "-wal")) != walId_;
+}
+
+std::string SqliteStore::backupTo(const fs::path& file) {
+  if (!db_) return "the store has no file: " + problem_;
+  sqlite3* raw = nullptr;
+  const int code = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  SqliteHandle target(raw);
+  if (code != SQLITE_OK) return target ? sqlite3_errmsg(target.get()) : sqlite3_errstr(code);
+  sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", db_.get(), "main");
+  if (!backup) return sqlite3_errmsg(target.get());
+  const int stepped = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (stepped != SQLITE_DONE) return sqlite3_errstr(stepped);
+  return "";
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <stdexcept>
 
 #include "platform/store/MemoryStore.h"
@@ -25,8 +26,12 @@ using SqliteHandle = std::unique_ptr<sqlite3, detail::SqliteCloser>;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, detail::SqliteFinalizer>;
 
 // The store in <dataDir>/progress.db: one row per key with its type, WAL journal with
-// synchronous=FULL, every write committed before it returns. Reads are served from a copy
-// loaded at open, so they never touch the disk.
+// synchronous=FULL, every write committed before it returns (or, inside a batch, with the
+// batch). Reads are served from a copy loaded at open, so they never touch the disk.
+//
+// A write that cannot be saved (disk full, file gone read-only) stays pending; the first later
+// write that can be saved commits every pending one with it. A file removed or replaced while the
+// store is open is noticed at the next write: the store reopens it and writes its whole state again.
 class SqliteStore final : public Store {
  public:
   static constexpr const char* kFileName = "progress.db";
@@ -35,22 +40,51 @@ class SqliteStore final : public Store {
   // progress.db.corrupt-YYYYMMDD-HHMMSS[-N], reported in one error line, and replaced by an
   // empty store. Throws StoreError when the folder or the file cannot be used.
   static std::unique_ptr<SqliteStore> open(const std::filesystem::path& dataDir);
+  // As open, but a folder or file that cannot be used gives an empty store that tries the file
+  // again at every write; reason then holds why.
+  static std::unique_ptr<SqliteStore> openOrDetach(const std::filesystem::path& dataDir, std::string& reason);
+  ~SqliteStore() override;
 
   std::optional<StoreValue> find(std::string_view key) const override { return cache_.find(key); }
   void set(std::string_view key, StoreValue value) override;
   void deleteKey(std::string_view key) override;
   void deleteAll() override;
   std::vector<std::string> keys() const override { return cache_.keys(); }
+  void beginBatch() override { ++batchDepth_; }
+  void endBatch() override;
+  std::string saveProblem() const override { return problem_; }
+
+  // A consistent copy of the store (the SQLite backup of every committed write) into file.
+  // Empty on success, else why not.
+  std::string backupTo(const std::filesystem::path& file);
+
+  struct FileId {
+    uint64_t device = 0, inode = 0;  // inode 0: no such file
+    bool operator==(const FileId&) const = default;
+  };
 
  private:
-  SqliteStore(SqliteHandle db, MemoryStore contents);
-  std::string commit(sqlite3_stmt* statement);
+  struct Statements {
+    SqliteStatement begin, commit, rollback, upsert, remove, removeAll;
+  };
 
-  SqliteHandle db_;
-  SqliteStatement upsert_;
-  SqliteStatement delete_;
-  SqliteStatement deleteAll_;
+  explicit SqliteStore(std::filesystem::path file);
+  void attach(SqliteHandle db);
+  void flush();
+  void reconnectIfNeeded();
+  void writePending();
+  void rememberFiles();
+  bool filesReplaced() const;
+
+  std::filesystem::path file_;
+  SqliteHandle db_;  // null while the file cannot be opened
+  Statements statements_;
   MemoryStore cache_;
+  std::set<std::string, std::less<>> pending_;  // keys changed and not yet saved
+  bool rewriteAll_ = false;                     // the file must be made to hold exactly the cache
+  int batchDepth_ = 0;
+  std::string problem_;
+  FileId dbId_, walId_;
 };
 
 }  // namespace platform

@@ -29,12 +29,12 @@ std::filesystem::path defaultDataDir() {
 }
 
 std::unique_ptr<Store> openStore(const std::filesystem::path& dataDir) {
-  try {
-    return SqliteStore::open(dataDir);
-  } catch (const StoreError& error) {
-    Log::error(std::string("store: ") + error.what() + "; progress is kept in memory for this run");
-    return std::make_unique<MemoryStore>();
+  std::string reason;
+  auto store = SqliteStore::openOrDetach(dataDir, reason);
+  if (!reason.empty()) {
+    Log::error("store: progress cannot be saved (" + reason + "); it is kept in memory and saved as soon as the file can be written");
   }
+  return store;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,13 +34,24 @@ class Store {
   virtual void deleteAll() = 0;
   // Every key, in byte order.
   virtual std::vector<std::string> keys() const = 0;
+
+  // Writes made while a batch is open are read back at once but reach the disk together when the
+  // outermost batch ends: a kill in between keeps all of them or none. Batches nest.
+  virtual void beginBatch() {}
+  virtual void endBatch() {}
+
+  // Empty while every write is saved; otherwise why saving fails. Later writes keep trying, and
+  // the first that succeeds saves everything still unsaved.
+  virtual std::string saveProblem() const { return {}; }
+  // Raised once when saving starts to fail, with the reason (and again after a recovery).
+  std::function<void(const std::string&)> onSaveFailed;
 };
 
 // $XDG_DATA_HOME/crowdrun, else ~/.local/share/crowdrun.
 std::filesystem::path defaultDataDir();
 
 // The persistent store in dataDir. When the folder or its file cannot be used, one error line
-// is logged and the run goes on with an in-memory store.
+// is logged, the run goes on in memory and every later write tries the file again.
 std::unique_ptr<Store> openStore(const std::filesystem::path& dataDir);
 
 }  // namespace platform

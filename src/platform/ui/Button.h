@@ -15,7 +15,7 @@ enum class ButtonTransition { None, ColorTint, Scale };
 // order) and then `clicked` (listeners added in code).
 // The renderer shows the state: multiply the target graphic's colour by tint() and scale the
 // button's drawing around its pivot by displayScale().
-class Button : public Selectable {
+class Button final : public Selectable {
  public:
   BindingList onClick;
   ButtonTransition transition = ButtonTransition::ColorTint;

@@ -10,10 +10,11 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 
 // A picture filling the element's rect (RectTransform on the same object). `sprite` is a key
 // the renderer resolves: built-in procedural shapes ("rounded", "circle", "coin", "star",
-// "gift", "arrow", "hand", "gear", "sound_on", "sound_off", "panel", ...); an empty or unknown
+// "gift", "arrow", "hand", "gear", "sound_on", "sound_off", "panel", the grid slots
+// "slot_open" and "slot_locked", ...); an empty or unknown
 // name draws a plain quad. The image shows its first fillAmount along fillMethod: horizontal
 // from the left, vertical from the bottom, radial clockwise from the top.
-class Image : public Component {
+class Image final : public Component {
  public:
   std::string sprite;
   Vec4 color{1.0f};

@@ -15,7 +15,7 @@ enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom 
 // or drag on the slider sets the value from the pointer position across the slider's rect.
 // setValue clamps (and rounds with wholeNumbers); a change invokes onValueChanged (scene
 // bindings) and then `valueChanged` (code listeners, given the new value).
-class Slider : public Selectable {
+class Slider final : public Selectable {
  public:
   float minValue = 0.0f;
   float maxValue = 1.0f;

@@ -24,7 +24,7 @@ inline int alignmentRow(TextAlignment a) { return int(a) / 3; }
 
 // A text label in the element's rect (RectTransform on the same object). The renderer wraps
 // it at the rect width when wrap is on. An outline or shadow is drawn when its alpha is > 0.
-class Text : public Component {
+class Text final : public Component {
  public:
   std::string text;
   float fontSize = 32.0f;  // canvas units

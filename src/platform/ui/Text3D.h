@@ -11,7 +11,7 @@ namespace platform {
 // labels). Glyphs are characterSize world units per fontSize step: a line is
 // fontSize * characterSize / 10 world units tall. With billboard on it faces the camera,
 // else it faces along the object's -forward (readable from a camera looking along +z).
-class Text3D : public Component {
+class Text3D final : public Component {
  public:
   std::string text;
   float fontSize = 10.0f;

@@ -20,7 +20,7 @@ UiSystem::~UiSystem() = default;
 
 // Labels do not register themselves, so the active tree is walked for them; an exact type
 // check keeps the walk cheap.
-void UiSystem::findTexts(const GameObject& object) {
+void UiSystem::findTexts(const GameObject& object) const {
   if (!object.activeInHierarchy()) return;
   for (const auto& c : object.components())
     if (&typeid(*c) == &typeid(Text3D)) texts_.push_back(static_cast<const Text3D*>(c.get()));
@@ -28,8 +28,7 @@ void UiSystem::findTexts(const GameObject& object) {
 }
 
 void UiSystem::collectTexts(World& world, DrawList& list) {
-  texts_.clear();
-  for (const GameObject* root : world.roots()) findTexts(*root);
+  refreshLists();
   const float emPerLine = 1.0f / FontAtlas::shared().lineHeight(1.0f);
   const glm::mat4& view = list.camera.view;
   // Billboards take the camera's axes: right, up, and forward away from the viewer.

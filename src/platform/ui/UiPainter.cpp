@@ -115,6 +115,14 @@ void UiPainter::paintImage(const UiElement& e, const ScreenRect& r, UiBatch& bat
     const Vec4 ribbon{1.0f, 0.95f, 0.6f, color.a};
     batch.rect({box.x + box.w * 0.42f, box.y, box.w * 0.16f, box.h}, ribbon);
     batch.rect({box.x, box.y + box.h * 0.3f, box.w, box.h * 0.14f}, ribbon);
+  } else if (sprite == "slot_locked" || sprite == "slot_open") {
+    // A grid slot: a rounded tile, dimmed with a question mark while what it holds is locked.
+    const bool locked = sprite == "slot_locked";
+    const float radius = std::min(std::min(box.w, box.h) * 0.2f, 24.0f * e.pixelScale.y);
+    batch.rect(box, locked ? Vec4(Vec3(color) * 0.6f, color.a) : color, radius);
+    batch.rect({box.x + box.w * 0.06f, box.y + box.h * 0.06f, box.w * 0.88f, box.h * 0.88f},
+               Vec4(Vec3(color) * (locked ? 0.45f : 1.25f), color.a), radius * 0.8f);
+    if (locked) batch.text("?", square(box), box.h * 0.5f, {1, 1, 1, 0.55f * color.a}, TextAlign::Center, VerticalAlign::Middle, font_);
   } else if (const char* glyph = glyphOf(sprite)) {
     const ScreenRect c = square(box);
     // A soft dark rim keeps light icons readable on the pale road.

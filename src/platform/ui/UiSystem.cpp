@@ -167,6 +167,17 @@ std::vector<Canvas*> UiSystem::rootCanvases() const {
   return out;
 }
 
+void UiSystem::refreshLists() const {
+  if (listsVersion_ == world_.structureVersion()) return;
+  listsVersion_ = world_.structureVersion();
+  canvases_.clear();
+  for (GameObject* root : world_.roots()) collectRootCanvases(*root, canvases_);
+  scrolls_.clear();
+  for (Canvas* canvas : canvases_) canvas->gameObject().getComponentsInChildren(scrolls_);
+  texts_.clear();
+  for (const GameObject* root : world_.roots()) findTexts(*root);
+}
+
 std::vector<UiElement> UiSystem::drawList() const {
   std::vector<UiElement> out;
   drawList(out);
@@ -177,9 +188,8 @@ void UiSystem::drawList(std::vector<UiElement>& out) const {
   out.clear();
   Input& input = world_.input();
   const Vec2 screen(float(input.screenWidth()), float(input.screenHeight()));
-  canvasScratch_.clear();
-  for (GameObject* root : world_.roots()) collectRootCanvases(*root, canvasScratch_);
-  for (Canvas* canvas : canvasScratch_) {
+  refreshLists();
+  for (Canvas* canvas : canvases_) {
     WalkState state;
     state.placement = RectTransform::screenPlacement(screen, canvas->scaleFactor());
     state.clip = Rect{Vec2(0.0f), screen};
@@ -275,11 +285,9 @@ void UiSystem::update(World& world, float dt) {
   } else {
     pressOverUi_ = false;
   }
-  // Reused buffers: a steady frame allocates nothing.
-  canvasScratch_.clear();
-  for (GameObject* root : world_.roots()) collectRootCanvases(*root, canvasScratch_);
-  scrollScratch_.clear();
-  for (Canvas* canvas : canvasScratch_) canvas->gameObject().getComponentsInChildren(scrollScratch_);
+  refreshLists();
+  // A scroll view's update may restructure the tree (a page built on the fly): walk a copy.
+  scrollScratch_ = scrolls_;
   for (ScrollView* scroll : scrollScratch_) {
     if (scroll->isActiveAndEnabled()) scroll->lateUpdate(dt);
   }

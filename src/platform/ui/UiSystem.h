@@ -76,7 +76,9 @@ class UiSystem : public WorldSystem, public DrawSource {
 
  private:
   void reset();
-  void findTexts(const GameObject& object);
+  void findTexts(const GameObject& object) const;
+  // Root canvases, their scroll views and the 3D labels, found again only when the tree changed.
+  void refreshLists() const;
   void collectTexts(World& world, DrawList& list);
   void press(Vec2 position);
   void move(Vec2 position);
@@ -91,12 +93,14 @@ class UiSystem : public WorldSystem, public DrawSource {
   bool dragging_ = false;
   Vec2 pressPosition_{0.0f};
   Vec2 lastPosition_{0.0f};
-  mutable std::vector<Canvas*> canvasScratch_;
+  mutable uint64_t listsVersion_ = 0;
+  mutable std::vector<Canvas*> canvases_;
+  mutable std::vector<class ScrollView*> scrolls_;
   mutable std::vector<UiElement> hitScratch_;
   std::vector<class ScrollView*> scrollScratch_;
   std::unique_ptr<UiPainter> painter_;  // made on the first drawn frame, so headless UIs load no font
   std::vector<UiElement> elements_;
-  std::vector<const Text3D*> texts_;
+  mutable std::vector<const Text3D*> texts_;
 };
 
 }  // namespace platform

@@ -274,7 +274,7 @@ TEST(Animator, EveryControllerInTheContentFolderLoads) {
 }
 
 std::string buildScene(testing::Harness& h, const std::string& animatorFields) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "crowdrun_animator_scene.json";
+  const std::filesystem::path file = testing::Harness::tempPath("crowdrun_animator_scene.json");
   std::ofstream(file) << R"({"objects": [{"name": "Runner", "components": [{"type": "Animator", )" << animatorFields
                       << "}]}]}";
   const std::string error = h.content.buildSceneFile(h.world, file);

@@ -3,13 +3,17 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
+#include <stb_image.h>
 
 #include "platform/app/Control.h"
 #include "platform/app/Options.h"
 #include "platform/core/Random.h"
 #include "platform/physics/Colliders.h"
+#include "platform/ui/Image.h"
 #include "support/Harness.h"
+#include "support/Program.h"
 
 namespace platform {
 namespace {
@@ -46,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--content"}, false}, OptionCase{{"--seed", "abc"}, false},
                       OptionCase{{"--autoplay"}, false},
                       OptionCase{{"--window", "720"}, false}, OptionCase{{"--scene", "../etc/passwd"}, false},
-                      OptionCase{{"--fly"}, false}));
+                      OptionCase{{"--fly"}, false},
+                      OptionCase{{"--headless", "--screenshot", "a.png"}, false},
+                      OptionCase{{"--screenshot", "a.png", "--control"}, false}));
 
 // Options the engine does not know go to the game's parser, which may take a value or refuse it.
 TEST(GameOptions, ReachTheGameParserInOrder) {
@@ -101,6 +107,18 @@ TEST_F(ControlTest, AnswersQueriesAndReportsErrorsWithoutStopping) {
   EXPECT_TRUE(quit);
 }
 
+// Bytes that are not UTF-8, in a command or in a stored value, never break an answer.
+TEST_F(ControlTest, AnswersStayOneValidJsonLineWhateverTheBytes) {
+  h.loadFile(testing::Harness::fixture("core/Sample.json"));
+  for (const std::string line : {"\xff", "find \xc3\x28", "store set NAME \xfe\xff", "store get NAME",
+                                 "set Spinner Transform position \xff", "static \xff \xfe", "\"\xff\" x"}) {
+    const std::string reply = control.handle(line, quit);
+    EXPECT_EQ(reply.find('\n'), std::string::npos);
+    EXPECT_FALSE(Json::parse(reply, nullptr, false).is_discarded()) << reply;
+  }
+  EXPECT_EQ(h.store.getString("NAME"), "\xfe\xff") << "the stored bytes stay as they were";
+}
+
 // A value the field takes but the component cannot (a negative radius) is refused with the
 // scene loader's message form, and the collision world never sees it.
 TEST_F(ControlTest, SetRunsTheComponentChecksAndKeepsTheOldValue) {
@@ -113,6 +131,33 @@ TEST_F(ControlTest, SetRunsTheComponentChecksAndKeepsTheOldValue) {
   EXPECT_EQ(send("get Spinner SphereCollider radius")["value"], 0.5);
   EXPECT_EQ(send("step 2")["frame"], 4);
   EXPECT_EQ(send("set Spinner SphereCollider radius 2")["value"], 2.0);
+}
+
+// Values a field cannot hold are refused as a load refuses them; the field keeps its value.
+TEST_F(ControlTest, SetRefusesValuesBeyondTheFieldsType) {
+  h.loadFile(testing::Harness::fixture("core/Sample.json"));
+  h.find("Spinner")->addComponent<SphereCollider>()->radius = 0.5f;
+  h.find("Spinner")->addComponent<Image>();
+  struct Refused {
+    const char* command;
+    const char* error;
+  };
+  const Refused cases[] = {
+      {"set Spinner SphereCollider radius 1e300", "expected a number a float can hold"},
+      {"set Spinner SphereCollider radius 1e334", "expected a number"},
+      {"set Spinner Image color #GGGGGG", "of hexadecimal digits"},
+      {"set Spinner Image fillMethod 99", "unknown value 99"},
+      {"set Spinner Transform position [1e300,0,0]", "cannot set Transform position"},
+      {"static ConstanceGame CURRENT_PLAYER 99999999999", "expected a whole number"},
+      {"static UIManager gameState 99", "unknown value 99"},
+  };
+  for (const Refused& c : cases) {
+    const Json answer = send(c.command);
+    EXPECT_EQ(answer["ok"], false) << c.command;
+    EXPECT_NE(answer.value("error", std::string()).find(c.error), std::string::npos) << c.command << ": " << answer.dump();
+  }
+  EXPECT_EQ(send("get Spinner SphereCollider radius")["value"], 0.5);
+  EXPECT_EQ(send("step 2")["frame"], 2);
 }
 
 TEST_F(ControlTest, ClockMovesTheWallClockOnly) {
@@ -164,8 +209,73 @@ TEST(Program, WrongOptionPrintsOneUsageLineAndExitsTwo) {
   EXPECT_NE(out.find("usage: crowdrun"), std::string::npos);
 }
 
+TEST(Program, ScreenshotWithHeadlessOrControlIsRefusedWithOneUsageLine) {
+  for (const char* args : {"--headless --screenshot x.png", "--control --screenshot x.png --scene Main"}) {
+    int code = 0;
+    const std::string out = runProgram(args, code);
+    EXPECT_EQ(code, 2) << args;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("usage: crowdrun"), std::string::npos) << out;
+  }
+}
+
+// Level lines and log chatter go to standard error; standard output holds one answer a line.
+TEST(Program, ControlModeStandardOutputHoldsOnlyAnswers) {
+  testing::TempDir dir;
+  const auto run = testing::runGame({"--autoplay", "--control", "--headless", "--data-dir", dir.path().string()},
+                                    "step 2400\n\xff\nstore get LEVEL\nquit\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream lines(run.out);
+  int answers = 0;
+  for (std::string line; std::getline(lines, line); ++answers) {
+    const Json reply = Json::parse(line, nullptr, false);
+    ASSERT_TRUE(reply.is_object() && reply.contains("ok")) << line;
+  }
+  EXPECT_EQ(answers, 4);
+  EXPECT_NE(run.err.find("level 1: complete"), std::string::npos) << run.err;
+}
+
+// Shots of the same frame with a usable and an unusable data folder differ where the notice is.
+TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "file") << "not a folder";
+  auto shoot = [&](const std::filesystem::path& dataDir, const std::string& png) {
+    const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot", (dir.path() / png).string(),
+                                       "--at-frame", "5", "--data-dir", dataDir.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load((dir.path() / png).c_str(), &w, &h, &channels, 4);
+    std::vector<uint8_t> out;
+    if (pixels) out.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    return std::make_pair(run, out);
+  };
+  const auto [saved, plain] = shoot(dir.path() / "data", "saved.png");
+  const auto [unsaved, noticed] = shoot(dir.path() / "file" / "data", "unsaved.png");
+  ASSERT_EQ(plain.size(), size_t(360 * 640 * 4));
+  ASSERT_EQ(noticed.size(), plain.size());
+  auto differing = [&](int fromRow, int toRow) {
+    int count = 0;
+    for (size_t i = size_t(fromRow) * 360 * 4; i < size_t(toRow) * 360 * 4; ++i) count += plain[i] != noticed[i];
+    return count;
+  };
+  EXPECT_GT(differing(250, 330), 2000) << "no notice in the middle of the screen";
+  EXPECT_EQ(differing(0, 200), 0) << "the rest of the screen changed";
+  EXPECT_NE(unsaved.err.find("cannot be saved"), std::string::npos) << unsaved.err;
+  EXPECT_EQ(saved.err.find("cannot be saved"), std::string::npos) << saved.err;
+}
+
+TEST(Program, ASceneNameTooLongForAFileIsAnUnknownScene) {
+  int code = 0;
+  const std::string out = runProgram("--headless --frames 2 --data-dir " + testing::Harness::tempPath("crowdrun_long").string() +
+                                         " --scene " + std::string(300, 'x'),
+                                     code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("unknown scene"), std::string::npos) << out;
+}
+
 TEST(Program, CorruptStoreIsMovedAsideAndReported) {
-  const auto dir = std::filesystem::temp_directory_path() / "crowdrun_program_corrupt";
+  const auto dir = testing::Harness::tempPath("crowdrun_program_corrupt");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "progress.db") << "this is not a database at all, just some words";

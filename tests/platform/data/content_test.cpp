@@ -19,6 +19,7 @@ class TestMover : public Component {
   GameObject* target = nullptr;
   LayerMask mask;
   MoverMode mode = MoverMode::Slow;
+  Vec4 tint{1.0f};
   int created = 0;
   void onCreated() override { ++created; }
 };
@@ -27,6 +28,7 @@ PLATFORM_REGISTER_COMPONENT(TestMover) {
   t.field("target", &TestMover::target);
   t.field("mask", &TestMover::mask);
   t.field("mode", &TestMover::mode);
+  t.field("tint", &TestMover::tint);
   t.check([](const TestMover& m) { return m.speed < 0 ? std::string("speed must not be negative") : std::string(); });
 }
 
@@ -106,7 +108,7 @@ TEST(Content, ASetActiveBindingSwitchesItsTargetObjectOnAndOff) {
 
 struct BadCase {
   const char* name;
-  const char* text;
+  std::string text;
   const char* expected;
 };
 
@@ -115,7 +117,7 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 class ContentErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(ContentErrors, NameTheFileObjectComponentAndField) {
-  const auto dir = std::filesystem::temp_directory_path() / (std::string("crowdrun_content_errors_") + GetParam().name);
+  const auto dir = testing::Harness::tempPath(std::string("crowdrun_content_errors_") + GetParam().name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "scenes");
   std::filesystem::create_directories(dir / "templates");
@@ -152,7 +154,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "TestMover.mask: unknown layer \"Sky\""},
         BadCase{"FailedCheck", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "speed": -1}]}]})",
                 "Bad.json: A: TestMover: speed must not be negative"},
-        BadCase{"UnknownKey", R"({"objects": [{"name": "A", "colour": 1}]})", "Bad.json: A: unknown key \"colour\""}),
+        BadCase{"UnknownKey", R"({"objects": [{"name": "A", "colour": 1}]})", "Bad.json: A: unknown key \"colour\""},
+        // Values no field type can hold: each one error, never an abort, a wrap or undefined behaviour.
+        BadCase{"NumberBeyondADouble", "{\"objects\": [{\"name\": \"A\",\n \"components\": [{\"type\": \"TestMover\", \"speed\": 1e334}]}]}",
+                "Bad.json:2:48: malformed JSON: number overflow parsing '1e334'"},
+        BadCase{"NumberBeyondAFloat", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "speed": 1e300}]}]})",
+                "Bad.json: A: TestMover.speed: expected a number a float can hold, got 1e+300"},
+        BadCase{"ColourNotHex", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "tint": "#GGGGGG"}]}]})",
+                "Bad.json: A: TestMover.tint: expected a colour \"#RRGGBB\" of hexadecimal digits, got \"#GGGGGG\""},
+        BadCase{"IntFromAFloatBeyondInt", R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "total": 3e9}]}]})",
+                "Bad.json: A: TestCounter.total: expected a whole number from -2147483648 to 2147483647, got 3000000000.0"},
+        BadCase{"IntBeyondInt", R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "total": 99999999999}]}]})",
+                "TestCounter.total: expected a whole number from -2147483648 to 2147483647, got 99999999999"},
+        BadCase{"EnumNumberWithoutAName", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mode": 99}]}]})",
+                "Bad.json: A: TestMover.mode: unknown value 99 (expected one of: Slow, Fast)"},
+        BadCase{"LayerMaskBeyondItsBits", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mask": 4294967296}]}]})",
+                "Bad.json: A: TestMover.mask: expected a whole number from 0 to 4294967295"},
+        BadCase{"LayerNumberThatWraps", R"({"objects": [{"name": "A", "layer": 4294967297}]})", "Bad.json: A: layer: unknown layer"},
+        BadCase{"TemplateNameTooLongForAFile",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "spawn": ")" + std::string(300, 'x') + R"("}]}]})",
+                "TestCounter.spawn: unknown template \"xxxx"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Content, StaticStateSurvivesASceneLoad) {

@@ -200,7 +200,7 @@ TEST(Particles, SceneChecksRejectBadSettings) {
       {R"("maxParticles": -3)", "maxParticles"},
       {R"("shape": "Torus")", "expected one of: Sphere, Cone, Box"},
   };
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "crowdrun_particles_scene.json";
+  const std::filesystem::path file = testing::Harness::tempPath("crowdrun_particles_scene.json");
   for (const BadEffect& c : cases) {
     SCOPED_TRACE(c.fields);
     std::ofstream(file) << R"({"objects": [{"name": "Confetti", "components": [{"type": "ParticleEffect", )" << c.fields

@@ -22,6 +22,7 @@ class PlanTest : public ::testing::Test {
     humanoid = meshes.find("Humanoid");
     list.camera = makeCameraView({0, 8, -10}, {0, 0, 5}, 60.0f, {720, 1280}, 0.3f, 200.0f);
     list.ui.begin({720, 1280});
+    renderer.setPosing(true);
   }
 
   void addMesh(int mesh, int material, glm::vec3 at) {
@@ -134,6 +135,46 @@ TEST_F(PlanTest, FiftySkinnedRunnersAreOneDrawWithOnePaletteRowEach) {
   EXPECT_EQ(plan.paletteRows, 50);
   EXPECT_EQ(plan.palette.size(), size_t(50 * kMaxBones * 3));
   for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(plan.instances[i].params.x, float(i));
+}
+
+TEST_F(PlanTest, RunnersInStepShareOnePaletteRowPerPose) {
+  const PoseBlend running{Clip::Idle, 0, Clip::Run, 0.25f, 1}, blending{Clip::Idle, 0.5f, Clip::Run, 0.25f, 0.5f};
+  for (int i = 0; i < 50; ++i)
+    list.skinned.push_back({humanoid, opaqueA, glm::translate(glm::mat4(1), {float(i % 10) * 0.5f - 2.5f, 0, float(i / 10)}),
+                            glm::vec4(1), i % 5 == 0 ? blending : running});
+  render();
+  const FramePlan& shared = renderer.lastPlan();
+  EXPECT_EQ(shared.paletteRows, 2);
+  ASSERT_EQ(shared.palette.size(), size_t(2 * kMaxBones * 3));
+  const std::vector<glm::vec4> sharedPalette = shared.palette;
+  std::vector<float> rows;
+  for (const InstanceData& d : shared.instances) rows.push_back(d.params.x);
+
+  // Each figure alone gets the same matrices in its row as it did in the shared frame.
+  for (size_t i : {size_t(0), size_t(1)}) {
+    DrawList single = list;
+    single.skinned = {list.skinned[i]};
+    renderer.render(single);
+    const FramePlan& alone = renderer.lastPlan();
+    ASSERT_EQ(alone.paletteRows, 1);
+    const size_t stride = size_t(kMaxBones) * 3;
+    for (size_t k = 0; k < stride; ++k)
+      EXPECT_EQ(alone.palette[k], sharedPalette[size_t(rows[i]) * stride + k]) << i << " " << k;
+  }
+}
+
+TEST_F(PlanTest, ACountingPlanHasTheSameDrawsWithoutPosing) {
+  for (int i = 0; i < 20; ++i)
+    list.skinned.push_back({humanoid, opaqueA, glm::translate(glm::mat4(1), {float(i % 5) - 2.0f, 0, float(i / 5)}),
+                            glm::vec4(1), {Clip::Idle, 0, Clip::Run, float(i % 3) / 3.0f, 1}});
+  const RenderStats posed = render();
+  renderer.setPosing(false);
+  const RenderStats& counted = render();
+  EXPECT_EQ(counted.drawCalls, posed.drawCalls);
+  EXPECT_EQ(counted.instances, posed.instances);
+  EXPECT_EQ(counted.triangles, posed.triangles);
+  EXPECT_EQ(renderer.lastPlan().paletteRows, 3);
+  EXPECT_TRUE(renderer.lastPlan().palette.empty());
 }
 
 TEST_F(PlanTest, ParticlesTextAndUiEachAddTheirOwnDraws) {

@@ -121,7 +121,7 @@ TEST(RenderComponents, UnknownMeshesAndMaterialsAreLoadErrorsNamingTheField) {
   };
   for (const auto& [component, fragment] : cases) {
     testing::Harness h;
-    const auto file = std::filesystem::path(::testing::TempDir()) / "render_bad_scene.json";
+    const auto file = testing::Harness::tempPath("render_bad_scene.json");
     std::ofstream(file) << R"({"objects": [{"name": "Thing", "components": [)" << component << "]}]}";
     const std::string error = h.content.buildSceneFile(h.world, file);
     EXPECT_NE(error.find(fragment), std::string::npos) << error;

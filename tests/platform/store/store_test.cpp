@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <map>
 
 #include <chrono>
 #include <climits>
@@ -378,6 +384,8 @@ struct UnusableFolderCase {
   const char* name;
   // Returns the data folder to open, given a fresh temporary folder.
   std::function<fs::path(const fs::path& root)> make;
+  // Makes the folder usable again.
+  std::function<void(const fs::path& root)> mend;
 };
 
 const UnusableFolderCase kUnusableFolderCases[] = {
@@ -385,42 +393,180 @@ const UnusableFolderCase kUnusableFolderCases[] = {
      [](const fs::path& root) {
        writeBytes(root / "data", "a file");
        return root / "data";
-     }},
+     },
+     [](const fs::path& root) { fs::remove(root / "data"); }},
     {"FolderBelowAFile",
      [](const fs::path& root) {
        writeBytes(root / "data", "a file");
        return root / "data" / "crowdrun";
-     }},
+     },
+     [](const fs::path& root) { fs::remove(root / "data"); }},
     {"StoreFileIsAFolder",
      [](const fs::path& root) {
        fs::create_directories(storeFile(root) / "inside");
        return root;
-     }},
+     },
+     [](const fs::path& root) { fs::remove_all(storeFile(root)); }},
 };
 
 class UnusableFolder : public ::testing::TestWithParam<UnusableFolderCase> {};
 
-TEST_P(UnusableFolder, GivesOneErrorAndAWorkingMemoryStore_TouchingNothing) {
+TEST_P(UnusableFolder, GivesOneErrorKeepsPlaying_TouchingNothing_AndSavesOnceUsable) {
   TempDir root;
   const fs::path dataDir = GetParam().make(root.path());
   const auto before = fs::recursive_directory_iterator(root.path());
   std::vector<fs::path> entriesBefore(fs::begin(before), fs::end(before));
 
   Log::clear();
-  const auto store = openStore(dataDir);
-  ASSERT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
+  auto store = openStore(dataDir);
   store->setInt("COINS", 3);
+  store->setString("NAME", "x");
   EXPECT_EQ(store->getInt("COINS"), 3);
+  EXPECT_NE(store->saveProblem(), "");
 
   const auto errors = errorLines();
-  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(errors.size(), 1u) << "said once, not at every write";
   EXPECT_NE(errors[0].find(dataDir.string()), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("kept in memory"), std::string::npos) << errors[0];
   const auto after = fs::recursive_directory_iterator(root.path());
   EXPECT_EQ(std::vector<fs::path>(fs::begin(after), fs::end(after)), entriesBefore);
+
+  GetParam().mend(root.path());
+  store->setInt("LEVEL", 4);
+  EXPECT_EQ(store->saveProblem(), "");
+  EXPECT_TRUE(Log::contains("store: progress is saved again"));
+  store.reset();
+  const auto reopened = SqliteStore::open(dataDir);
+  EXPECT_EQ(reopened->getInt("COINS"), 3);
+  EXPECT_EQ(reopened->getString("NAME"), "x");
+  EXPECT_EQ(reopened->getInt("LEVEL"), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UnusableFolder, ::testing::ValuesIn(kUnusableFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Batches, a full disk, files removed under the store ----
+
+// What another program reading the file sees: the committed writes only.
+std::map<std::string, std::string> committedRows(const fs::path& file) {
+  std::map<std::string, std::string> rows;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_exec(db, "SELECT key, value FROM entries", [](void* out, int, char** values, char**) {
+    (*static_cast<std::map<std::string, std::string>*>(out))[values[0]] = values[1];
+    return 0;
+  }, &rows, nullptr);
+  sqlite3_close(db);
+  return rows;
+}
+
+TEST(StoreBatch, WritesAreReadAtOnceAndCommittedTogetherWhenTheOutermostBatchEnds) {
+  TempDir dir;
+  const auto store = SqliteStore::open(dir.path());
+  store->setInt("COINS", 10);
+  store->beginBatch();
+  store->setInt("LEVEL", 1);
+  store->beginBatch();
+  store->setInt("COINS", 215);
+  store->endBatch();
+  EXPECT_EQ(store->getInt("LEVEL"), 1);
+  EXPECT_EQ(store->getInt("COINS"), 215);
+  using Rows = std::map<std::string, std::string>;
+  EXPECT_EQ(committedRows(storeFile(dir.path())), (Rows{{"COINS", "10"}}));
+  store->endBatch();
+  EXPECT_EQ(committedRows(storeFile(dir.path())), (Rows{{"COINS", "215"}, {"LEVEL", "1"}}));
+}
+
+// The file may grow by only a few bytes: writes fail as on a full disk.
+class FullDisk {
+ public:
+  FullDisk() {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit tight = saved_;
+    tight.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &tight);
+  }
+  ~FullDisk() { free(); }
+  void free() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST(StoreFullDisk, SaysSoOnceKeepsTheValuesAndSavesThemWhenSpaceReturns) {
+  TempDir dir;
+  auto store = SqliteStore::open(dir.path());
+  std::vector<std::string> reported;
+  store->onSaveFailed = [&](const std::string& why) { reported.push_back(why); };
+  Log::clear();
+  {
+    FullDisk full;
+    // Enough writes to need new pages in the -wal.
+    for (int i = 0; i < 20; ++i) store->setString("KEY" + std::to_string(i), std::string(3000, char('a' + i)));
+    store->setInt("COINS", 99);
+    EXPECT_EQ(store->getInt("COINS"), 99);
+    EXPECT_NE(store->saveProblem(), "");
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(errorLines().size(), 1u);
+  }
+  store->setInt("LEVEL", 2);
+  EXPECT_EQ(store->saveProblem(), "");
+  EXPECT_TRUE(Log::contains("store: progress is saved again"));
+  store.reset();
+  const auto reopened = SqliteStore::open(dir.path());
+  EXPECT_EQ(reopened->getInt("COINS"), 99);
+  EXPECT_EQ(reopened->getInt("LEVEL"), 2);
+  EXPECT_EQ(reopened->getString("KEY19"), std::string(3000, char('a' + 19)));
+}
+
+// In a child that ends as a kill would (no destructors, no checkpoint): a store whose files are
+// removed or replaced under it writes its whole state again at the next write.
+struct UnderTheStoreCase {
+  const char* name;
+  std::function<void(const fs::path& file)> change;
+};
+
+const UnderTheStoreCase kUnderTheStoreCases[] = {
+    {"WalDeleted", [](const fs::path& file) { fs::remove(fs::path(file.string() + "-wal")); }},
+    {"WalAndShmDeleted",
+     [](const fs::path& file) {
+       fs::remove(fs::path(file.string() + "-wal"));
+       fs::remove(fs::path(file.string() + "-shm"));
+     }},
+    {"FileReplacedByGarbage",
+     [](const fs::path& file) {
+       writeBytes(fs::path(file.string() + ".new"), std::string(5000, 'x'));
+       fs::rename(fs::path(file.string() + ".new"), file);
+     }},
+};
+
+class UnderTheStore : public ::testing::TestWithParam<UnderTheStoreCase> {};
+
+TEST_P(UnderTheStore, IsNoticedAtTheNextWriteWhichSavesEverythingAgain) {
+  TempDir dir;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Log::setEchoToStderr(false);
+    auto* store = SqliteStore::open(dir.path()).release();
+    for (int i = 0; i < 5; ++i) store->setInt("K" + std::to_string(i), i);
+    GetParam().change(storeFile(dir.path()));
+    store->setInt("COINS", 400);
+    store->setInt("LEVEL", 3);
+    _exit(Log::contains("was removed or replaced") ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the store said nothing";
+  const auto store = SqliteStore::open(dir.path());
+  EXPECT_EQ(store->getInt("COINS"), 400);
+  EXPECT_EQ(store->getInt("LEVEL"), 3);
+  EXPECT_EQ(store->getInt("K4", -1), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UnderTheStore, ::testing::ValuesIn(kUnderTheStoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Where the data folder is ----

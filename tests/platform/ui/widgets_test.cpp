@@ -6,6 +6,7 @@
 
 #include "platform/data/Content.h"
 #include "platform/ui/ui_harness.h"
+#include "support/Harness.h"
 
 namespace platform::uitest {
 
@@ -258,7 +259,7 @@ const BadDataCase kBadData[] = {
 };
 
 TEST(UiData, BadWidgetDataFailsTheLoadWithOneErrorNamingTheObject) {
-  const auto dir = std::filesystem::temp_directory_path() / "crowdrun_ui_bad_data";
+  const auto dir = platform::testing::Harness::tempPath("crowdrun_ui_bad_data");
   std::filesystem::create_directories(dir);
   for (const auto& c : kBadData) {
     const auto file = dir / "scene.json";

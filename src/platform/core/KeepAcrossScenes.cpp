@@ -1,0 +1,12 @@
+#include "platform/core/KeepAcrossScenes.h"
+
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+
+namespace platform {
+
+PLATFORM_REGISTER_COMPONENT(KeepAcrossScenes) {}
+
+void KeepAcrossScenes::onCreated() { world().dontDestroyOnLoad(&gameObject()); }
+
+}  // namespace platform

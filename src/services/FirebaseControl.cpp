@@ -1,0 +1,165 @@
+#include "services/FirebaseControl.h"
+
+#include <charconv>
+
+#include "platform/core/Log.h"
+#include "platform/core/Services.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/store/Store.h"
+
+namespace platform {
+// Operations that return a task answer the automation interface with the task's state.
+template <>
+struct ValueCodec<CloudTask<NoResult>> {
+  static Json save(const CloudTask<NoResult>& task) {
+    if (!task.valid()) return nullptr;
+    static const char* const kStates[] = {"pending", "completed", "faulted", "cancelled"};
+    return kStates[int(task.state())];
+  }
+};
+}  // namespace platform
+
+namespace game {
+
+using platform::CloudService;
+using platform::CloudTask;
+using platform::Log;
+using platform::NoResult;
+
+namespace {
+constexpr const char* kTimeShowAdsKey = "TimeShowAdsGameOver";
+
+std::string shortest(double value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::to_string(value);
+}
+
+// Item 5: the completion of a fetch, whether or not the component still exists.
+void FetchComplete(CloudService& cloud, const CloudTask<NoResult>& fetchTask) {
+  if (fetchTask.isCanceled()) {
+    Log::info("Fetch canceled.");
+  } else if (fetchTask.isFaulted()) {
+    Log::info("Fetch encountered an error.");
+  } else if (fetchTask.isCompleted()) {
+    Log::info("Fetch completed successfully!");
+  }
+  const platform::ConfigInfo info = cloud.info();
+  switch (info.lastFetchStatus) {
+    case platform::FetchStatus::Success: {
+      cloud.activateAsync();
+      Log::info("Remote data loaded and ready (last fetch time " + platform::formatLocalTime(info.fetchTime) + ").");
+      const int64_t remote = cloud.getValue(kTimeShowAdsKey).longValue();
+      const auto stored = int32_t(uint32_t(uint64_t(remote)));
+      if (platform::Services::hasStore()) platform::Services::store().setInt(kTimeShowAdsKey, stored);
+      Log::info("-----------Time Show Ads Over = " + std::to_string(stored));
+      break;
+    }
+    case platform::FetchStatus::Failure:
+      switch (info.lastFetchFailureReason) {
+        case platform::FetchFailureReason::Throttled:
+          Log::info("Fetch throttled until " + platform::formatLocalTime(info.throttledEndTime));
+          break;
+        case platform::FetchFailureReason::Error: Log::info("Fetch failed for unknown reason"); break;
+        case platform::FetchFailureReason::Invalid: break;
+      }
+      break;
+    case platform::FetchStatus::Pending: Log::info("Latest Fetch call still pending."); break;
+  }
+}
+
+CloudTask<NoResult> StartFetch(CloudService& cloud) {
+  Log::info("Fetching data...");
+  CloudTask<NoResult> task = cloud.fetchAsync(std::chrono::seconds(0));
+  task.continueWithOnMainThread([&cloud](const CloudTask<NoResult>& done) { FetchComplete(cloud, done); });
+  return task;
+}
+
+// Item 3.
+void InitializeFirebase(CloudService& cloud, const std::weak_ptr<FirebaseControl*>& self) {
+  cloud.setDefaultsAsync({{"config_test_string", std::string("default local string")},
+                          {"config_test_int", int64_t(1)},
+                          {"config_test_float", 1.0},
+                          {"config_test_bool", false}});
+  Log::info("RemoteConfig configured and ready!");
+  if (auto alive = self.lock()) {
+    (*alive)->isFirebaseInitialized = true;
+    (*alive)->FetchDataAsync();
+  } else {
+    StartFetch(cloud);
+  }
+}
+}  // namespace
+
+PLATFORM_REGISTER_COMPONENT(FirebaseControl) {
+  t.field("isFirebaseInitialized", &FirebaseControl::isFirebaseInitialized);
+  t.method("FetchDataAsync", &FirebaseControl::FetchDataAsync);
+  t.method("DisplayData", &FirebaseControl::DisplayData);
+}
+
+FirebaseControl::~FirebaseControl() { Unsubscribe(); }
+
+void FirebaseControl::onStart() {
+  CloudService* cloud = platform::Services::cloud();
+  if (!cloud) return;
+  std::weak_ptr<FirebaseControl*> self = self_;
+  cloud->checkAndFixDependenciesAsync().continueWithOnMainThread(
+      [cloud, self](const CloudTask<platform::DependencyStatus>& task) {
+        const platform::DependencyStatus status = task.result();
+        if (status != platform::DependencyStatus::Available) {
+          Log::error("Could not resolve all Firebase dependencies: " +
+                     std::string(platform::dependencyStatusName(status)));
+          return;
+        }
+        cloud->defaultAppName();
+        InitializeFirebase(*cloud, self);
+      });
+  cloud->logEvent(platform::kEventLogin);
+  cloud->tokenReceived.add(this, &FirebaseControl::OnTokenReceived);
+  cloud->messageReceived.add(this, &FirebaseControl::OnMessageReceived);
+  subscribedTo_ = cloud;
+  cloud->startMessaging();
+}
+
+CloudTask<NoResult> FirebaseControl::FetchDataAsync() {
+  CloudService* cloud = platform::Services::cloud();
+  if (!cloud) return {};
+  return StartFetch(*cloud);
+}
+
+void FirebaseControl::DisplayData() {
+  CloudService* cloud = platform::Services::cloud();
+  if (!cloud) return;
+  Log::info("Current Data:");
+  Log::info("config_test_string: " + cloud->getValue("config_test_string").stringValue());
+  Log::info("config_test_int: " + std::to_string(cloud->getValue("config_test_int").longValue()));
+  Log::info("config_test_float: " + shortest(cloud->getValue("config_test_float").doubleValue()));
+  Log::info(std::string("config_test_bool: ") +
+            (cloud->getValue("config_test_bool").booleanValue() ? "True" : "False"));
+}
+
+void FirebaseControl::OnTokenReceived(const void*, const platform::TokenReceivedArgs&) {
+  // The token is a credential of this install: it is never written out.
+  Log::info("Received Registration Token: ");
+}
+
+void FirebaseControl::OnMessageReceived(const void*, const platform::MessageReceivedArgs& e) {
+  Log::info("Received a new message from: " + e.message.from);
+}
+
+void FirebaseControl::onUpdate() {
+  if (world().input().getKeyDown(platform::Key::Escape)) world().requestQuit();
+}
+
+void FirebaseControl::onDestroyed() { Unsubscribe(); }
+
+void FirebaseControl::Unsubscribe() {
+  self_.reset();
+  if (!subscribedTo_ || platform::Services::cloud() != subscribedTo_) return;
+  subscribedTo_->tokenReceived.remove(this, &FirebaseControl::OnTokenReceived);
+  subscribedTo_->messageReceived.remove(this, &FirebaseControl::OnMessageReceived);
+  subscribedTo_ = nullptr;
+}
+
+}  // namespace game

@@ -1,0 +1,227 @@
+#include "shop/ShopManager.h"
+
+#include <utility>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "run/PlayerPrefsManager.h"
+#include "run/UIManager.h"
+#include "shop/ShopButton.h"
+
+namespace Corvane {
+
+platform::Delegate<int> ShopManager::onRewardedVideoPressed;
+platform::Delegate<int> ShopManager::onItemSelected;
+
+size_t ShopManager::cellCount() const { return buttonsParent ? buttonsParent->childCount() : 0; }
+
+void ShopManager::play(platform::AudioSource* sound) {
+  if (sound) sound->play();
+}
+
+void ShopManager::onEnable() {
+  if (pendingWin_ >= 0) {
+    unlockableIndex_ = std::exchange(pendingWin_, -1);
+    unlocking = true;  // finishRoll ends it
+    finishRoll();
+  }
+  OpenShop();
+}
+
+void ShopManager::onStart() {
+  if (rewardVideoAmountText) rewardVideoAmountText->text = "+" + std::to_string(rewardAmount);
+  if (unlockRandomPriceText) unlockRandomPriceText->text = std::to_string(itemPrice);
+  LoadData();
+  AddListeners();
+}
+
+void ShopManager::LoadData() {
+  UnlockItem(0);
+  shopButtons.assign(cellCount(), nullptr);
+  if (itemsSprites.size() < cellCount()) {
+    platform::Log::error("Not enough Sprites added to the itemsSprites Array, configuration Impossible");
+    return;
+  }
+  for (size_t i = 0; i < cellCount(); ++i) {
+    const bool unlocked = IsItemUnlocked(int(i));
+    auto* cell = buttonsParent->child(i)->getComponent<ShopButton>();
+    if (!cell) continue;
+    if (cell->itemImage) cell->itemImage->sprite = itemsSprites[i];
+    if (i == 0) cell->SetSelected(true);
+    shopButtons[i] = cell;
+    if (unlocked) {
+      if (cell->containerImage) cell->containerImage->sprite = unlockedSprite;
+    } else {
+      cell->Lock();
+      if (cell->containerImage) cell->containerImage->sprite = lockedSprite;
+    }
+  }
+  if (unlockRandomButton && UIManager::COINS < itemPrice) unlockRandomButton->interactable = false;
+}
+
+void ShopManager::AddListeners() {
+  if (!buttonsParent) return;
+  std::vector<platform::Button*> buttons;
+  for (platform::GameObject* cell : buttonsParent->children())
+    cell->getComponentsInChildren<platform::Button>(buttons, true);
+  for (size_t k = 0; k < buttons.size(); ++k) buttons[k]->clicked.add(this, [this, k] { SelectItem(int(k)); });
+}
+
+void ShopManager::OpenShop() {
+  if (!unlockRandomButton) return;
+  unlockRandomButton->interactable = UIManager::COINS >= itemPrice;
+  if (AllItemsUnlocked()) unlockRandomButton->gameObject().setActive(false);
+}
+
+void ShopManager::UnlockItem() {
+  if (unlocking) return;
+  unlocking = true;
+  roll_ = startRoutine(roulette());
+  OpenShop();
+}
+
+void ShopManager::UnlockItem(int itemIndex) { PlayerPrefsManager::SetItemUnlockedState(itemIndex, 1); }
+
+bool ShopManager::IsItemUnlocked(int itemIndex) const {
+  return PlayerPrefsManager::GetItemUnlockedState(itemIndex) == 1;
+}
+
+bool ShopManager::AllItemsUnlocked() const {
+  for (size_t i = 0; i < cellCount(); ++i)
+    if (!IsItemUnlocked(int(i))) return false;
+  return true;
+}
+
+platform::Routine ShopManager::roulette() {
+  unlockableItems.clear();
+  for (size_t i = 0; i < shopButtons.size(); ++i)
+    if (shopButtons[i] && !IsItemUnlocked(int(i))) unlockableItems.push_back(int(i));
+  // Nothing left to win: no charge (charging here would take coins for nothing).
+  if (unlockableItems.empty()) {
+    unlocking = false;
+    co_await platform::NextFrame{};
+    co_return;
+  }
+  UIManager::AddCoins(-itemPrice);
+  const float suspenseDuration = kSuspenseSeconds;
+  float timer = 0.0f;
+  float timeToSwitch = world().time().deltaTime;
+  float switchTimer = 0.0f;
+  unlockableIndex_ = unlockableItems[0];
+  Switch(unlockableIndex_);
+  while (timer < suspenseDuration) {
+    const float dt = world().time().deltaTime;
+    switchTimer += dt;
+    if (switchTimer >= timeToSwitch) {
+      switchTimer = 0.0f;
+      timeToSwitch += dt;
+      unlockableIndex_ = unlockableItems[size_t(platform::Random::range(0, int(unlockableItems.size())))];
+      Switch(unlockableIndex_);
+      play(randomSound);
+    }
+    timer += dt;
+    co_await platform::NextFrame{};
+  }
+  finishRoll();
+  co_await platform::NextFrame{};
+}
+
+void ShopManager::finishRoll() {
+  Switch(unlockableIndex_);
+  ShopButton* won = shopButtons[size_t(unlockableIndex_)];
+  won->Unlock();
+  if (won->containerImage) won->containerImage->sprite = unlockedSprite;
+  UnlockItem(unlockableIndex_);
+  ShowItem(unlockableIndex_);
+  play(unlockedItemSound);
+  unlocking = false;
+}
+
+// Closing the shop stops the roulette with its object. The player has paid, so the item it
+// points at is won at once; the grid shows it when the shop opens again (objects are not
+// switched on while the panel is being switched off).
+void ShopManager::onDisable() {
+  if (roll_) stopRoutine(roll_);
+  roll_ = 0;
+  const bool interrupted = unlocking && !unlockableItems.empty();
+  unlocking = false;
+  if (!interrupted || gameObject().destroying()) return;
+  UnlockItem(unlockableIndex_);
+  pendingWin_ = unlockableIndex_;
+}
+
+void ShopManager::SelectItem(int itemIndex) {
+  for (size_t i = 0; i < shopButtons.size(); ++i)
+    if (shopButtons[i]) shopButtons[i]->SetSelected(int(i) == itemIndex);
+  ShowItem(itemIndex);
+}
+
+void ShopManager::ShowItem(int itemIndex) {
+  if (!onItemSelected.empty()) onItemSelected.invoke(itemIndex);
+  if (rotatingItemParent) {
+    for (size_t i = 0; i < rotatingItemParent->childCount(); ++i)
+      rotatingItemParent->child(i)->setActive(int(i) == itemIndex);
+  }
+  play(randomSound);
+}
+
+void ShopManager::Switch(int index) {
+  for (size_t i = 0; i < shopButtons.size(); ++i)
+    if (shopButtons[i]) shopButtons[i]->SetSelected(int(i) == index);
+}
+
+void ShopManager::CloseShop() {
+  if (uiManager) uiManager->SetMenu();
+}
+
+void ShopManager::RewardVideoButtonCallback() { onRewardedVideoPressed.invoke(rewardAmount); }
+
+// The keyboard shortcut obeys the button's balance rule, so it cannot spend coins the player
+// does not have.
+void ShopManager::onUpdate() {
+  if (world().input().getKeyDown(platform::Key::A) && UIManager::COINS >= itemPrice) UnlockItem();
+}
+
+PLATFORM_REGISTER_COMPONENT(ShopManager) {
+  t.field("uiManager", &ShopManager::uiManager);
+  t.field("buttonsParent", &ShopManager::buttonsParent);
+  t.field("itemsSprites", &ShopManager::itemsSprites);
+  t.field("itemPrice", &ShopManager::itemPrice);
+  t.field("unlockRandomButton", &ShopManager::unlockRandomButton);
+  t.field("unlockRandomPriceText", &ShopManager::unlockRandomPriceText);
+  t.field("rotatingItemParent", &ShopManager::rotatingItemParent);
+  t.field("lockedSprite", &ShopManager::lockedSprite);
+  t.field("unlockedSprite", &ShopManager::unlockedSprite);
+  t.field("randomSound", &ShopManager::randomSound);
+  t.field("unlockedItemSound", &ShopManager::unlockedItemSound);
+  t.field("rewardAmount", &ShopManager::rewardAmount);
+  t.field("rewardVideoAmountText", &ShopManager::rewardVideoAmountText);
+  t.method("OpenShop", &ShopManager::OpenShop);
+  t.method("UnlockItem", static_cast<void (ShopManager::*)()>(&ShopManager::UnlockItem));
+  t.method("UnlockItemIndex", static_cast<void (ShopManager::*)(int)>(&ShopManager::UnlockItem));
+  t.method("IsItemUnlocked", &ShopManager::IsItemUnlocked);
+  t.method("AllItemsUnlocked", &ShopManager::AllItemsUnlocked);
+  t.method("SelectItem", &ShopManager::SelectItem);
+  t.method("ShowItem", &ShopManager::ShowItem);
+  t.method("Switch", &ShopManager::Switch);
+  t.method("CloseShop", &ShopManager::CloseShop);
+  t.method("RewardVideoButtonCallback", &ShopManager::RewardVideoButtonCallback);
+  t.method("unlocking", &ShopManager::unlockingNow);
+  t.check([](const ShopManager& s) -> std::string {
+    if (s.itemPrice < 0) return "itemPrice must not be negative";
+    return "";
+  });
+}
+
+PLATFORM_STATIC_RESET([] {
+  ShopManager::onRewardedVideoPressed.clear();
+  ShopManager::onItemSelected.clear();
+});
+
+}  // namespace Corvane

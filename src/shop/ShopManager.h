@@ -1,0 +1,79 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Delegate.h"
+#include "platform/time/Routine.h"
+
+namespace platform {
+class AudioSource;
+class Button;
+class Text;
+}  // namespace platform
+
+namespace Corvane {
+
+class ShopButton;
+class UIManager;
+
+// The item shop: one price buys a three-second roulette over the locked items that unlocks
+// the one it stops on; unlocked items can be picked to show their model on the stand.
+class ShopManager : public platform::Component {
+ public:
+  static constexpr float kSuspenseSeconds = 3.0f;
+
+  static platform::Delegate<int> onRewardedVideoPressed;  // amount
+  static platform::Delegate<int> onItemSelected;          // itemIndex
+
+  UIManager* uiManager = nullptr;
+  platform::GameObject* buttonsParent = nullptr;
+  std::vector<std::string> itemsSprites;
+  int itemPrice = 500;
+  platform::Button* unlockRandomButton = nullptr;
+  platform::Text* unlockRandomPriceText = nullptr;
+  platform::GameObject* rotatingItemParent = nullptr;
+  std::string lockedSprite;
+  std::string unlockedSprite;
+  platform::AudioSource* randomSound = nullptr;
+  platform::AudioSource* unlockedItemSound = nullptr;
+  int rewardAmount = 100;
+  platform::Text* rewardVideoAmountText = nullptr;
+
+  void OpenShop();
+  void UnlockItem();
+  void UnlockItem(int itemIndex);
+  bool IsItemUnlocked(int itemIndex) const;
+  bool AllItemsUnlocked() const;
+  void SelectItem(int itemIndex);
+  void ShowItem(int itemIndex);
+  void Switch(int index);
+  void CloseShop();
+  void RewardVideoButtonCallback();
+
+  bool unlockingNow() const { return unlocking; }
+  const std::vector<ShopButton*>& cells() const { return shopButtons; }
+  const std::vector<int>& unlockable() const { return unlockableItems; }
+
+  void onEnable() override;
+  void onDisable() override;
+  void onStart() override;
+  void onUpdate() override;
+
+ private:
+  void LoadData();
+  void AddListeners();
+  platform::Routine roulette();
+  size_t cellCount() const;
+  static void play(platform::AudioSource* sound);
+  void finishRoll();
+
+  std::vector<ShopButton*> shopButtons;
+  bool unlocking = false;
+  std::vector<int> unlockableItems;
+  int unlockableIndex_ = 0;
+  uint64_t roll_ = 0;
+  int pendingWin_ = -1;  // won by a roll the closing of the shop cut short
+};
+
+}  // namespace Corvane

@@ -1,0 +1,268 @@
+// The HTTP back end against the development server, and the game against both.
+#if defined(CROWDRUN_CLOUD_SERVER) && defined(CROWDRUN_HAS_CURL)
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/cloud/CloudClient.h"
+#include "platform/cloud/HttpTransport.h"
+#include "support/ChildProcess.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+using testing::ChildProcess;
+
+constexpr const char* kAdminKey = "test-admin-key";
+
+// A development server on a free port of 127.0.0.1, steered through its admin interface.
+class DevServer {
+ public:
+  DevServer() : process_({CROWDRUN_CLOUD_SERVER, "--port", "0", "--admin-key", kAdminKey}) {
+    std::string line;
+    if (process_.readLine(line, 10000)) {
+      const size_t colon = line.rfind(':');
+      if (line.find("listening on") != std::string::npos && colon != std::string::npos)
+        port_ = std::stoi(line.substr(colon + 1));
+    }
+  }
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  Json admin(const std::string& method, const std::string& path, const Json& body = Json::object()) {
+    httplib::Client client("127.0.0.1", port_);
+    const httplib::Headers headers = {{"Authorization", std::string("Bearer ") + kAdminKey}};
+    auto res = method == "GET" ? client.Get(path.c_str(), headers)
+                               : client.Post(path.c_str(), headers, body.dump(), "application/json");
+    if (!res || res->status != 200) return nullptr;
+    return Json::parse(res->body, nullptr, false);
+  }
+  Json events() { return admin("GET", "/admin/events"); }
+
+ private:
+  ChildProcess process_;
+  int port_ = 0;
+};
+
+// A port nothing listens on: bound, then closed.
+int closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+CloudSettings quickSettings() {
+  CloudSettings s;
+  s.connectTimeoutSeconds = 2;
+  s.requestTimeoutSeconds = 5;
+  return s;
+}
+
+TEST(HttpTransportTest, SpeaksTheProtocolOfTheDevelopmentServer) {
+  DevServer server;
+  ASSERT_GT(server.port(), 0);
+  ASSERT_FALSE(server.admin("POST", "/admin/config", {{"TimeShowAdsGameOver", 25}, {"s", "text"}}).is_null());
+  HttpTransport t(server.url(), quickSettings());
+
+  const ConfigFetchResult first = t.fetchConfig("");
+  ASSERT_EQ(first.kind, ConfigFetchResult::Kind::Values) << first.error;
+  EXPECT_EQ(first.values.at("TimeShowAdsGameOver"), "25");
+  EXPECT_EQ(first.values.at("s"), "text");
+  EXPECT_FALSE(first.etag.empty());
+  EXPECT_EQ(t.fetchConfig(first.etag).kind, ConfigFetchResult::Kind::NotModified);
+
+  server.admin("POST", "/admin/mode", {{"throttleSeconds", 120}});
+  const ConfigFetchResult throttled = t.fetchConfig(first.etag);
+  EXPECT_EQ(throttled.kind, ConfigFetchResult::Kind::Throttled);
+  EXPECT_GE(throttled.retryAfter.count(), 119);
+  EXPECT_LE(throttled.retryAfter.count(), 120);
+
+  const std::string token(32, 'a');
+  EXPECT_FALSE(t.fetchMessages(token, 0).ok) << "an unregistered token is refused";
+  ASSERT_TRUE(t.registerToken(token).ok);
+  server.admin("POST", "/admin/messages", {{"from", "studio"}, {"data", {{"k", "v"}}}});
+  const MessagesResult messages = t.fetchMessages(token, 0);
+  ASSERT_TRUE(messages.ok) << messages.error;
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].message.from, "studio");
+  EXPECT_EQ(messages.messages[0].message.data.at("k"), "v");
+  EXPECT_TRUE(t.fetchMessages(token, messages.messages[0].seq).messages.empty());
+
+  const OutgoingEvent e{"install-1", "login", 5, {}};
+  EXPECT_TRUE(t.postEvents("install", {e}).ok);
+  EXPECT_TRUE(t.postEvents("install", {e}).ok);
+  const Json events = server.events();
+  EXPECT_EQ(events["events"].size(), 1u) << "the server keeps an event id once";
+  EXPECT_EQ(events["duplicates"], 1);
+}
+
+TEST(HttpTransportTest, ADeadServerIsAnErrorAndAbortEndsASlowRequestAtOnce) {
+  HttpTransport dead("http://127.0.0.1:" + std::to_string(closedPort()), quickSettings());
+  const ConfigFetchResult r = dead.fetchConfig("");
+  EXPECT_EQ(r.kind, ConfigFetchResult::Kind::Error);
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_FALSE(dead.postEvents("i", {{"i-1", "login", 0, {}}}).ok);
+
+  DevServer server;
+  ASSERT_GT(server.port(), 0);
+  server.admin("POST", "/admin/mode", {{"configDelay", 30}});
+  CloudSettings slow = quickSettings();
+  slow.requestTimeoutSeconds = 60;
+  HttpTransport t(server.url(), slow);
+  std::thread aborter([&] {
+    std::this_thread::sleep_for(200ms);
+    t.abort();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(t.fetchConfig("").kind, ConfigFetchResult::Kind::Error);
+  aborter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the abort, not the server, ended it";
+}
+
+TEST(HttpTransportTest, TheDescriptionNeverShowsACredentialInTheUrl) {
+  EXPECT_EQ(HttpTransport("http://user:secret@127.0.0.1:9/base", quickSettings()).describe(),
+            "http://127.0.0.1:9/base");
+  EXPECT_EQ(HttpTransport("https://example.test/", quickSettings()).describe(), "https://example.test");
+}
+
+// The game program against the development server, driven through --control.
+class GameAgainstServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dataDir =
+        std::filesystem::path(::testing::TempDir()) / ("cloud_game_" + std::to_string(getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dataDir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dataDir); }
+
+  std::unique_ptr<ChildProcess> launch(const std::string& url) {
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{CROWDRUN_BINARY, "--control", "--cloud", url, "--data-dir", dataDir.string()},
+        (dataDir.string() + ".stderr"));
+  }
+  static Json ask(ChildProcess& game, const std::string& command) {
+    std::string line;
+    if (!game.send(command) || !game.readLine(line)) return nullptr;
+    return Json::parse(line, nullptr, false);
+  }
+  // Steps a frame at a time, with a pause, until the log shows the line; returns the lines seen.
+  static bool stepUntilLogged(ChildProcess& game, const std::string& fragment, std::vector<std::string>& seen,
+                              int tries = 400) {
+    for (int i = 0; i < tries; ++i) {
+      ask(game, "step 1");
+      const Json log = ask(game, "log");
+      if (log.is_object()) {
+        for (const auto& l : log["lines"]) seen.push_back(l.get<std::string>());
+      }
+      for (const auto& l : seen) {
+        if (l.find(fragment) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  std::filesystem::path dataDir;
+};
+
+TEST_F(GameAgainstServer, AFetchStoresTheServedValueAndAThrottledOneSaysUntilWhen) {
+  DevServer server;
+  ASSERT_GT(server.port(), 0);
+  server.admin("POST", "/admin/config", {{"TimeShowAdsGameOver", 41}});
+  {
+    auto game = launch(server.url());
+    std::vector<std::string> seen;
+    ASSERT_TRUE(stepUntilLogged(*game, "-----------Time Show Ads Over = 41", seen));
+    EXPECT_EQ(ask(*game, "store get TimeShowAdsGameOver")["value"], 41);
+    ask(*game, "quit");
+    EXPECT_EQ(game->wait(), 0);
+  }
+  server.admin("POST", "/admin/mode", {{"throttleSeconds", 600}});
+  auto game = launch(server.url());
+  std::vector<std::string> seen;
+  ASSERT_TRUE(stepUntilLogged(*game, "Fetch throttled until ", seen));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Fetch encountered an error."), seen.end());
+  EXPECT_EQ(ask(*game, "store get TimeShowAdsGameOver")["value"], 41) << "a throttled fetch keeps the stored value";
+}
+
+TEST_F(GameAgainstServer, ADeadOrSlowServerNeverHoldsUpAFrame) {
+  {
+    auto game = launch("http://127.0.0.1:" + std::to_string(closedPort()));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(stepUntilLogged(*game, "Fetch encountered an error.", seen));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "Fetch failed for unknown reason"), seen.end());
+    const Json stepped = ask(*game, "step 120");
+    EXPECT_EQ(stepped["ok"], true);
+  }
+  DevServer server;
+  ASSERT_GT(server.port(), 0);
+  server.admin("POST", "/admin/mode", {{"configDelay", 20}});
+  auto game = launch(server.url());
+  std::vector<std::string> seen;
+  ASSERT_TRUE(stepUntilLogged(*game, "Fetching data...", seen));
+  // A server that takes 20 s to answer: 600 frames go by meanwhile, with the fetch still open.
+  const Json stepped = ask(*game, "step 600");
+  EXPECT_EQ(stepped["ok"], true);
+  EXPECT_EQ(ask(*game, "cloud info")["lastFetchStatus"], "pending");
+  ask(*game, "quit");
+  EXPECT_EQ(game->wait(3000), 0) << "quitting does not wait for the server";
+}
+
+TEST_F(GameAgainstServer, EventsQueuedWhileTheServerIsDownArriveOnceAlsoAfterAKill) {
+  DevServer server;
+  ASSERT_GT(server.port(), 0);
+  server.admin("POST", "/admin/mode", {{"events", "fail"}});
+  {
+    auto game = launch(server.url());
+    std::vector<std::string> seen;
+    ASSERT_TRUE(stepUntilLogged(*game, "cloud: could not send 1 event(s)", seen));
+    game->kill9();
+  }
+  // Kept by the server, but its answer is lost: the next launch sends again.
+  server.admin("POST", "/admin/mode", {{"events", "drop-answer"}});
+  {
+    auto game = launch(server.url());
+    std::vector<std::string> seen;
+    ASSERT_TRUE(stepUntilLogged(*game, "cloud: could not send 2 event(s)", seen));
+    game->kill9();
+  }
+  server.admin("POST", "/admin/mode", {{"events", "ok"}});
+  for (int launchNo = 0; launchNo < 2; ++launchNo) {
+    auto game = launch(server.url());
+    std::vector<std::string> seen;
+    for (int i = 0; i < 300 && server.events()["events"].size() < size_t(3 + launchNo); ++i) {
+      ask(*game, "step 1");
+      std::this_thread::sleep_for(10ms);
+    }
+    ask(*game, "step 30");
+    ask(*game, "quit");
+    EXPECT_EQ(game->wait(), 0);
+  }
+  const Json events = server.events();
+  ASSERT_EQ(events["events"].size(), 4u) << events.dump();
+  std::set<std::string> ids;
+  for (const auto& e : events["events"]) {
+    EXPECT_EQ(e["name"], "login");
+    ids.insert(e["id"].get<std::string>());
+  }
+  EXPECT_EQ(ids.size(), 4u) << "one login per launch, each kept once";
+  EXPECT_GE(events["duplicates"].get<int>(), 2) << "the batch whose answer was lost came again";
+}
+
+}  // namespace
+}  // namespace platform
+#endif
