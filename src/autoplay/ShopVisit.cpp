@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kSettleFrames = 10;
 constexpr int kDragFrames = 24;  // a slow drag: well over the carousel's flick time
+constexpr int kLookFrames = 45;
 
 platform::Store& store() { return platform::Services::store(); }
 
@@ -161,8 +162,10 @@ void ShopVisit::inShopScene(platform::World& world) {
       if (auto at = buttonAt(world, "PressChoosePetByIndex", pet_)) tap(world, *at);
       report_ += ", chose pet " + std::to_string(pet_);
       step_ = Step::ToSkins;
+      frames_ = 0;
       break;
     case Step::ToSkins:
+      if (frames_ < kSettleFrames + kLookFrames) return;  // the new pet shows for a moment
       if (dragFrame_ >= 0 || !carouselResting(world, 0)) {
         if (dragFrame_ >= 0 || carouselResting(world, 1)) dragCarousel(world, -1.0f);
         return;
@@ -184,7 +187,7 @@ void ShopVisit::inShopScene(platform::World& world) {
       break;
     }
     case Step::Leave:
-      if (frames_ < kSettleFrames + 30) return;  // the purchase shows before leaving
+      if (frames_ < kSettleFrames + kLookFrames) return;  // the purchase shows before leaving
       if (auto at = buttonAt(world, "PressBack")) tap(world, *at);
       step_ = Step::Done;
       break;

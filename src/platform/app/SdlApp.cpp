@@ -170,6 +170,8 @@ struct Loop {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window.sdl(), &ww, &wh);
     input.setSizes({float(ww), float(wh)}, glm::vec2(size));
+    // Injected input (a self-driving game) reports the screen the frame is drawn at.
+    if (hooks.drivesInput) world.input().injected().setScreenSize(glm::vec2(size));
     renders.setViewport(size);
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     const float dt = screenshotRun() ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);

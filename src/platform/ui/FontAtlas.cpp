@@ -3,8 +3,15 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "platform/core/Log.h"
 
@@ -30,7 +37,44 @@ std::vector<unsigned char> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Bump when the bake or the file layout changes: old caches then miss and are replaced.
+constexpr uint32_t kCacheFormat = 1;
+constexpr char kCacheMagic[8] = {'C', 'R', 'F', 'O', 'N', 'T', 'S', 'D'};
+
+uint64_t fnv1a(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// The font's bytes and every bake parameter: a cache made from anything else never matches.
+uint64_t bakeKey(const std::vector<unsigned char>& ttf) {
+  uint64_t h = fnv1a(ttf.data(), ttf.size());
+  const float params[] = {FontAtlas::kBakeSize, float(kPadding), float(kOnEdge), kDistanceScale, float(kAtlasWidth)};
+  h = fnv1a(params, sizeof params, h);
+  for (uint32_t cp : bakedCodepoints()) h = fnv1a(&cp, sizeof cp, h);
+  return fnv1a(&kCacheFormat, sizeof kCacheFormat, h);
+}
+
+template <class T>
+void put(std::string& out, const T& v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <class T>
+bool take(const std::vector<unsigned char>& in, size_t& at, T& v) {
+  if (in.size() - at < sizeof v) return false;
+  std::memcpy(&v, in.data() + at, sizeof v);
+  at += sizeof v;
+  return true;
+}
 }  // namespace
+
+std::string defaultFontCacheDir() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::string(xdg) + "/crowdrun";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache/crowdrun";
+  return "";
+}
 
 uint32_t nextCodepoint(std::string_view text, size_t& i) {
   const auto lead = static_cast<unsigned char>(text[i++]);
@@ -47,8 +91,82 @@ uint32_t nextCodepoint(std::string_view text, size_t& i) {
   return cp;
 }
 
-FontAtlas::FontAtlas(const std::string& ttfPath) {
+FontAtlas::FontAtlas(const std::string& ttfPath, const std::string& cacheDir) {
   const std::vector<unsigned char> ttf = readFile(ttfPath);
+  if (ttf.empty() || cacheDir.empty()) {
+    bake(ttf, ttfPath);
+    return;
+  }
+  const uint64_t key = bakeKey(ttf);
+  char name[40];
+  std::snprintf(name, sizeof name, "/font-%016llx.sdf", static_cast<unsigned long long>(key));
+  const std::string file = cacheDir + name;
+  if (readCache(file, key)) return;
+  bake(ttf, ttfPath);
+  if (valid()) writeCache(file, key);
+}
+
+bool FontAtlas::readCache(const std::string& file, uint64_t key) {
+  const std::vector<unsigned char> in = readFile(file);
+  size_t at = 0;
+  char magic[8];
+  uint64_t storedKey = 0;
+  uint32_t count = 0;
+  int width = 0, height = 0;
+  float ascent = 0, lineHeight = 0;
+  if (!take(in, at, magic) || std::memcmp(magic, kCacheMagic, sizeof magic) != 0 || !take(in, at, storedKey) ||
+      storedKey != key || !take(in, at, width) || !take(in, at, height) || !take(in, at, ascent) ||
+      !take(in, at, lineHeight) || !take(in, at, count) || width != kAtlasWidth || height <= 0 || height > 1 << 14)
+    return false;
+  std::unordered_map<uint32_t, Glyph> glyphs;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t cp = 0;
+    Glyph g;
+    if (!take(in, at, cp) || !take(in, at, g)) return false;
+    glyphs[cp] = g;
+  }
+  const size_t pixels = size_t(width) * size_t(height);
+  if (in.size() - at != pixels) return false;
+  width_ = width;
+  height_ = height;
+  ascent_ = ascent;
+  lineHeight_ = lineHeight;
+  glyphs_ = std::move(glyphs);
+  pixels_.assign(in.begin() + std::ptrdiff_t(at), in.end());
+  return true;
+}
+
+// Written aside and renamed into place, so a reader never sees half a file.
+void FontAtlas::writeCache(const std::string& file, uint64_t key) const {
+  std::string out;
+  out.append(kCacheMagic, sizeof kCacheMagic);
+  put(out, key);
+  put(out, width_);
+  put(out, height_);
+  put(out, ascent_);
+  put(out, lineHeight_);
+  put(out, uint32_t(glyphs_.size()));
+  for (const auto& [cp, g] : glyphs_) {
+    put(out, cp);
+    put(out, g);
+  }
+  out.append(reinterpret_cast<const char*>(pixels_.data()), pixels_.size());
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  const std::string temp = file + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    f.write(out.data(), std::streamsize(out.size()));
+    if (!f) {
+      std::filesystem::remove(temp, ec);
+      return;  // a cache that cannot be written costs a bake next time, nothing else
+    }
+  }
+  std::filesystem::rename(temp, file, ec);
+  if (ec) std::filesystem::remove(temp, ec);
+}
+
+void FontAtlas::bake(const std::vector<unsigned char>& ttf, const std::string& ttfPath) {
   stbtt_fontinfo info;
   if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
     Log::error("render: cannot read TrueType font " + ttfPath);
@@ -107,7 +225,7 @@ FontAtlas::FontAtlas(const std::string& ttfPath) {
 }
 
 const FontAtlas& FontAtlas::shared() {
-  static const FontAtlas atlas(kDefaultFont);
+  static const FontAtlas atlas(kDefaultFont, defaultFontCacheDir());
   return atlas;
 }
 

@@ -26,8 +26,10 @@ class FontAtlas {
   // Distance value on the glyph edge, as a fraction of 255.
   static constexpr float kEdge = 0.5f;
 
-  // Bakes the atlas; on failure `valid()` is false and one error is logged.
-  explicit FontAtlas(const std::string& ttfPath);
+  // Bakes the atlas, or reads the bake cached in `cacheDir` for this very font file and bake
+  // (a damaged or stale cache is baked again and replaced). On failure `valid()` is false and one
+  // error is logged. An empty cacheDir bakes every time.
+  explicit FontAtlas(const std::string& ttfPath, const std::string& cacheDir = "");
   // DejaVu Sans Bold from the system font folder, baked on first use.
   static const FontAtlas& shared();
 
@@ -53,6 +55,9 @@ class FontAtlas {
     float advance = 0;
   };
   float lineWidth(std::string_view line, float scale) const;
+  void bake(const std::vector<unsigned char>& ttf, const std::string& ttfPath);
+  bool readCache(const std::string& file, uint64_t key);
+  void writeCache(const std::string& file, uint64_t key) const;
   const Glyph* glyph(uint32_t codepoint) const;
 
   int width_ = 0, height_ = 0;
@@ -60,6 +65,9 @@ class FontAtlas {
   std::unordered_map<uint32_t, Glyph> glyphs_;
   float ascent_ = 0, lineHeight_ = 0;
 };
+
+// $XDG_CACHE_HOME/crowdrun, else ~/.cache/crowdrun; empty when neither is known.
+std::string defaultFontCacheDir();
 
 // Decodes one UTF-8 code point at `i` and advances it; malformed bytes read as U+FFFD.
 uint32_t nextCodepoint(std::string_view text, size_t& i);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/core/Log.h"
 #include "platform/ui/FontAtlas.h"
@@ -100,6 +104,39 @@ TEST(FontAtlas, LaysOutOneQuadPerVisibleGlyphAligned) {
   font.layout("A\nB", 40.0f, TextAlign::Left, quads);
   ASSERT_EQ(quads.size(), 2u);
   EXPECT_NEAR(quads[0].min.y - quads[1].min.y, font.lineHeight(40.0f), 0.5f);
+}
+
+TEST(FontAtlas, ABakeCachedOnDiskReadsBackTheSameAndADamagedCacheIsBakedAgain) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("crowdrun-font-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+  const std::string ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  const FontAtlas baked(ttf, dir.string());
+  ASSERT_TRUE(baked.valid());
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+
+  auto sameAsBaked = [&](const FontAtlas& font) {
+    ASSERT_TRUE(font.valid());
+    EXPECT_EQ(font.pixels(), baked.pixels());
+    EXPECT_EQ(font.lineHeight(10), baked.lineHeight(10));
+    std::vector<GlyphQuad> a, b;
+    baked.layout("Level 12 x3 ★", 20, TextAlign::Center, a);
+    font.layout("Level 12 x3 ★", 20, TextAlign::Center, b);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].min, b[i].min);
+      EXPECT_EQ(a[i].uvMax, b[i].uvMax);
+    }
+  };
+  sameAsBaked(FontAtlas(ttf, dir.string()));
+
+  std::filesystem::resize_file(files[0], std::filesystem::file_size(files[0]) / 2);
+  sameAsBaked(FontAtlas(ttf, dir.string()));
+  // The damaged file was replaced by a whole one.
+  EXPECT_GT(std::filesystem::file_size(files[0]), size_t(baked.width()) * size_t(baked.height()));
+  sameAsBaked(FontAtlas(ttf, dir.string()));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(FontAtlas, Utf8DecodingSurvivesBrokenBytes) {
