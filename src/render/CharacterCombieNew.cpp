@@ -17,6 +17,7 @@ PLATFORM_REGISTER_COMPONENT(CharacterCombieNew) {
   t.field("material", &CharacterCombieNew::material);
   t.field("spacing", &CharacterCombieNew::spacing);
   t.field("columns", &CharacterCombieNew::columns);
+  t.field("spawnOnStart", &CharacterCombieNew::spawnOnStart);
   t.method("SpawnPlayer", &CharacterCombieNew::SpawnPlayer);
   t.check([](const CharacterCombieNew& c) -> std::string {
     if (c.columns < 1) return "columns must be at least 1";
@@ -41,6 +42,21 @@ const platform::MeshData* meshOf(const SkinnedMeshRenderer& smr) {
 }  // namespace
 
 void CharacterCombieNew::SpawnPlayer(int numberPlayer) { ConstructCharacter(numberPlayer); }
+
+void CharacterCombieNew::onStart() {
+  if (spawnOnStart <= 0) return;
+  SpawnPlayer(spawnOnStart);
+  if (!r) return;
+  // Renderer 0 lends its skeleton only and keeps drawing itself; the others are in the merge.
+  std::vector<SkinnedMeshRenderer*> renderers;
+  collectSkinned(gameObject(), renderers);
+  bool first = true;
+  for (SkinnedMeshRenderer* smr : renderers) {
+    if (smr == r.get()) continue;
+    if (!first) smr->setEnabled(false);
+    first = false;
+  }
+}
 
 std::string CharacterCombieNew::checkPreconditions(const std::vector<SkinnedMeshRenderer*>& renderers) const {
   if (renderers.empty()) return "no skinned mesh renderer below the object";

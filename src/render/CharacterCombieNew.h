@@ -24,6 +24,11 @@ class CharacterCombieNew : public platform::Component {
   std::string material = "RunnerBlue";
   float spacing = 0.0f;
   int columns = 10;
+  // Scene wiring: on the first frame, SpawnPlayer(spawnOnStart) when above 0, then the merged
+  // copies' own renderers are switched off so each figure draws once.
+  int spawnOnStart = 0;
+
+  void onStart() override;
 
   void SpawnPlayer(int numberPlayer);
   platform::SkinnedMeshRenderer* combinedRenderer() const { return r.get(); }
