@@ -10,7 +10,7 @@
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/store/MemoryStore.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"

@@ -12,7 +12,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
 #include "platform/data/Content.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/gfx/FramePlan.h"
 #include "platform/gfx/GpuBuffer.h"
 #include "platform/gfx/RenderSystem.h"

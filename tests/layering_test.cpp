@@ -75,8 +75,13 @@ std::vector<std::string> violations(const std::string& path, const std::string& 
     out.push_back(path + ": folder \"" + folder + "\" has no place in the layering");
     return out;
   }
+  const bool header = path.size() > 2 && path.compare(path.size() - 2, 2, ".h") == 0;
+  const bool codecHeader = path == "platform/data/Codecs.h" || path == "platform/data/Reflect.h";
   for (const Include& inc : includesOf(text)) {
     const std::string where = path + ":" + std::to_string(inc.line) + ": " + inc.header + ": ";
+    const bool wholeJson = inc.header == "nlohmann/json.hpp" || inc.header == "platform/data/Codecs.h" ||
+                           inc.header == "platform/data/Reflect.h";
+    if (header && !codecHeader && wholeJson) out.push_back(where + "headers see nlohmann/json_fwd.hpp only");
     if (engine) {
       if (inc.quoted && !startsWith(inc.header, "platform/")) out.push_back(where + "the engine includes the game");
       if (isGlLibraryHeader(inc.header) && !startsWith(path, "platform/gl/"))
@@ -173,6 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"platform/gfx/RenderSystem.cpp", "\"platform/ui/Text3D.h\"", false},
                     Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/Button.h\"", false},
                     Case{"platform/gfx/DrawList.h", "\"platform/ui/UiBatch.h\"", true},
-                    Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/FontAtlas.h\"", true}));
+                    Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/FontAtlas.h\"", true},
+                    Case{"squad/Runner.h", "<nlohmann/json.hpp>", false},
+                    Case{"platform/ui/Button.h", "\"platform/data/Reflect.h\"", false},
+                    Case{"platform/ui/Button.h", "<nlohmann/json_fwd.hpp>", true},
+                    Case{"platform/ui/Button.cpp", "\"platform/data/Reflect.h\"", true},
+                    Case{"platform/data/Codecs.h", "<nlohmann/json.hpp>", true}));
 
 }  // namespace

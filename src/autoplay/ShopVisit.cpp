@@ -30,7 +30,7 @@ std::optional<platform::Vec2> buttonAt(platform::World& world, const char* metho
     if (!button->isInteractable()) continue;
     const auto& bindings = button->onClick.bindings;
     const bool bound = std::any_of(bindings.begin(), bindings.end(), [&](const auto& b) {
-      return b.methodName == method && (arg < 0 || (b.arg.is_number_integer() && b.arg.template get<int>() == arg));
+      return b.methodName == method && (arg < 0 || b.argument == std::to_string(arg));
     });
     auto* rect = button->gameObject().getComponent<platform::RectTransform>();
     if (bound && rect) return rect->worldRect().center();

@@ -6,7 +6,7 @@
 #include "level/FinishLine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/anim/Animator.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "squad/Runner.h"
 
 namespace game {

@@ -6,7 +6,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "squad/Runner.h"

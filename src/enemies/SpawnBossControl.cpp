@@ -3,7 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
 
 namespace game {

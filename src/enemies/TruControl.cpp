@@ -5,7 +5,7 @@
 #include "run/ConstanceGame.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/physics/Colliders.h"
 
 namespace game {

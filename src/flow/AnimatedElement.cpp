@@ -1,6 +1,6 @@
 #include "flow/AnimatedElement.h"
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/tween/Tweens.h"
 
 namespace Corvane {

@@ -1,7 +1,7 @@
 #include "flow/LoadingControl.h"
 
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 

@@ -1,7 +1,7 @@
 #include "flow/MainMenuControl.h"
 
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/Image.h"
 #include "run/PlayerPrefsManager.h"
 

@@ -3,7 +3,7 @@
 #include "run/UIManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/tween/Tweens.h"
 #include "platform/ui/RectTransform.h"
 

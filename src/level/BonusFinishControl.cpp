@@ -2,7 +2,7 @@
 
 #include "level/TriggerLockControl.h"
 #include "platform/core/GameObject.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 

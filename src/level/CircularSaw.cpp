@@ -1,4 +1,5 @@
 #include "level/CircularSaw.h"
+#include "platform/data/Reflect.h"
 
 #include "platform/core/World.h"
 

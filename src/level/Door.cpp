@@ -1,7 +1,7 @@
 #include "level/Door.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/physics/Colliders.h"
 #include "platform/ui/Text3D.h"

@@ -1,7 +1,7 @@
 #include "level/FinishLine.h"
 
 #include "audio/AudioManager.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/fx/ParticleEffect.h"
 
 namespace game {

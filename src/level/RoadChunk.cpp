@@ -1,6 +1,6 @@
 #include "level/RoadChunk.h"
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace Corvane {
 

@@ -1,4 +1,5 @@
 #include "level/Spike_Move.h"
+#include "platform/data/Reflect.h"
 
 #include "platform/tween/Tweens.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 

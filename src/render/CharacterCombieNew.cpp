@@ -7,7 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/gfx/MeshLibrary.h"
 
 namespace game {

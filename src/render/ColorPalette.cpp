@@ -6,7 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 namespace {

@@ -1,7 +1,7 @@
 #include "render/DecorationArea.h"
 
 #include "platform/core/Random.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "render/ColorPalette.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"

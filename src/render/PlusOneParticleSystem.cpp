@@ -1,7 +1,7 @@
 #include "render/PlusOneParticleSystem.h"
 
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 

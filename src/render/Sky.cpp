@@ -1,6 +1,6 @@
 #include "render/Sky.h"
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 

@@ -15,7 +15,7 @@
 #include "run/PlayerPrefsManager.h"
 #include "run/Utils.h"
 #include "services/GoogleAdsController.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/ScreenGroup.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"

@@ -3,7 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"

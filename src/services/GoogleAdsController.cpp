@@ -5,7 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "services/GDPR.h"
 
 namespace game {

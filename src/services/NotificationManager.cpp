@@ -1,7 +1,7 @@
 #include "services/NotificationManager.h"
 
 #include "platform/core/Services.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/notify/NotificationService.h"
 #include "platform/time/WallClock.h"
 

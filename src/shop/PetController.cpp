@@ -3,7 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/data/Content.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "run/PlayerPrefsManager.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"

@@ -1,6 +1,6 @@
 #include "shop/Timer.h"
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "shop/TouchController.h"
 
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/ScrollView.h"
 
 namespace game {

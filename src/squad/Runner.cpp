@@ -4,7 +4,7 @@
 #include "run/UIManager.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/anim/Animator.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/fx/ParticleEffect.h"

@@ -1,7 +1,7 @@
 #include "squad/SlideInput.h"
 
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 
@@ -10,7 +10,7 @@ std::string ValueCodec<Corvane::OnMouseDrag>::load(Corvane::OnMouseDrag& v, cons
   // Runs after the bindings themselves are resolved.
   ctx->defer([&v]() -> std::string {
     for (const auto& b : v.bindings.bindings) {
-      if (b.method && b.method->arg != ArgKind::Float) {
+      if (b.method && !b.method->callFloat) {
         return "operation \"" + b.methodName + "\" must take one number (the slide's x)";
       }
     }
@@ -19,6 +19,8 @@ std::string ValueCodec<Corvane::OnMouseDrag>::load(Corvane::OnMouseDrag& v, cons
   return "";
 }
 
+Json ValueCodec<Corvane::OnMouseDrag>::save(const Corvane::OnMouseDrag& v) { return ValueCodec<BindingList>::save(v.bindings); }
+
 }  // namespace platform
 
 namespace Corvane {
@@ -26,9 +28,8 @@ namespace Corvane {
 using platform::Vec3;
 
 void OnMouseDrag::invoke(platform::Vec2 value) const {
-  const platform::Json x = value.x;
   for (const auto& b : bindings.bindings) {
-    if (platform::Component* target = b.target.get(); target && b.method) b.method->call(*target, x);
+    if (platform::Component* target = b.target.get(); target && b.method) b.method->callFloat(*target, value.x);
   }
 }
 

@@ -38,6 +38,6 @@ namespace platform {
 template <>
 struct ValueCodec<Corvane::OnMouseDrag> {
   static std::string load(Corvane::OnMouseDrag& v, const Json& j, LoadContext* ctx);
-  static Json save(const Corvane::OnMouseDrag& v) { return ValueCodec<BindingList>::save(v.bindings); }
+  static Json save(const Corvane::OnMouseDrag& v);
 };
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "platform/core/GameObject.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "squad/Runner.h"
 
 namespace game {

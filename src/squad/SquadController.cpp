@@ -4,7 +4,7 @@
 #include "run/UIManager.h"
 #include "level/RoadManager.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "squad/SquadFormation.h"
 

@@ -7,7 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"

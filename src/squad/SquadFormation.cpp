@@ -7,7 +7,7 @@
 #include "level/TriggerLockControl.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/ui/Text3D.h"
 #include "squad/Runner.h"

@@ -6,7 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/time/WallClock.h"
 
 namespace platform::testing {

@@ -12,7 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/Content.h"
 #include "platform/data/JsonText.h"
-#include "platform/data/Values.h"
+#include "platform/data/Codecs.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include "platform/ads/LocalAdService.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/notify/NotificationService.h"
 #include "platform/store/Store.h"
 #include "platform/time/WallClock.h"

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "platform/data/JsonText.h"
-#include "platform/data/Values.h"
+#include "platform/data/Codecs.h"
 
 namespace platform {
 namespace {

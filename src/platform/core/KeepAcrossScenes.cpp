@@ -1,7 +1,7 @@
 #include "platform/core/KeepAcrossScenes.h"
 
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 

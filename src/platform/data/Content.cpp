@@ -1,4 +1,5 @@
 #include "platform/data/Content.h"
+#include "platform/data/Reflect.h"
 
 #include <algorithm>
 #include <fstream>

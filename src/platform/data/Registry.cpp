@@ -1,4 +1,4 @@
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 #include "platform/core/Log.h"
 

@@ -1,10 +1,10 @@
-#include "platform/data/Values.h"
+#include "platform/data/Codecs.h"
 
 #include <cmath>
 #include <limits>
 
 #include "platform/core/Log.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 
@@ -75,10 +75,10 @@ std::string loadBinding(MethodBinding& out, const Json& j, LoadContext* ctx) {
   if (!ctx) return "bindings can only be set from scene data";
   out.targetPath = j["target"].get<std::string>();
   out.methodName = j["method"].get<std::string>();
-  out.arg = j.contains("arg") ? j["arg"] : Json(nullptr);
   const std::string componentName = j.value("component", std::string());
+  out.argument = j.contains("arg") ? j["arg"].dump() : "null";
   MethodBinding* slot = &out;
-  ctx->defer([slot, componentName, ctx]() -> std::string {
+  ctx->defer([slot, componentName, ctx, arg = j.contains("arg") ? j["arg"] : Json(nullptr)]() -> std::string {
     GameObject* o = ctx->resolvePath(slot->targetPath);
     if (!o) return "no object at path \"" + slot->targetPath + "\"";
     for (const auto& c : o->components()) {
@@ -87,12 +87,14 @@ std::string loadBinding(MethodBinding& out, const Json& j, LoadContext* ctx) {
       if (const MethodInfo* m = type->method(slot->methodName)) {
         slot->target = Ref<Component>(c.get());
         slot->method = m;
+        slot->call = m->bind(arg);
         return "";
       }
     }
     if (componentName.empty() && slot->methodName == kSetActive) {
-      if (!slot->arg.is_boolean()) return "\"SetActive\" needs a boolean \"arg\"";
+      if (!arg.is_boolean()) return "\"SetActive\" needs a boolean \"arg\"";
       slot->activates = Ref<GameObject>(o);
+      slot->active = arg.get<bool>();
       return "";
     }
     return "no operation \"" + slot->methodName + "\" on the components of \"" + slot->targetPath + "\"";
@@ -102,12 +104,10 @@ std::string loadBinding(MethodBinding& out, const Json& j, LoadContext* ctx) {
 
 void MethodBinding::invoke() const {
   if (GameObject* o = activates.get()) {
-    o->setActive(arg.get<bool>());
+    o->setActive(active);
     return;
   }
-  Component* c = target.get();
-  if (!c || !method) return;
-  method->call(*c, arg);
+  if (Component* c = target.get(); c && call) call(*c);
 }
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/fx/ParticleLook.h"
 
 namespace platform {

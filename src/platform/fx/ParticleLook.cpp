@@ -1,6 +1,6 @@
 #include "platform/fx/ParticleLook.h"
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "platform/gfx/Camera.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/gfx/CameraMath.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/gfx/CameraFollow.h"
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "platform/gfx/DirectionalLight.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/anim/Animator.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshLibrary.h"

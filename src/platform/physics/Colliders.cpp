@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/physics/PhysicsSystem.h"
 
 namespace platform {

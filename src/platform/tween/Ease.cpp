@@ -1,4 +1,5 @@
 #include "platform/tween/Ease.h"
+#include "platform/data/Reflect.h"
 
 #include <algorithm>
 #include <array>
@@ -124,6 +125,8 @@ std::string easeNameList() {
   for (const std::string& name : names()) list += (list.empty() ? "" : ", ") + name;
   return list;
 }
+
+Json ValueCodec<Ease>::save(Ease value) { return std::string(easeName(value)); }
 
 std::string ValueCodec<Ease>::load(Ease& value, const Json& json, LoadContext*) {
   const std::optional<Ease> ease = json.is_string() ? easeFromName(json.get<std::string>()) : std::nullopt;

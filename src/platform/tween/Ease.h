@@ -38,7 +38,7 @@ std::string easeNameList();
 template <>
 struct ValueCodec<Ease> {
   static std::string load(Ease& value, const Json& json, LoadContext* context);
-  static Json save(Ease value) { return std::string(easeName(value)); }
+  static Json save(Ease value);
 };
 
 }  // namespace platform

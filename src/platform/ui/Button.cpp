@@ -1,6 +1,6 @@
 #include "platform/ui/Button.h"
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/Image.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/Canvas.h"
 
 namespace platform {

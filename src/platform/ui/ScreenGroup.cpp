@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/RectTransform.h"
 
 namespace platform {

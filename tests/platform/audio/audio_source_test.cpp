@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include "platform/data/Reflect.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -4,7 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/data/Content.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "support/Harness.h"
 
 namespace platform {

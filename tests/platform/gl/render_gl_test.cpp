@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/app/Window.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/ui/Text3D.h"
 #include "support/Harness.h"

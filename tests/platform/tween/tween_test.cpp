@@ -6,7 +6,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/core/World.h"
-#include "platform/data/Registry.h"
+#include "platform/data/Reflect.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/tween/Tweens.h"
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "platform/data/Reflect.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,0 +1,121 @@
+#pragma once
+// What registration code needs: the type builder behind PLATFORM_REGISTER_COMPONENT and the
+// codecs it instantiates. Only .cpp files include this.
+#include "platform/data/Codecs.h"
+#include "platform/data/Registry.h"
+
+namespace platform {
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(ComponentType& type) : type_(type) {}
+
+  template <class F>
+  TypeBuilder& field(std::string name, F T::*member) {
+    type_.fields.push_back(FieldInfo{
+        std::move(name),
+        [member](Component& c, const Json& j, LoadContext* ctx) {
+          return ValueCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
+        },
+        [member](const Component& c) { return ValueCodec<F>::save(static_cast<const T&>(c).*member); }});
+    return *this;
+  }
+
+  template <class R, class... A>
+  TypeBuilder& method(std::string name, R (T::*fn)(A...)) {
+    static_assert(sizeof...(A) <= 1, "bindable operations take at most one argument");
+    MethodInfo info;
+    info.name = std::move(name);
+    if constexpr (sizeof...(A) == 1) {
+      using Arg = std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>;
+      info.arg = argKindOf<Arg>();
+      info.bind = [fn](const Json& arg) -> std::function<void(Component&)> {
+        return [fn, value = argFromJson<Arg>(arg)](Component& c) { (static_cast<T&>(c).*fn)(value); };
+      };
+      if constexpr (std::is_floating_point_v<Arg>)
+        info.callFloat = [fn](Component& c, float value) { (static_cast<T&>(c).*fn)(Arg(value)); };
+      info.call = [fn](Component& c, const Json& arg) -> Json {
+        Arg value = argFromJson<Arg>(arg);
+        if constexpr (std::is_void_v<R>) {
+          (static_cast<T&>(c).*fn)(value);
+          return nullptr;
+        } else {
+          return ValueCodec<std::decay_t<R>>::save((static_cast<T&>(c).*fn)(value));
+        }
+      };
+    } else {
+      info.bind = [fn](const Json&) -> std::function<void(Component&)> {
+        return [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
+      };
+      info.call = [fn](Component& c, const Json&) -> Json {
+        if constexpr (std::is_void_v<R>) {
+          (static_cast<T&>(c).*fn)();
+          return nullptr;
+        } else {
+          return ValueCodec<std::decay_t<R>>::save((static_cast<T&>(c).*fn)());
+        }
+      };
+    }
+    type_.methods.push_back(std::move(info));
+    return *this;
+  }
+  template <class R, class... A>
+  TypeBuilder& method(std::string name, R (T::*fn)(A...) const) {
+    return method(std::move(name), reinterpret_cast<R (T::*)(A...)>(fn));
+  }
+
+  // A check of the loaded values; returns "" or the problem ("radius must not be negative").
+  TypeBuilder& check(std::function<std::string(const T&)> fn) {
+    type_.checks.push_back([fn = std::move(fn)](const Component& c) { return fn(static_cast<const T&>(c)); });
+    return *this;
+  }
+
+ private:
+  ComponentType& type_;
+};
+
+template <class T>
+bool Registry::add(std::string name, void (*reflect)(TypeBuilder<T>&)) {
+  auto type = std::make_unique<ComponentType>();
+  type->name = std::move(name);
+  type->type = typeid(T);
+  if constexpr (!std::is_abstract_v<T>) type->create = [] { return std::make_unique<T>(); };
+  type->hooks = hooksOf<T>();
+  TypeBuilder<T> builder(*type);
+  reflect(builder);
+  byType_[type->type] = type.get();
+  byName_[type->name] = std::move(type);
+  return true;
+}
+
+template <class F>
+bool StaticFields::add(const std::string& className, const std::string& field, F* variable) {
+  table()[className + "." + field] = Entry{
+      [variable] { return ValueCodec<F>::save(*variable); },
+      [variable](const Json& j) { return ValueCodec<F>::load(*variable, j, nullptr); }};
+  return true;
+}
+
+}  // namespace platform
+
+#define PLATFORM_CONCAT_INNER(a, b) a##b
+#define PLATFORM_CONCAT(a, b) PLATFORM_CONCAT_INNER(a, b)
+
+// In a .cpp, inside the component's namespace:
+//   PLATFORM_REGISTER_COMPONENT(SphereCollider) { t.field("radius", &SphereCollider::radius); }
+#define PLATFORM_REGISTER_COMPONENT(T)                                                             \
+  static void PLATFORM_CONCAT(platformReflect_, T)(::platform::TypeBuilder<T> & t);              \
+  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformRegistered_, T) =                   \
+      ::platform::Registry::instance().add<T>(#T, &PLATFORM_CONCAT(platformReflect_, T));        \
+  static void PLATFORM_CONCAT(platformReflect_, T)([[maybe_unused]] ::platform::TypeBuilder<T> & t)
+
+// Registers a static field for the automation interface: PLATFORM_STATIC_FIELD(ConstanceGame, CURRENT_PLAYER)
+#define PLATFORM_STATIC_FIELD(Class, field)                                                     \
+  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformStatic_, __COUNTER__) =            \
+      ::platform::StaticFields::add(#Class, #field, &Class::field)
+
+// Registers a reset of static state, run by the test harness between tests.
+#define PLATFORM_STATIC_RESET(fn)                                                               \
+  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformReset_, __COUNTER__) =             \
+      ::platform::StaticFields::addReset(fn)
