@@ -1,6 +1,8 @@
 #include "platform/ads/AdConfig.h"
 
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -12,8 +14,17 @@ using Json = nlohmann::json;
 
 bool parseFloat(const std::string& text, float& out) {
   const char* end = text.data() + text.size();
+#ifdef __EMSCRIPTEN__
+  // The browser toolchain's libc++ 13 has no floating-point from_chars; strtof takes what it
+  // takes, less the leading blanks and '+' it would also allow.
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+') return false;
+  char* stop = nullptr;
+  out = std::strtof(text.c_str(), &stop);
+  return stop == end;
+#else
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
+#endif
 }
 
 std::string checkRanges(const AdConfig& c) {
@@ -94,7 +105,10 @@ std::optional<AdConfig> loadAdConfig(const std::filesystem::path& file, std::str
     return std::nullopt;
   }
   if (!j.is_object()) return error = where + "expected an object", std::nullopt;
-  for (const auto& [key, value] : j.items()) {
+  for (const auto& item : j.items()) {
+    // Named, not bound: clang 14 (the browser build's) cannot capture structured bindings.
+    const std::string& key = item.key();
+    const Json& value = item.value();
     const auto text = [&](std::string& out) {
       if (!value.is_string() || value.get<std::string>().empty()) return false;
       out = value.get<std::string>();

@@ -66,7 +66,11 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n", hooks.usage.c_str());
     return 2;
   }
+#ifdef __EMSCRIPTEN__
+  const bool hasDisplay = true;  // the page's canvas
+#else
   const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+#endif
   // Screenshots render offscreen, so they need no display.
   const bool windowed = !options.headless && !options.control && hooks.windowLoop && (hasDisplay || !options.screenshot.empty());
   if (!options.headless && !windowed && !options.control) {

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/app/MainLoop.h"
 #include "platform/app/Overlay.h"
+#include "platform/app/WebBridge.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
@@ -33,7 +35,7 @@ class TimedBackend final : public RenderBackend {
  public:
   explicit TimedBackend(std::unique_ptr<GlRenderer> gl) : gl_(std::move(gl)) {}
   void render(const DrawList& list) override {
-    if (skip) return;
+    if (!drawing) return;
     const auto start = Clock::now();
     gl_->render(list);
     lastMs_ = millisecondsSince(start);
@@ -41,8 +43,8 @@ class TimedBackend final : public RenderBackend {
   const RenderStats& stats() const override { return gl_->stats(); }
   GlRenderer& gl() { return *gl_; }
   float lastMs() const { return lastMs_; }
-  // Frames before a screenshot's are stepped in full but not drawn: same picture, far sooner.
-  bool skip = false;
+  // Off while frames are stepped for automation: only the loop's own frames reach the screen.
+  bool drawing = true;
 
  private:
   std::unique_ptr<GlRenderer> gl_;
@@ -69,6 +71,10 @@ struct Loop {
   float fps = 0.0f;
   std::string notice;
   float noticeSeconds = 0.0f;
+  Clock::time_point last = Clock::now();
+  float frameMs = 0.0f;
+  int64_t frames = 0;
+  int exitCode = 0;
 
   void pollEvents() {
     SDL_Event e;
@@ -79,6 +85,11 @@ struct Loop {
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) showOverlay = !showOverlay;
       input.handle(e);
+#ifdef __EMSCRIPTEN__
+      // A real press takes the input back from the page's control commands.
+      const bool press = e.type == SDL_FINGERDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_KEYDOWN;
+      if (press && !hooks.drivesInput) world.input().setSource(&input);
+#endif
     }
   }
 
@@ -122,54 +133,64 @@ struct Loop {
   }
 
   int run() {
-    showOverlay = options.overlay;
     Store* store = Services::hasStore() ? &Services::store() : nullptr;
     if (store && !store->saveProblem().empty()) showNotice(store->saveProblem());
     if (store) store->onSaveFailed = [this](const std::string& why) { showNotice(why); };
-    const int code = runFrames();
+    // In the browser this never returns: the page calls frame() once per animation frame.
+    runMainLoop([this] { return frame(); });
     if (store) store->onSaveFailed = nullptr;
-    return code;
+    return exitCode;
   }
 
-  int runFrames() {
-    const bool screenshot = !options.screenshot.empty();
-    auto last = Clock::now();
-    float frameMs = 0.0f;
-    for (int64_t frame = 0; !quit; ++frame) {
-      pollEvents();
-      if (quit || world.quitRequested() || (hooks.finished && hooks.finished())) break;
-      if (options.frames >= 0 && frame >= options.frames && !screenshot) break;
-      const auto now = Clock::now();
-      const float elapsed = std::chrono::duration<float>(now - last).count();
-      last = now;
-      if (!focused && !screenshot) {
-        // Paused: no game time passes while the player is away.
-        SDL_WaitEventTimeout(nullptr, 100);
-        last = Clock::now();
-        continue;
-      }
-      const glm::ivec2 size = window.drawableSize();
-      int ww = 0, wh = 0;
-      SDL_GetWindowSize(window.sdl(), &ww, &wh);
-      input.setSizes({float(ww), float(wh)}, glm::vec2(size));
-      // Injected input (a self-driving game) reports the screen the frame is drawn at.
-      if (hooks.drivesInput) world.input().injected().setScreenSize(glm::vec2(size));
-      renders.setViewport(size);
-      if (hooks.beforeFrame) hooks.beforeFrame(world);
-      const float dt = screenshot ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
-      backend.skip = screenshot && int64_t(world.time().frameCount) + 1 < options.atFrame;
-      const auto stepStart = Clock::now();
-      world.step(dt);
-      const float stepMs = millisecondsSince(stepStart);
-      drawOverlay(frameMs, stepMs, dt);
-      if (screenshotDue()) return writeScreenshot();
-      if (backend.skip) continue;
-      backend.gl().present(size);
-      window.swap();
-      frameMs = millisecondsSince(now);
-      fps = fps == 0.0f ? 1000.0f / std::max(frameMs, 0.01f) : fps * 0.95f + 0.05f * 1000.0f / std::max(frameMs, 0.01f);
+  bool screenshotRun() const { return !options.screenshot.empty(); }
+
+  void waitForFocus() {
+#ifndef __EMSCRIPTEN__
+    SDL_WaitEventTimeout(nullptr, 100);
+#endif
+    // In the browser a hidden page gets no animation frames at all.
+  }
+
+  // One frame of the loop; false when the run is over, with exitCode set.
+  bool frame() {
+    pollEvents();
+    if (quit || world.quitRequested() || (hooks.finished && hooks.finished())) return false;
+    if (options.frames >= 0 && frames >= options.frames && !screenshotRun()) return false;
+    ++frames;
+    const auto now = Clock::now();
+    const float elapsed = std::chrono::duration<float>(now - last).count();
+    last = now;
+    if (!focused && !screenshotRun()) {
+      // Paused: no game time passes while the player is away.
+      waitForFocus();
+      last = Clock::now();
+      return true;
     }
-    return 0;
+    const glm::ivec2 size = window.drawableSize();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window.sdl(), &ww, &wh);
+    input.setSizes({float(ww), float(wh)}, glm::vec2(size));
+    // Injected input (a self-driving game) reports the screen the frame is drawn at.
+    if (hooks.drivesInput) world.input().injected().setScreenSize(glm::vec2(size));
+    renders.setViewport(size);
+    if (hooks.beforeFrame) hooks.beforeFrame(world);
+    const float dt = screenshotRun() ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
+    const auto stepStart = Clock::now();
+    world.step(dt);
+    const float stepMs = millisecondsSince(stepStart);
+    drawOverlay(frameMs, stepMs, dt);
+    if (screenshotDue()) {
+      exitCode = writeScreenshot();
+      return false;
+    }
+    backend.gl().present(size);
+    window.swap();
+    frameMs = millisecondsSince(now);
+    fps = fps == 0.0f ? 1000.0f / std::max(frameMs, 0.01f) : fps * 0.95f + 0.05f * 1000.0f / std::max(frameMs, 0.01f);
+#ifdef __EMSCRIPTEN__
+    notifyFramePresented(world, stepMs - backend.lastMs(), backend.lastMs());
+#endif
+    return true;
   }
 
   int writeScreenshot() {
@@ -201,9 +222,12 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   renders.setBackend(std::move(timed));
   int code = 0;
   {
-    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, false, true, false, 0.0f, {}, 0.0f};
+    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, options.overlay, true, false, 0.0f, {}, 0.0f};
     // A game that drives itself through injected input would be masked by the window's input.
     if (!hooks.drivesInput) world.input().setSource(&loop.input);
+#ifdef __EMSCRIPTEN__
+    attachWebBridge(world, hooks.beforeFrame, [&backend](bool on) { backend.drawing = on; });
+#endif
     code = loop.run();
     world.input().setSource(nullptr);
   }

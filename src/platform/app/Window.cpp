@@ -18,9 +18,13 @@ bool tryContext(SDL_Window* window, int profile, int major, int minor, SDL_GLCon
 }  // namespace
 
 bool displayAvailable() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#else
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);
+#endif
 }
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
@@ -41,15 +45,23 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     return nullptr;
   }
   SDL_GLContext context = nullptr;
-  if (!tryContext(w->window_, SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, context) &&
-      !tryContext(w->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0, context)) {
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 is GLES 3.0; the browser paces the frames itself.
+  const bool made = tryContext(w->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0, context);
+#else
+  const bool made = tryContext(w->window_, SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, context) ||
+                    tryContext(w->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0, context);
+#endif
+  if (!made) {
     error = std::string("OpenGL context: ") + SDL_GetError();
     return nullptr;
   }
   w->context_ = context;
   SDL_GL_MakeCurrent(w->window_, context);
+#ifndef __EMSCRIPTEN__
   if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
+#endif
   return w;
 }
 

@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifndef __EMSCRIPTEN__
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cassert>
@@ -28,7 +30,9 @@ struct DeviceCore {
   // Declared after the device so it is destroyed first.
   std::unique_ptr<ALCdevice, CloseDevice> device;
   std::unique_ptr<ALCcontext, DestroyContext> context;
+#ifndef __EMSCRIPTEN__
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+#endif
   AudioMode mode = AudioMode::Silent;
   int sampleRate = 0;
   std::vector<Voice*> simulated;
@@ -68,6 +72,10 @@ Fn alcFunction(const char* name) {
   return reinterpret_cast<Fn>(alcGetProcAddress(nullptr, name));
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL has no loopback device; sample-exact tests run natively.
+bool openLoopback(DeviceCore&, int) { return false; }
+#else
 bool openLoopback(DeviceCore& core, int sampleRate) {
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
   const auto open = alcFunction<LPALCLOOPBACKOPENDEVICESOFT>("alcLoopbackOpenDeviceSOFT");
@@ -82,6 +90,7 @@ bool openLoopback(DeviceCore& core, int sampleRate) {
   core.sampleRate = sampleRate;
   return true;
 }
+#endif
 
 void runSilent(DeviceCore& core) {
   core.context.reset();
@@ -250,8 +259,10 @@ void AudioDevice::update(float dt) {
 std::vector<float> AudioDevice::render(int frames) {
   assert(core_->mode == AudioMode::Loopback && "render needs a loopback device");
   std::vector<float> out(size_t(frames) * 2);
+#ifndef __EMSCRIPTEN__
   core_->makeCurrent();
   core_->renderSamples(core_->device.get(), out.data(), frames);
+#endif
   return out;
 }
 

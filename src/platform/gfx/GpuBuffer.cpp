@@ -14,7 +14,8 @@ void GpuBuffer::reset(GpuBufferKind kind, size_t count, size_t stride) {
   const size_t bytes = count * stride;
   if (bytes > capacity_ || bytes < capacity_ / 4) {
     data_.reset();  // the old block goes before the new one comes: no double peak
-    data_ = std::make_unique_for_overwrite<std::byte[]>(std::max<size_t>(bytes, 1));
+    // Left uninitialised (make_unique_for_overwrite, which the browser build's libc++ 13 lacks).
+    data_.reset(new std::byte[std::max<size_t>(bytes, 1)]);
     capacity_ = bytes;
   }
   kind_ = kind;

@@ -5,9 +5,18 @@
 #include <vector>
 
 namespace platform::gl {
+
+bool isDesktopGl() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  return epoxy_is_desktop_gl();
+#endif
+}
+
 namespace {
 std::string header(const char* version) {
-  const bool desktop = epoxy_is_desktop_gl();
+  const bool desktop = isDesktopGl();
   std::string line = version ? std::string(version) : desktop ? "#version 330 core" : "#version 300 es";
   return line + (desktop ? "\n" : "\nprecision highp float;\nprecision highp int;\n");
 }
@@ -63,6 +72,6 @@ std::string describeContext() {
   return text(GL_RENDERER) + ", " + text(GL_VERSION);
 }
 
-const char* glslVersion() { return epoxy_is_desktop_gl() ? "#version 330 core" : "#version 300 es"; }
+const char* glslVersion() { return isDesktopGl() ? "#version 330 core" : "#version 300 es"; }
 
 }  // namespace platform::gl

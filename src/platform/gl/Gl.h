@@ -1,10 +1,17 @@
 #pragma once
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <string>
 #include <utility>
 
 namespace platform::gl {
+
+// Desktop GL 3.3 core; false for GLES 3.0 and WebGL 2, which take ES 3.00 shaders.
+bool isDesktopGl();
 
 // Owns one GL object name; deleted with the object, moved but never copied. Needs the context
 // that made it to be current on destruction.

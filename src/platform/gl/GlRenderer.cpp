@@ -9,6 +9,11 @@
 #include "platform/gfx/GpuBuffer.h"
 #include "platform/gl/GlShaders.h"
 
+#if defined(__EMSCRIPTEN__) && !defined(GL_SHADER_STORAGE_BUFFER)
+// WebGL 2 has no storage buffers; the name keeps the shared code compiling, never used there.
+#define GL_SHADER_STORAGE_BUFFER 0x90D2
+#endif
+
 namespace platform {
 namespace {
 constexpr int kSamples = 4;
@@ -38,7 +43,8 @@ void upload(GLenum target, const gl::Buffer& buffer, const std::vector<T>& data)
   glBindBuffer(target, buffer.id());
   // Orphaning keeps the driver from waiting on last frame's draws.
   glBufferData(target, GLsizeiptr(data.size() * sizeof(T)), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(target, 0, GLsizeiptr(data.size() * sizeof(T)), data.data());
+  // WebGL 2 reads a zero length as "to the end of the source" (all of wasm memory).
+  if (!data.empty()) glBufferSubData(target, 0, GLsizeiptr(data.size() * sizeof(T)), data.data());
 }
 
 void setTextureParameters(GLint filter, GLint wrap) {
@@ -61,7 +67,11 @@ struct GlRenderer::Impl {
                           (std::string(gl::shaders::kSdfFunctions) + gl::shaders::kTextFragment).c_str()};
   // GL 4.3 / GLES 3.1 read copy positions from a storage buffer and take the arguments from an
   // indirect buffer; older contexts get them as an instanced attribute and a direct call.
+#ifdef __EMSCRIPTEN__
+  const bool storageCapable = false;  // WebGL 2 has neither storage buffers nor indirect draws
+#else
   const bool storageCapable = epoxy_is_desktop_gl() ? epoxy_gl_version() >= 43 : epoxy_gl_version() >= 31;
+#endif
   bool useStorage = storageCapable;
   gl::Program indirectProgram{gl::shaders::kIndirectVertex, gl::shaders::kMeshFragment, "", nullptr};
   std::optional<gl::Program> storageProgram;
@@ -94,7 +104,7 @@ struct GlRenderer::Impl {
   bool valid(std::string& error) {
     if (storageCapable) {
       storageProgram.emplace(gl::shaders::kIndirectVertex, gl::shaders::kMeshFragment, "#define STORAGE 1\n",
-                             epoxy_is_desktop_gl() ? "#version 430 core" : "#version 310 es");
+                             gl::isDesktopGl() ? "#version 430 core" : "#version 310 es");
       if (!storageProgram->valid()) {
         Log::info("render: storage-buffer instancing unavailable, using instanced attributes: " + storageProgram->error());
         storageProgram.reset();
@@ -173,16 +183,35 @@ struct GlRenderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->indices.id());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)), data.indices.data(),
                  GL_STATIC_DRAW);
-    constexpr GLsizei vs = sizeof(Vertex);
-    attribute(0, 3, GL_FLOAT, vs, offsetof(Vertex, position));
-    attribute(1, 3, GL_FLOAT, vs, offsetof(Vertex, normal));
-    attribute(2, 4, GL_FLOAT, vs, offsetof(Vertex, color));
-    attribute(3, 2, GL_FLOAT, vs, offsetof(Vertex, uv));
-    attribute(4, 4, GL_UNSIGNED_BYTE, vs, offsetof(Vertex, bones));
-    attribute(5, 4, GL_FLOAT, vs, offsetof(Vertex, weights));
+    pointVertices(*slot, 0);
     slot->version = meshes.version(id);
     slot->indexCount = GLsizei(data.indices.size());
     return *slot;
+  }
+
+  // Points the bound mesh VAO's vertex attributes `baseVertex` vertices into its buffer.
+  void pointVertices(GpuMesh& mesh, GLint baseVertex) {
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices.id());
+    constexpr GLsizei vs = sizeof(Vertex);
+    const size_t base = size_t(baseVertex) * sizeof(Vertex);
+    attribute(0, 3, GL_FLOAT, vs, base + offsetof(Vertex, position));
+    attribute(1, 3, GL_FLOAT, vs, base + offsetof(Vertex, normal));
+    attribute(2, 4, GL_FLOAT, vs, base + offsetof(Vertex, color));
+    attribute(3, 2, GL_FLOAT, vs, base + offsetof(Vertex, uv));
+    attribute(4, 4, GL_UNSIGNED_BYTE, vs, base + offsetof(Vertex, bones));
+    attribute(5, 4, GL_FLOAT, vs, base + offsetof(Vertex, weights));
+  }
+
+  void drawInstancedBaseVertex(GpuMesh& mesh, GLsizei count, const void* firstIndex, GLsizei instances, GLint baseVertex) {
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 has no base-vertex draws: the vertex attributes start at the base instead.
+    pointVertices(mesh, baseVertex);
+    glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, firstIndex, instances);
+    pointVertices(mesh, 0);
+#else
+    (void)mesh;
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_INT, firstIndex, instances, baseVertex);
+#endif
   }
 
   // Points the instance attributes of the bound VAO at one batch's slice of the instance buffer.
@@ -316,6 +345,7 @@ struct GlRenderer::Impl {
       const void* firstIndex = reinterpret_cast<const void*>(size_t(b.firstIndex) * sizeof(uint32_t));
       const auto args = d.arguments->elements<uint32_t>();
       if (useStorage) {
+#ifndef __EMSCRIPTEN__
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, positions);
         // The planner clamped the count to the positions held; only arguments that passed
         // unchanged go to the GPU as they are.
@@ -324,17 +354,16 @@ struct GlRenderer::Impl {
           glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT, nullptr);
           glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
         } else {
-          glDrawElementsInstancedBaseVertex(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT, firstIndex,
-                                            GLsizei(b.instanceCount), b.baseVertex);
+          drawInstancedBaseVertex(mesh, GLsizei(b.indexCount), firstIndex, GLsizei(b.instanceCount), b.baseVertex);
         }
+#endif
       } else {
         glBindBuffer(GL_ARRAY_BUFFER, positions);
         attribute(kInstanceLocation, 4, GL_FLOAT, 16, 0, 1);
         if (b.baseVertex == 0) {
           glDrawElementsInstanced(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT, firstIndex, GLsizei(b.instanceCount));
         } else {
-          glDrawElementsInstancedBaseVertex(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT, firstIndex,
-                                            GLsizei(b.instanceCount), b.baseVertex);
+          drawInstancedBaseVertex(mesh, GLsizei(b.indexCount), firstIndex, GLsizei(b.instanceCount), b.baseVertex);
         }
       }
     }

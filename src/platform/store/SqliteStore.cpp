@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <array>
 #include <cassert>
@@ -10,6 +13,29 @@
 
 #include "platform/core/CrashPoint.h"
 #include "platform/core/Log.h"
+
+#ifdef __EMSCRIPTEN__
+// The data folder lives in memory, mirrored to IndexedDB (the page mounts it before main). A
+// commit starts a copy; commits during a copy ask for one more after it, so the last one lands.
+EM_JS(void, persistToIndexedDb, (), {
+  const state = Module.storeSync || (Module.storeSync = {busy: false, again: false, done: 0});
+  if (state.busy) {
+    state.again = true;
+    return;
+  }
+  const copy = () => {
+    state.busy = true;
+    state.again = false;
+    FS.syncfs(false, (err) => {
+      state.busy = false;
+      if (err) console.error("store: saving to IndexedDB failed: " + err);
+      if (state.again) return copy();
+      state.done++;
+    });
+  };
+  copy();
+});
+#endif
 
 namespace platform {
 
@@ -146,6 +172,12 @@ Connection connect(const fs::path& file) {
   MemoryStore contents = fresh ? MemoryStore() : loadEntries(db.get());
   sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
+#ifdef __EMSCRIPTEN__
+  // The browser has no shared memory for a WAL, and IndexedDB copies files one by one: with a
+  // rollback journal the store file alone is whole between transactions, when copies happen.
+  if (queryText(db.get(), "PRAGMA journal_mode = DELETE") != "delete") throw StoreError("cannot use a rollback journal");
+  run(db.get(), "PRAGMA synchronous = FULL");
+#else
   if (queryText(db.get(), "PRAGMA journal_mode = WAL") != "wal") throw StoreError("cannot use a WAL journal");
   run(db.get(), "PRAGMA synchronous = FULL");
   // A commit that overwrites blocks of the -wal syncs about twice as fast as one that extends it,
@@ -153,9 +185,11 @@ Connection connect(const fs::path& file) {
   int persistWal = 1;
   sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
   run(db.get(), "PRAGMA wal_autocheckpoint = 100");
+#endif
   if (fresh) run(db.get(), kCreateTable);
   return {std::move(db), std::move(contents)};
 }
+
 
 fs::path withSuffix(const fs::path& file, std::string_view suffix) {
   return fs::path(file.string() + std::string(suffix));
@@ -358,6 +392,9 @@ void SqliteStore::flush() {
   pending_.clear();
   rewriteAll_ = false;
   rememberFiles();
+#ifdef __EMSCRIPTEN__
+  persistToIndexedDb();
+#endif
   if (!problem_.empty()) {
     problem_.clear();
     Log::info("store: progress is saved again");

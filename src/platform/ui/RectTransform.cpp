@@ -71,6 +71,8 @@ void RectTransform::stretchToParent() {
   sizeDelta = Vec2(0.0f);
 }
 
+Vec2 RectTransform::screenCentre() const { return worldRect().center(); }
+
 PLATFORM_REGISTER_COMPONENT(RectTransform) {
   t.field("anchorMin", &RectTransform::anchorMin);
   t.field("anchorMax", &RectTransform::anchorMax);
@@ -78,6 +80,7 @@ PLATFORM_REGISTER_COMPONENT(RectTransform) {
   t.field("anchoredPosition", &RectTransform::anchoredPosition);
   t.field("sizeDelta", &RectTransform::sizeDelta);
   t.method("stretchToParent", &RectTransform::stretchToParent);
+  t.method("screenCentre", &RectTransform::screenCentre);
   t.check([](const RectTransform& r) -> std::string {
     for (int axis = 0; axis < 2; ++axis) {
       const char* name = axis == 0 ? "x" : "y";

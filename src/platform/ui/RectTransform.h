@@ -41,6 +41,8 @@ class RectTransform final : public Component {
   // The element's rect on the screen in pixels, every scale applied.
   Rect worldRect() const;
   bool containsScreenPoint(Vec2 screenPoint) const { return worldRect().contains(screenPoint); }
+  // The middle of worldRect(): where automation taps a button.
+  Vec2 screenCentre() const;
   // Pixels per own unit on each axis (canvas scale times the local scales up the tree).
   Vec2 pixelScale() const;
   // A screen point in this element's units, relative to its pivot.

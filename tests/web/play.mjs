@@ -1,0 +1,161 @@
+// Plays the web build in headless Chromium as a phone (390x844, touch): the splash, menu and game
+// chain, a tap on play, drags that steer the squad, a picture that shows it, a level completed
+// with the C key, and the saved progress still there after a reload.
+// usage: node play.mjs WEB_BUILD_DIR [SCREENSHOT_DIR]
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import * as web from "./lib.mjs";
+
+const [dir, shots] = process.argv.slice(2);
+if (!dir || !fs.existsSync(path.join(dir, "crowdrun.wasm"))) {
+  console.error("usage: node play.mjs WEB_BUILD_DIR [SCREENSHOT_DIR] (the dir holds crowdrun.wasm)");
+  process.exit(2);
+}
+
+if (shots) fs.mkdirSync(shots, {recursive: true});
+
+let failed = 0, passed = 0;
+async function check(name, fn) {
+  const start = Date.now();
+  try {
+    await fn();
+    ++passed;
+    console.log(`ok - ${name} (${Date.now() - start} ms)`);
+  } catch (error) {
+    ++failed;
+    console.log(`not ok - ${name}: ${error.message}`);
+    throw error;
+  }
+}
+
+// Steps game frames from the bridge until `fn` holds: real frames in the page are slow on
+// software GL, and the game's time is what matters here.
+async function stepUntil(page, what, fn, limit = 3000) {
+  for (let frames = 0; frames <= limit; frames += 10) {
+    if (await fn()) return;
+    await web.control(page, "step 10");
+  }
+  throw new Error(`no ${what} after ${limit} frames`);
+}
+
+// Waits until the page has drawn `count` more frames of its own (real input is read there).
+async function pageFrames(page, count = 2) {
+  const start = await page.evaluate(() => window.crowdrun.frame.count);
+  await page.waitForFunction((n) => window.crowdrun.frame.count >= n, {timeout: 30000, polling: 20}, start + count);
+}
+
+const squadX = async (page) => (await web.control(page, "get Squad Transform position")).value[0];
+const gameState = async (page) => (await web.control(page, "static UIManager gameState")).value;
+const stored = async (page, key) => (await web.control(page, `store get ${key}`)).value;
+
+// Share of the lower part of the picture in the runners' saturated blue.
+function squadPixels(png) {
+  const {width, height, pixels} = png;
+  let blue = 0, total = 0, min = 255, max = 0;
+  for (let y = Math.floor(height * 0.55); y < height; y += 2) {
+    for (let x = 0; x < width; x += 2) {
+      const i = (y * width + x) * 4, r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+      ++total;
+      if (b > 150 && r < 90 && g < 150 && b - g > 60) ++blue;
+      min = Math.min(min, g);
+      max = Math.max(max, g);
+    }
+  }
+  return {share: blue / total, spread: max - min};
+}
+
+const server = await web.serve(dir);
+const {browser, close} = await web.launch();
+const errors = [];
+try {
+  const page = await web.phonePage(browser);
+  page.on("pageerror", (e) => errors.push(e.message));
+
+  await check("the page loads and draws its first frame", async () => {
+    await web.open(page, server.url);
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      return {w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight, dpr: devicePixelRatio};
+    });
+    assert.deepEqual([canvas.cssW, canvas.cssH], [web.kPhone.width, web.kPhone.height], "full-viewport canvas");
+    assert.deepEqual([canvas.w, canvas.h], [canvas.cssW * canvas.dpr, canvas.cssH * canvas.dpr], "canvas at the device pixel ratio");
+    assert.equal(await web.scene(page), "Splash");
+    assert.ok(await page.evaluate(() => document.getElementById("loading").classList.contains("done")), "loading screen gone");
+  });
+
+  await check("splash -> menu -> game, by taps", async () => {
+    await stepUntil(page, "main menu", async () => (await web.scene(page)) === "MainMenu");
+    await web.tapButton(page, "Canvas/PlayButton");
+    await pageFrames(page);
+    await stepUntil(page, "game scene", async () => (await web.scene(page)) === "Main");
+    await web.control(page, "step 30");
+    assert.equal(await gameState(page), "MENU");
+    if (shots) await page.screenshot({path: path.join(shots, "web-menu.png")});
+    await web.tapButton(page, "Canvas/Menu/PlayButton");
+    await pageFrames(page);
+    await stepUntil(page, "the run", async () => (await gameState(page)) === "GAME", 60);
+  });
+
+  await check("drags steer the squad", async () => {
+    await web.control(page, "step 30");
+    const drag = async (fromX, toX) => {
+      const y = web.kPhone.height * 0.75;
+      await page.touchscreen.touchStart(fromX, y);
+      await pageFrames(page);
+      for (let i = 1; i <= 6; ++i) {
+        await page.touchscreen.touchMove(fromX + ((toX - fromX) * i) / 6, y);
+        await pageFrames(page, 1);
+      }
+      await page.touchscreen.touchEnd();
+      await pageFrames(page);
+    };
+    const start = await squadX(page);
+    await drag(195, 330);
+    const right = await squadX(page);
+    assert.ok(right > start + 0.5, `a drag to the right moves the squad right (${start} -> ${right})`);
+    await drag(330, 60);
+    const left = await squadX(page);
+    assert.ok(left < right - 0.5, `a drag to the left moves it back (${right} -> ${left})`);
+  });
+
+  await check("a picture of the run shows the squad", async () => {
+    await web.control(page, "step 120");
+    await pageFrames(page);
+    const png = await page.screenshot({type: "png"});
+    if (shots) fs.writeFileSync(path.join(shots, "web-run.png"), png);
+    const {share, spread} = squadPixels(web.decodePng(Buffer.from(png)));
+    assert.ok(spread > 60, `the picture is not blank (green spread ${spread})`);
+    assert.ok(share > 0.01, `runners' blue covers ${(share * 100).toFixed(2)}% of the lower picture`);
+  });
+
+  let level = 0, coins = 0;
+  await check("the C key completes the level and raises LEVEL", async () => {
+    const before = (await stored(page, "LEVEL")) ?? 0;
+    await page.keyboard.press("c");
+    await pageFrames(page);
+    await stepUntil(page, "level complete", async () => (await gameState(page)) === "LEVELCOMPLETE", 600);
+    await stepUntil(page, "a stored level", async () => ((await stored(page, "LEVEL")) ?? 0) > before, 600);
+    level = await stored(page, "LEVEL");
+    coins = (await stored(page, "COINS")) ?? 0;
+    assert.equal(level, before + 1);
+    assert.ok(coins > 0, `coins paid (${coins})`);
+  });
+
+  await check("after a reload LEVEL and COINS are still there", async () => {
+    await page.waitForFunction(() => window.crowdrun.saved(), {timeout: 30000, polling: 50});
+    await page.reload({waitUntil: "load"});
+    await page.waitForFunction(() => window.crowdrun && window.crowdrun.frame.firstMs !== null, {timeout: 90000, polling: 100});
+    assert.equal(await stored(page, "LEVEL"), level);
+    assert.equal(await stored(page, "COINS"), coins);
+  });
+
+  await check("no script errors", async () => assert.deepEqual(errors, []));
+} catch {
+  // reported by check()
+} finally {
+  await close();
+  server.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 && passed > 0 ? 0 : 1);
