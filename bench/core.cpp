@@ -5,11 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "AllocationCounter.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
-
-#include "AllocationCounter.h"
 
 namespace platform {
 namespace {
@@ -32,7 +31,8 @@ void BM_FrameOf10000PerFrameHooks(benchmark::State& state) {
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(bench::gAllocations.load() - before) / double(frames);
-  state.counters["ns_per_hook"] = benchmark::Counter(double(frames) * 10000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_hook"] =
+      benchmark::Counter(double(frames) * 10000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameOf10000PerFrameHooks)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 //   --toggle-collect='*measuredFrame*' bench_main_frame --benchmark_filter=...; Ir / calls.
 #include <benchmark/benchmark.h>
 
+#include "AllocationCounter.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -15,8 +16,6 @@
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "squad/SquadFormation.h"
-
-#include "AllocationCounter.h"
 
 namespace {
 
@@ -76,7 +75,15 @@ void runMainFrame(benchmark::State& state, int crowd, bool render) {
 }
 
 void BM_MainFrameByCrowd(benchmark::State& state) { runMainFrame(state, int(state.range(0)), true); }
-BENCHMARK(BM_MainFrameByCrowd)->ArgName("crowd")->Arg(1)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainFrameByCrowd)
+    ->ArgName("crowd")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MainFrameWithoutRender(benchmark::State& state) { runMainFrame(state, 50, false); }
 BENCHMARK(BM_MainFrameWithoutRender)->Unit(benchmark::kMicrosecond);

@@ -1,21 +1,20 @@
 // Collision world costs on a road-sized scene: 500 static boxes, 50 sphere queries, and a step
 // with 50 moving bodies. Each of our paths sits beside the plain Bullet calls on the same scene.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
+#include <glm/gtc/quaternion.hpp>
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
-
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/CollisionWorld.h"
+#include "platform/physics/PhysicsSystem.h"
 
 // Counts every heap allocation, ours and Bullet's, to show that a steady step makes none.
 #include "AllocationCounter.h"
@@ -30,7 +29,6 @@ void* countedMalloc(std::size_t size) {
 void countedFree(void* p) { std::free(p); }
 
 }  // namespace
-
 
 namespace {
 
@@ -69,8 +67,7 @@ struct Scene {
     for (int i = 0; i < kStaticColliders; ++i) {
       ColliderDef def;
       def.shape.type = ShapeType::Box;
-      def.shape.halfExtents = {Random::range(0.2f, 1.0f), Random::range(0.2f, 1.0f),
-                               Random::range(0.2f, 1.0f)};
+      def.shape.halfExtents = {Random::range(0.2f, 1.0f), Random::range(0.2f, 1.0f), Random::range(0.2f, 1.0f)};
       def.layer = Random::range(0, 4);
       def.isTrigger = Random::range(0, 4) == 0;
       world.create(def, randomPose());
@@ -98,13 +95,11 @@ struct Scene {
   }
 
   static glm::vec3 randomPoint() {
-    return {Random::range(-kHalfWidth, kHalfWidth), Random::range(0.0f, 2.0f),
-            Random::range(-kHalfWidth, kHalfWidth)};
+    return {Random::range(-kHalfWidth, kHalfWidth), Random::range(0.0f, 2.0f), Random::range(-kHalfWidth, kHalfWidth)};
   }
 
   static Pose randomPose() {
-    return {randomPoint(), glm::angleAxis(Random::range(0.0f, 6.283f), glm::vec3(0, 1, 0)),
-            glm::vec3(1.0f)};
+    return {randomPoint(), glm::angleAxis(Random::range(0.0f, 6.283f), glm::vec3(0, 1, 0)), glm::vec3(1.0f)};
   }
 
   const Pose& pose(int frame, int body) const {
@@ -129,16 +124,15 @@ struct TouchingObjects : btCollisionWorld::ContactResultCallback {
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper* b, int, int) override {
     if (cp.getDistance() > 0) return 0;
-    const btCollisionObject* hit = a->getCollisionObject() == self ? b->getCollisionObject()
-                                                                    : a->getCollisionObject();
+    const btCollisionObject* hit = a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
     if (std::find(out->begin(), out->end(), hit) == out->end()) out->push_back(hit);
     return 0;
   }
 };
 
 void reportAllocations(benchmark::State& state, long before) {
-  state.counters["allocs/iter"] = benchmark::Counter(
-      static_cast<double>(bench::gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/iter"] =
+      benchmark::Counter(static_cast<double>(bench::gAllocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_OverlapSphere50(benchmark::State& state) {
@@ -153,8 +147,7 @@ void BM_OverlapSphere50(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
   reportAllocations(state, before);
-  state.counters["hits/iter"] =
-      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+  state.counters["hits/iter"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OverlapSphere50);
 
@@ -179,8 +172,7 @@ void BM_OverlapSphere50_BulletContactTest(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found);
   }
-  state.counters["hits/iter"] =
-      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+  state.counters["hits/iter"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OverlapSphere50_BulletContactTest);
 
@@ -200,8 +192,7 @@ void BM_Step50Bodies(benchmark::State& state) {
     ++frame;
   }
   reportAllocations(state, before);
-  state.counters["events/iter"] =
-      benchmark::Counter(static_cast<double>(events), benchmark::Counter::kAvgIterations);
+  state.counters["events/iter"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Step50Bodies);
 
@@ -231,8 +222,7 @@ void BM_Step50Bodies_BulletNaive(benchmark::State& state) {
     ++frame;
     benchmark::DoNotOptimize(found);
   }
-  state.counters["pairs/iter"] =
-      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+  state.counters["pairs/iter"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Step50Bodies_BulletNaive);
 
@@ -251,8 +241,7 @@ struct ObjectScene {
       o->setLocalPosition(pose.position);
       o->setLocalRotation(pose.rotation);
       o->setLayer(i % 4);
-      o->addComponent<platform::BoxCollider>()->size = {Random::range(0.4f, 2.0f),
-                                                        Random::range(0.4f, 2.0f),
+      o->addComponent<platform::BoxCollider>()->size = {Random::range(0.4f, 2.0f), Random::range(0.4f, 2.0f),
                                                         Random::range(0.4f, 2.0f)};
     }
     for (int i = 0; i < kBodies; ++i) {

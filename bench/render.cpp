@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "run/UIManager.h"
+#include "AllocationCounter.h"
+#include "platform/anim/Animator.h"
 #include "platform/app/Engine.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
@@ -14,17 +15,15 @@
 #include "platform/core/Services.h"
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
-#include "platform/anim/Animator.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/DirectionalLight.h"
-#include "platform/gl/GlRenderer.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"
+#include "run/UIManager.h"
 #include "squad/SquadFormation.h"
-
-#include "AllocationCounter.h"
 
 namespace {
 using namespace platform;

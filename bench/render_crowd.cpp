@@ -125,7 +125,9 @@ void combineFiftyRunners(benchmark::State& state) {
     combine->Runner.name = "GroupRunner";
     combine->spacing = 0.7f;
     combine->SpawnPlayer(50);
-    vertices = combine->combinedRenderer() ? MeshLibrary::shared().get(combine->combinedRenderer()->meshId()).vertices.size() : 0;
+    vertices = combine->combinedRenderer()
+                   ? MeshLibrary::shared().get(combine->combinedRenderer()->meshId()).vertices.size()
+                   : 0;
     state.PauseTiming();
     run.world.destroy(group);
     run.world.step(1.0f / 60.0f);

@@ -1,6 +1,7 @@
 // Cost of the progress store: a durable write (WAL, synchronous=FULL, one commit each), a read,
 // and opening a store with a typical number of keys. Runs in $TMPDIR (default /tmp).
 #include <benchmark/benchmark.h>
+
 #include <stdlib.h>
 
 #include "platform/store/SqliteStore.h"

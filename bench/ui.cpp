@@ -1,9 +1,10 @@
+#include "platform/ui/Ui.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "platform/core/World.h"
-#include "platform/ui/Ui.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ struct GameUi {
       GameObject* screen = element("Screen" + std::to_string(s), canvas, {0, 0}, {0, 0});
       screen->getComponent<RectTransform>()->stretchToParent();
       screen->addComponent<ScreenGroup>()->blocksRaycasts = s == 0;
-      for (int b = 0; b < 20; ++b) button("Button" + std::to_string(b), screen, {float(b % 4) * 150 - 225, float(b / 4) * 120 - 240});
+      for (int b = 0; b < 20; ++b)
+        button("Button" + std::to_string(b), screen, {float(b % 4) * 150 - 225, float(b / 4) * 120 - 240});
     }
     GameObject* view = element("Shop", canvas, {0, 0}, {600, 900});
     view->addComponent<Image>();
@@ -32,7 +34,8 @@ struct GameUi {
     GameObject* content = element("Content", view, {0, 0}, {600, float(cards) * 110});
     scroll->content = content->getComponent<RectTransform>();
     scroll->horizontal = false;
-    for (int c = 0; c < cards; ++c) button("Card" + std::to_string(c), content, {0, float(c) * 110 - float(cards) * 55});
+    for (int c = 0; c < cards; ++c)
+      button("Card" + std::to_string(c), content, {0, float(c) * 110 - float(cards) * 55});
   }
 
   GameObject* element(const std::string& name, GameObject* parent, Vec2 pos, Vec2 size) {

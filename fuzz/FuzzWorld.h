@@ -1,9 +1,8 @@
 #pragma once
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"

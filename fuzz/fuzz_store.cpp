@@ -1,9 +1,8 @@
 // A store file of any bytes: opened (or set aside), read, written and read back.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "platform/core/Log.h"
 #include "platform/store/SqliteStore.h"
@@ -24,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (reason.empty()) {
     const auto again = platform::SqliteStore::open(dir);
-    if (again->getString("DateCheckAds_Win") != std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64))) std::abort();
+    if (again->getString("DateCheckAds_Win") !=
+        std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64)))
+      std::abort();
   }
   platform::Log::clear();
   return 0;

@@ -15,10 +15,10 @@ namespace {
 
 struct GameOptions {
   bool autoplay = false;
-  bool x3 = false;    // the autoplay presses x3 on each level-complete screen
-  bool shop = false;  // the autoplay also shops between levels
-  int levels = 0;     // stop after this many level ends (0: no limit)
-  std::string report;  // --report: a row per level end, for measuring the levels
+  bool x3 = false;      // the autoplay presses x3 on each level-complete screen
+  bool shop = false;    // the autoplay also shops between levels
+  int levels = 0;       // stop after this many level ends (0: no limit)
+  std::string report;   // --report: a row per level end, for measuring the levels
   int startLevel = -1;  // --start-level: the stored level the run starts from
 };
 

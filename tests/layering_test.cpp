@@ -1,8 +1,8 @@
 // The house rules for includes, checked on every source file: game folders point down only,
 // the engine never includes the game, and the third-party headers stay in their rooms.
+#include <algorithm>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -17,13 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Low to high: a folder includes itself, platform and the folders before it.
-constexpr std::array<std::string_view, 10> kGameFolders = {"audio", "render", "services", "run",  "level",
+constexpr std::array<std::string_view, 10> kGameFolders = {"audio", "render",  "services", "run",  "level",
                                                            "squad", "enemies", "shop",     "flow", "autoplay"};
 
 // Library headers the game never includes: the engine wraps them.
 constexpr std::array<std::string_view, 13> kEngineOnlyHeaders = {
-    "SDL2/",  "SDL.h", "epoxy/", "GL/", "GLES", "btBullet", "BulletCollision/", "LinearMath/",
-    "AL/",    "sqlite3", "curl/", "imgui", "backends/imgui"};
+    "SDL2/",       "SDL.h", "epoxy/",  "GL/",   "GLES",  "btBullet",      "BulletCollision/",
+    "LinearMath/", "AL/",   "sqlite3", "curl/", "imgui", "backends/imgui"};
 
 int rankOf(std::string_view folder) {
   auto it = std::find(kGameFolders.begin(), kGameFolders.end(), folder);
@@ -151,38 +151,32 @@ TEST_P(LayeringRule, JudgesOneInclude) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LayeringRule,
-    testing::Values(Case{"squad/Runner.cpp", "\"level/Door.h\"", true},
-                    Case{"squad/Runner.cpp", "\"run/ConstanceGame.h\"", true},
-                    Case{"squad/Runner.cpp", "\"platform/core/World.h\"", true},
-                    Case{"squad/Runner.cpp", "\"squad/SquadFormation.h\"", true},
-                    Case{"level/TriggerLockControl.cpp", "\"squad/SquadFormation.h\"", false},
-                    Case{"run/UIManager.cpp", "\"flow/MainMenuControl.h\"", false},
-                    Case{"flow/MainMenuControl.cpp", "\"autoplay/Autoplay.h\"", false},
-                    Case{"audio/AudioManager.cpp", "\"run/Utils.h\"", false},
-                    Case{"autoplay/Autoplay.cpp", "\"flow/LevelCompleteControl.h\"", true},
-                    Case{"main.cpp", "\"autoplay/Autoplay.h\"", true},
-                    Case{"squad/Runner.cpp", "\"nowhere/Thing.h\"", false},
-                    Case{"gadgets/Thing.cpp", "\"platform/core/World.h\"", false},
-                    Case{"squad/Runner.cpp", "<SDL2/SDL.h>", false},
-                    Case{"level/Door.cpp", "<epoxy/gl.h>", false},
-                    Case{"enemies/Enemy.cpp", "<btBulletCollisionCommon.h>", false},
-                    Case{"audio/AudioManager.cpp", "<AL/al.h>", false},
-                    Case{"run/PlayerPrefsManager.cpp", "<sqlite3.h>", false},
-                    Case{"services/CloudControl.cpp", "<curl/curl.h>", false},
-                    Case{"squad/Runner.cpp", "<glm/glm.hpp>", true},
-                    Case{"platform/core/World.cpp", "\"run/ConstanceGame.h\"", false},
-                    Case{"platform/ui/Text.cpp", "<epoxy/gl.h>", false},
-                    Case{"platform/ui/Text.cpp", "\"platform/gl/Gl.h\"", false},
-                    Case{"platform/app/Window.cpp", "<epoxy/gl.h>", false},
-                    Case{"platform/gl/Gl.h", "<epoxy/gl.h>", true},
-                    Case{"platform/gfx/RenderSystem.cpp", "\"platform/ui/Text3D.h\"", false},
-                    Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/Button.h\"", false},
-                    Case{"platform/gfx/DrawList.h", "\"platform/ui/UiBatch.h\"", true},
-                    Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/FontAtlas.h\"", true},
-                    Case{"squad/Runner.h", "<nlohmann/json.hpp>", false},
-                    Case{"platform/ui/Button.h", "\"platform/data/Reflect.h\"", false},
-                    Case{"platform/ui/Button.h", "<nlohmann/json_fwd.hpp>", true},
-                    Case{"platform/ui/Button.cpp", "\"platform/data/Reflect.h\"", true},
-                    Case{"platform/data/Codecs.h", "<nlohmann/json.hpp>", true}));
+    testing::Values(
+        Case{"squad/Runner.cpp", "\"level/Door.h\"", true}, Case{"squad/Runner.cpp", "\"run/ConstanceGame.h\"", true},
+        Case{"squad/Runner.cpp", "\"platform/core/World.h\"", true},
+        Case{"squad/Runner.cpp", "\"squad/SquadFormation.h\"", true},
+        Case{"level/TriggerLockControl.cpp", "\"squad/SquadFormation.h\"", false},
+        Case{"run/UIManager.cpp", "\"flow/MainMenuControl.h\"", false},
+        Case{"flow/MainMenuControl.cpp", "\"autoplay/Autoplay.h\"", false},
+        Case{"audio/AudioManager.cpp", "\"run/Utils.h\"", false},
+        Case{"autoplay/Autoplay.cpp", "\"flow/LevelCompleteControl.h\"", true},
+        Case{"main.cpp", "\"autoplay/Autoplay.h\"", true}, Case{"squad/Runner.cpp", "\"nowhere/Thing.h\"", false},
+        Case{"gadgets/Thing.cpp", "\"platform/core/World.h\"", false}, Case{"squad/Runner.cpp", "<SDL2/SDL.h>", false},
+        Case{"level/Door.cpp", "<epoxy/gl.h>", false}, Case{"enemies/Enemy.cpp", "<btBulletCollisionCommon.h>", false},
+        Case{"audio/AudioManager.cpp", "<AL/al.h>", false}, Case{"run/PlayerPrefsManager.cpp", "<sqlite3.h>", false},
+        Case{"services/CloudControl.cpp", "<curl/curl.h>", false}, Case{"squad/Runner.cpp", "<glm/glm.hpp>", true},
+        Case{"platform/core/World.cpp", "\"run/ConstanceGame.h\"", false},
+        Case{"platform/ui/Text.cpp", "<epoxy/gl.h>", false},
+        Case{"platform/ui/Text.cpp", "\"platform/gl/Gl.h\"", false},
+        Case{"platform/app/Window.cpp", "<epoxy/gl.h>", false}, Case{"platform/gl/Gl.h", "<epoxy/gl.h>", true},
+        Case{"platform/gfx/RenderSystem.cpp", "\"platform/ui/Text3D.h\"", false},
+        Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/Button.h\"", false},
+        Case{"platform/gfx/DrawList.h", "\"platform/ui/UiBatch.h\"", true},
+        Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/FontAtlas.h\"", true},
+        Case{"squad/Runner.h", "<nlohmann/json.hpp>", false},
+        Case{"platform/ui/Button.h", "\"platform/data/Reflect.h\"", false},
+        Case{"platform/ui/Button.h", "<nlohmann/json_fwd.hpp>", true},
+        Case{"platform/ui/Button.cpp", "\"platform/data/Reflect.h\"", true},
+        Case{"platform/data/Codecs.h", "<nlohmann/json.hpp>", true}));
 
 }  // namespace

@@ -18,11 +18,13 @@ int main(int argc, char** argv) {
     if (auto err = platform::SoundBank::load(content.root() / "sounds.json", bank); !err.empty()) errors.push_back(err);
   }
   if (std::filesystem::exists(content.root() / "remote_config.json")) {
-    if (auto err = platform::EmbeddedTransport::checkFile(content.root() / "remote_config.json"); !err.empty()) errors.push_back(err);
+    if (auto err = platform::EmbeddedTransport::checkFile(content.root() / "remote_config.json"); !err.empty())
+      errors.push_back(err);
   }
   platform::CloudSettings cloud;
   if (auto err = platform::loadCloudSettings(content.root() / "cloud.json", cloud); !err.empty()) errors.push_back(err);
   for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-  std::printf("%zu scenes, %zu templates, %zu errors\n", content.sceneNames().size(), content.templateNames().size(), errors.size());
+  std::printf("%zu scenes, %zu templates, %zu errors\n", content.sceneNames().size(), content.templateNames().size(),
+              errors.size());
   return errors.empty() ? 0 : 1;
 }

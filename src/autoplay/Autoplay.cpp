@@ -1,15 +1,13 @@
 #include "autoplay/Autoplay.h"
 
 #include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <ostream>
 
-#include "run/ConstanceGame.h"
 #include "flow/LevelCompleteControl.h"
-#include "squad/SlideInput.h"
-#include "run/UIManager.h"
 #include "level/BonusUtils.h"
 #include "level/Door.h"
 #include "level/TriggerLockControl.h"
@@ -23,6 +21,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
+#include "squad/SlideInput.h"
 #include "squad/SquadController.h"
 #include "squad/SquadDetection.h"
 #include "squad/SquadFormation.h"
@@ -62,23 +63,16 @@ void Autoplay::beforeFrame(platform::World& world) {
   if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
   switch (Corvane::UIManager::gameState) {
     case Corvane::UIManager::GameState::MENU:
-      if (const char* errand = shop_.errandInMenu(world)) tapButton(world, errand);
-      else tapButton(world, "SetGame");
+      if (const char* errand = shop_.errandInMenu(world))
+        tapButton(world, errand);
+      else
+        tapButton(world, "SetGame");
       break;
-    case Corvane::UIManager::GameState::SHOP:
-      shop_.inItemShop(world);
-      break;
-    case Corvane::UIManager::GameState::GAME:
-      playRun(world);
-      break;
-    case Corvane::UIManager::GameState::LEVELCOMPLETE:
-      watchEnd(world, true);
-      break;
-    case Corvane::UIManager::GameState::GAMEOVER:
-      watchEnd(world, false);
-      break;
-    default:
-      break;
+    case Corvane::UIManager::GameState::SHOP: shop_.inItemShop(world); break;
+    case Corvane::UIManager::GameState::GAME: playRun(world); break;
+    case Corvane::UIManager::GameState::LEVELCOMPLETE: watchEnd(world, true); break;
+    case Corvane::UIManager::GameState::GAMEOVER: watchEnd(world, false); break;
+    default: break;
   }
 }
 
@@ -120,7 +114,8 @@ void Autoplay::release(platform::World& world) {
 std::optional<platform::Vec2> Autoplay::buttonCentre(platform::World& world, const char* method) {
   for (auto* button : world.findComponents<platform::Button>()) {
     const auto& bindings = button->onClick.bindings;
-    const bool bound = std::any_of(bindings.begin(), bindings.end(), [method](const auto& b) { return b.methodName == method; });
+    const bool bound =
+        std::any_of(bindings.begin(), bindings.end(), [method](const auto& b) { return b.methodName == method; });
     auto* rect = button->gameObject().getComponent<platform::RectTransform>();
     if (bound && rect) return rect->worldRect().center();
   }
@@ -238,7 +233,8 @@ std::optional<float> Autoplay::bestGateX(platform::World& world, float squadZ) {
   float nearestZ = INFINITY;
   for (auto* door : world.findComponents<Door>()) {
     const float z = door->gameObject().position().z;
-    const bool open = std::any_of(door->doorsColliders.begin(), door->doorsColliders.end(), [](auto* c) { return c && c->enabled(); });
+    const bool open = std::any_of(door->doorsColliders.begin(), door->doorsColliders.end(),
+                                  [](auto* c) { return c && c->enabled(); });
     if (open && z > squadZ - 0.5f && z < squadZ + kGateLookAhead && z < nearestZ) {
       nearest = door;
       nearestZ = z;
@@ -258,7 +254,8 @@ bool Autoplay::laneBlocked(platform::World& world, float x, float z, float radiu
   if (!detection) return false;
   auto& physics = platform::PhysicsSystem::in(world);
   for (float ahead : kProbeDistances) {
-    if (physics.overlapSphere(platform::Vec3(x, 0.5f, z + ahead), radius, detection->obstacleLayer, hits_) > 0) return true;
+    if (physics.overlapSphere(platform::Vec3(x, 0.5f, z + ahead), radius, detection->obstacleLayer, hits_) > 0)
+      return true;
   }
   return false;
 }
@@ -325,7 +322,8 @@ void Autoplay::finishReport(platform::World& world, bool complete) {
   report_.mostRunners = mostRunners_;
   for (auto* door : world.findComponents<Door>()) {
     const auto& gates = door->doorsColliders;
-    if (!gates.empty() && std::none_of(gates.begin(), gates.end(), [](auto* c) { return c && c->enabled(); })) ++report_.gatesTaken;
+    if (!gates.empty() && std::none_of(gates.begin(), gates.end(), [](auto* c) { return c && c->enabled(); }))
+      ++report_.gatesTaken;
   }
   report_.coins = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
   // The end was seen kEndScreenSeconds ago; the run lasted until then.
@@ -340,8 +338,8 @@ std::string Autoplay::reportRow(const LevelReport& r, uint64_t seed) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", r.seconds);
   return std::to_string(r.level) + "," + (r.complete ? "win" : "loss") + "," + std::to_string(r.runnersAtFinish) + "," +
-         std::to_string(r.runnersAtEnd) + "," + std::to_string(r.mostRunners) + "," + std::to_string(r.gatesTaken) + "," +
-         std::to_string(r.coins) + "," + seconds + "," + std::to_string(seed);
+         std::to_string(r.runnersAtEnd) + "," + std::to_string(r.mostRunners) + "," + std::to_string(r.gatesTaken) +
+         "," + std::to_string(r.coins) + "," + seconds + "," + std::to_string(seed);
 }
 
 void attachAutoplayReport(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& report, uint64_t seed) {
@@ -350,7 +348,8 @@ void attachAutoplayReport(platform::AppHooks& hooks, Autoplay& autoplay, std::os
   int written = 0;
   hooks.beforeFrame = [&autoplay, &report, seed, written, printLine](platform::World& world) mutable {
     printLine(world);
-    for (; written < autoplay.levelsEnded(); ++written) report << Autoplay::reportRow(autoplay.lastReport(), seed) << std::endl;
+    for (; written < autoplay.levelsEnded(); ++written)
+      report << Autoplay::reportRow(autoplay.lastReport(), seed) << std::endl;
   };
 }
 

@@ -39,7 +39,7 @@ class Autoplay {
     int runnersAtEnd = 0;
     int mostRunners = 0;
     int gatesTaken = 0;
-    int coins = 0;  // paid by the level
+    int coins = 0;         // paid by the level
     double seconds = 0.0;  // from the start of the run to its end
   };
   const LevelReport& lastReport() const { return report_; }

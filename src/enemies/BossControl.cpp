@@ -1,15 +1,15 @@
 #include "enemies/BossControl.h"
 
 #include "audio/AudioManager.h"
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
 #include "level/FinishLine.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
-#include "platform/anim/Animator.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/Runner.h"
 
 namespace game {
@@ -96,7 +96,8 @@ void BossControl::SetBar(float fraction) {
 // The hit-point bar is a screen overlay: it only means something once the fight is on.
 void BossControl::ShowBar() {
   if (!Current_HP_Img) return;
-  if (auto* canvas = platform::Canvas::of(Current_HP_Img->gameObject())) canvas->setEnabled(ConstanceGame::IS_ARC_ARROUND);
+  if (auto* canvas = platform::Canvas::of(Current_HP_Img->gameObject()))
+    canvas->setEnabled(ConstanceGame::IS_ARC_ARROUND);
 }
 
 void BossControl::Trigger(const char* name) {

@@ -2,12 +2,12 @@
 
 #include "audio/AudioManager.h"
 #include "enemies/BulletGunEnemy.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
-#include "platform/anim/Animator.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "squad/Runner.h"
 
@@ -129,7 +129,8 @@ PLATFORM_REGISTER_COMPONENT(Enemy) {
   t.check([](const Enemy& e) -> std::string {
     if (e.MaxTimerFire != 3.0f) return "MaxTimerFire is fixed at 3";
     if (e.detectionDistance < 0.0f || e.detectionDistanceGun < 0.0f) return "detection distances must not be negative";
-    if (e.isEnemyGun && (e.BulletGunEnemy.empty() || !e.PointShooter)) return "a gun enemy needs BulletGunEnemy and PointShooter";
+    if (e.isEnemyGun && (e.BulletGunEnemy.empty() || !e.PointShooter))
+      return "a gun enemy needs BulletGunEnemy and PointShooter";
     return "";
   });
 }

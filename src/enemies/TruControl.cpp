@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "run/ConstanceGame.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/physics/Colliders.h"
+#include "run/ConstanceGame.h"
 
 namespace game {
 

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Text.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "services/GoogleAdsController.h"
 #include "squad/Runner.h"
 

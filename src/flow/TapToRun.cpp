@@ -1,7 +1,7 @@
 #include "flow/TapToRun.h"
 
-#include "run/UIManager.h"
 #include "platform/data/Reflect.h"
+#include "run/UIManager.h"
 
 namespace game {
 

@@ -1,11 +1,11 @@
 #include "flow/UIAnimator.h"
 
-#include "run/UIManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/tween/Tweens.h"
 #include "platform/ui/RectTransform.h"
+#include "run/UIManager.h"
 
 namespace Corvane {
 
@@ -43,7 +43,8 @@ platform::Routine UIAnimator::Entrance(int starsCount) {
   co_await platform::WaitSeconds{kCaptionDuration};
   const auto& slots = starsContainer->gameObject().children();
   for (int i = 0; i < starsCount; ++i) {
-    if (size_t(i) < slots.size() && slots[size_t(i)]->childCount() > 0) ScaleTo(*slots[size_t(i)]->child(0), 1.0f, kBumpDuration);
+    if (size_t(i) < slots.size() && slots[size_t(i)]->childCount() > 0)
+      ScaleTo(*slots[size_t(i)]->child(0), 1.0f, kBumpDuration);
     co_await platform::WaitSeconds{kBumpDuration};
   }
   ScaleTo(nextButton->gameObject(), 1.0f, kBumpDuration);

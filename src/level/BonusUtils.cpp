@@ -14,18 +14,15 @@ Bonus BonusUtils::GetRandomBonus() {
   switch (type) {
     case BonusType::Multiply:
       return Bonus(type, multiplyValues[size_t(platform::Random::range(0, int(multiplyValues.size())))]);
-    case BonusType::Add:
-      return Bonus(type, addValues[size_t(platform::Random::range(0, int(addValues.size())))]);
+    case BonusType::Add: return Bonus(type, addValues[size_t(platform::Random::range(0, int(addValues.size())))]);
   }
   return Bonus(type, 0);
 }
 
 int BonusUtils::GetRunnersAmountToAdd(int currentRunnersAmount, const Bonus& bonus) {
   switch (bonus.GetBonusType()) {
-    case BonusType::Add:
-      return bonus.GetValue();
-    case BonusType::Multiply:
-      return currentRunnersAmount * bonus.GetValue() - currentRunnersAmount;
+    case BonusType::Add: return bonus.GetValue();
+    case BonusType::Multiply: return currentRunnersAmount * bonus.GetValue() - currentRunnersAmount;
   }
   return 0;
 }
@@ -33,10 +30,8 @@ int BonusUtils::GetRunnersAmountToAdd(int currentRunnersAmount, const Bonus& bon
 std::string BonusUtils::GetBonusString(const Bonus& bonus) {
   const std::string digits = std::to_string(bonus.GetValue());
   switch (bonus.GetBonusType()) {
-    case BonusType::Add:
-      return "+" + digits;
-    case BonusType::Multiply:
-      return "x" + digits;
+    case BonusType::Add: return "+" + digits;
+    case BonusType::Multiply: return "x" + digits;
   }
   return digits;
 }

@@ -1,7 +1,7 @@
 #include "level/CircularSaw.h"
-#include "platform/data/Reflect.h"
 
 #include "platform/core/World.h"
+#include "platform/data/Reflect.h"
 
 namespace game {
 

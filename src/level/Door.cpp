@@ -32,8 +32,8 @@ Json ValueCodec<game::Bonus>::save(const game::Bonus& v) {
 
 namespace game {
 
-[[maybe_unused]] static const bool kBonusTypeNames =
-    platform::registerEnum<BonusUtils::BonusType>({{"Add", BonusUtils::BonusType::Add}, {"Multiply", BonusUtils::BonusType::Multiply}});
+[[maybe_unused]] static const bool kBonusTypeNames = platform::registerEnum<BonusUtils::BonusType>(
+    {{"Add", BonusUtils::BonusType::Add}, {"Multiply", BonusUtils::BonusType::Multiply}});
 
 PLATFORM_REGISTER_COMPONENT(Door) {
   t.field("randomBonuses", &Door::randomBonuses);
@@ -60,7 +60,8 @@ void Door::onStart() {
 }
 
 void Door::Dress(platform::Renderer* panel, const Bonus& bonus) const {
-  const std::string& material = bonus.GetBonusType() == BonusUtils::BonusType::Multiply ? multiplyMaterial : addMaterial;
+  const std::string& material =
+      bonus.GetBonusType() == BonusUtils::BonusType::Multiply ? multiplyMaterial : addMaterial;
   if (panel && !material.empty()) panel->setMaterial(material);
 }
 

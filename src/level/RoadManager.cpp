@@ -131,7 +131,8 @@ PLATFORM_REGISTER_COMPONENT(RoadManager) {
   t.method("GetFinishLinePosition", &RoadManager::GetFinishLinePosition);
   t.method("GetFinishLineZ", &RoadManager::GetFinishLineZ);
   t.check([](const RoadManager& r) -> std::string {
-    if (r.levelSequences.size() <= size_t(RoadManager::kFirstRandomSequence)) return "levelSequences needs more than 5 entries";
+    if (r.levelSequences.size() <= size_t(RoadManager::kFirstRandomSequence))
+      return "levelSequences needs more than 5 entries";
     if (r.finishChunk.empty()) return "finishChunk must be set";
     return r.levelToPlay < 0 ? "levelToPlay must not be negative" : "";
   });

@@ -1,6 +1,6 @@
 #include "level/Spike_Move.h"
-#include "platform/data/Reflect.h"
 
+#include "platform/data/Reflect.h"
 #include "platform/tween/Tweens.h"
 
 namespace Corvane {

@@ -39,7 +39,8 @@ void registerPatrolFields(platform::TypeBuilder<T>& t) {
   t.template field<platform::Vec2>("minMaxX", &T::minMaxX);
   t.template field<float>("patrolDuration", &T::patrolDuration);
   t.template field<platform::Vec3>("targetPosition", &T::targetPosition);
-  t.check([](const T& p) -> std::string { return p.patrolDuration < 0.0f ? "patrolDuration must not be negative" : ""; });
+  t.check(
+      [](const T& p) -> std::string { return p.patrolDuration < 0.0f ? "patrolDuration must not be negative" : ""; });
 }
 
 // A spike block on the road: nothing but the patrol.

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "run/ConstanceGame.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/physics/Colliders.h"
+#include "run/ConstanceGame.h"
 
 namespace game {
 

@@ -1,6 +1,7 @@
 #include "render/CharacterCombieNew.h"
 
 #include <algorithm>
+
 #include <unordered_set>
 
 #include "platform/anim/Skeleton.h"
@@ -72,7 +73,8 @@ std::string CharacterCombieNew::checkPreconditions(const std::vector<SkinnedMesh
   return "";
 }
 
-bool CharacterCombieNew::InsertSMRToCombine(SkinnedMeshRenderer& smr, const std::unordered_map<std::string, int>& boneHash,
+bool CharacterCombieNew::InsertSMRToCombine(SkinnedMeshRenderer& smr,
+                                            const std::unordered_map<std::string, int>& boneHash,
                                             std::vector<glm::u8vec4>& boneIndices, std::vector<glm::vec4>& boneWeights,
                                             std::vector<platform::CombinePart>& combineInstances,
                                             std::string& error) const {
@@ -85,7 +87,8 @@ bool CharacterCombieNew::InsertSMRToCombine(SkinnedMeshRenderer& smr, const std:
       const auto it = bone < bones.size() ? boneHash.find(bones[bone].name) : boneHash.end();
       if (it == boneHash.end()) {
         if (v.weights[k] == 0.0f) continue;  // a slot no weight uses
-        error = smr.gameObject().path() + ": bone " + (bone < bones.size() ? "\"" + bones[bone].name + "\"" : std::to_string(bone)) +
+        error = smr.gameObject().path() + ": bone " +
+                (bone < bones.size() ? "\"" + bones[bone].name + "\"" : std::to_string(bone)) +
                 " is not in the master skeleton";
         return false;
       }

@@ -1,8 +1,9 @@
 #include "render/ColorPalette.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
@@ -33,7 +34,8 @@ std::vector<ColorPalette> loadPalettes() {
       return {};
     }
     for (const auto& c : entry["colors"]) {
-      if (!c.is_array() || c.size() != 4 || !std::all_of(c.begin(), c.end(), [](const auto& v) { return v.is_number(); })) {
+      if (!c.is_array() || c.size() != 4 ||
+          !std::all_of(c.begin(), c.end(), [](const auto& v) { return v.is_number(); })) {
         platform::Log::error(std::string("render: ") + kPaletteFile + ": " + p.name + ": a colour is four numbers");
         return {};
       }

@@ -12,8 +12,8 @@ namespace game {
 class DecorationArea : public platform::Component {
  public:
   platform::Ref<MeshCombiningAreaSpawner> spawner;  // the one on this object when not set
-  platform::Vec2 extent{4.0f, 9.0f};  // half sizes along x and z
-  float roadHalfWidth = 0.0f;         // a strip |x| < this along the middle stays clear
+  platform::Vec2 extent{4.0f, 9.0f};                // half sizes along x and z
+  float roadHalfWidth = 0.0f;                       // a strip |x| < this along the middle stays clear
   platform::Vec3 rotationLimits{0.0f, 180.0f, 0.0f};
   platform::Vec2 scaleRange{0.8f, 1.25f};
 

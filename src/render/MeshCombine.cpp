@@ -1,6 +1,7 @@
 #include "render/MeshCombine.h"
 
 #include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -71,7 +72,8 @@ void MeshCombine::rebuildBuffers() {
   if (positionBuffer_) {
     positionBuffer_->reset(platform::GpuBufferKind::Structured, count, kPositionStride);
   } else {
-    positionBuffer_ = std::make_unique<platform::GpuBuffer>(platform::GpuBufferKind::Structured, count, kPositionStride);
+    positionBuffer_ =
+        std::make_unique<platform::GpuBuffer>(platform::GpuBufferKind::Structured, count, kPositionStride);
   }
   fillPositions(positionBuffer_->elements<float>(), count);
   positionBuffer_->changed();

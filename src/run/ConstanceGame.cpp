@@ -20,9 +20,11 @@ void ConstanceGame::resetRunFlags() {
   IS_EXIT_BONUS = false;
 }
 
-[[maybe_unused]] static const bool kAnimationNames = platform::registerEnum<ANIMATION_PLAYER>(
-    {{"IDLE", ANIMATION_PLAYER::IDLE}, {"RUN", ANIMATION_PLAYER::RUN}, {"ATTACK", ANIMATION_PLAYER::ATTACK},
-     {"WIN", ANIMATION_PLAYER::WIN}});
+[[maybe_unused]] static const bool kAnimationNames =
+    platform::registerEnum<ANIMATION_PLAYER>({{"IDLE", ANIMATION_PLAYER::IDLE},
+                                              {"RUN", ANIMATION_PLAYER::RUN},
+                                              {"ATTACK", ANIMATION_PLAYER::ATTACK},
+                                              {"WIN", ANIMATION_PLAYER::WIN}});
 
 PLATFORM_STATIC_FIELD(ConstanceGame, CURRENT_PLAYER);
 PLATFORM_STATIC_FIELD(ConstanceGame, MAX_PLAYER);

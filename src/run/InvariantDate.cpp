@@ -31,8 +31,8 @@ bool readDigits(std::string_view s, size_t pos, size_t width, int& out) {
 std::string formatInvariantDate(const LocalDateTime& t) {
   const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d %s", t.year, t.month, t.day, hour12, t.minute,
-                t.second, t.hour < 12 ? "AM" : "PM");
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d %s", t.year, t.month, t.day, hour12, t.minute, t.second,
+                t.hour < 12 ? "AM" : "PM");
   return buf;
 }
 

@@ -1,24 +1,24 @@
 #include "run/UIManager.h"
 
-#include "audio/AudioManager.h"
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/AudioManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
+#include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
+#include "platform/ui/ScreenGroup.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 #include "run/ConstanceGame.h"
 #include "run/InvariantDate.h"
 #include "run/PlayerPrefsManager.h"
 #include "run/Utils.h"
 #include "services/GoogleAdsController.h"
-#include "platform/data/Reflect.h"
-#include "platform/ui/ScreenGroup.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/Text.h"
 
 namespace Corvane {
 
@@ -258,13 +258,13 @@ bool UIManager::IsGame() { return gameState == GameState::GAME; }
 bool UIManager::IsLevelComplete() { return gameState == GameState::LEVELCOMPLETE; }
 bool UIManager::IsGameover() { return gameState == GameState::GAMEOVER; }
 
-[[maybe_unused]] static const bool kStateNames = platform::registerEnum<UIManager::GameState>(
-    {{"MENU", UIManager::GameState::MENU},
-     {"GAME", UIManager::GameState::GAME},
-     {"LEVELCOMPLETE", UIManager::GameState::LEVELCOMPLETE},
-     {"GAMEOVER", UIManager::GameState::GAMEOVER},
-     {"SETTINGS", UIManager::GameState::SETTINGS},
-     {"SHOP", UIManager::GameState::SHOP}});
+[[maybe_unused]] static const bool kStateNames =
+    platform::registerEnum<UIManager::GameState>({{"MENU", UIManager::GameState::MENU},
+                                                  {"GAME", UIManager::GameState::GAME},
+                                                  {"LEVELCOMPLETE", UIManager::GameState::LEVELCOMPLETE},
+                                                  {"GAMEOVER", UIManager::GameState::GAMEOVER},
+                                                  {"SETTINGS", UIManager::GameState::SETTINGS},
+                                                  {"SHOP", UIManager::GameState::SHOP}});
 [[maybe_unused]] static const bool kOrientationNames = platform::registerEnum<UIManager::Orientation>(
     {{"Portrait", UIManager::Orientation::Portrait}, {"Landscape", UIManager::Orientation::Landscape}});
 

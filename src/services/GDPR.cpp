@@ -24,11 +24,12 @@ void GDPR::onStart() {
 void GDPR::UpdateTexts() {
   if (titleText) titleText->text = gameName + " GDPR";
   if (consentText) {
-    consentText->text = "I hereby consent to " + gameName +
-                        "'s processing of my personal data to personalize and improve the game and serving targeted "
-                        "advertisements in the game through advertising networks and their partners based on my "
-                        "personal preferences.\n\n\nBy clicking the OK button, I confirm that I have read and agreed with " +
-                        gameName + "'s Privacy Policy and I confirm that my age is greater than 13.";
+    consentText->text =
+        "I hereby consent to " + gameName +
+        "'s processing of my personal data to personalize and improve the game and serving targeted "
+        "advertisements in the game through advertising networks and their partners based on my "
+        "personal preferences.\n\n\nBy clicking the OK button, I confirm that I have read and agreed with " +
+        gameName + "'s Privacy Policy and I confirm that my age is greater than 13.";
   }
 }
 

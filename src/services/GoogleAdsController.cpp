@@ -119,8 +119,8 @@ void GoogleAdsController::HandleUserEarnedReward(const platform::Reward&) {
   if (currentTYPEREWARDVIDEO == TYPEREWARDVIDEO::X3COIN) onRewardX3Coin.invoke();
 }
 
-[[maybe_unused]] static const bool kRewardNames = platform::registerEnum<TYPEREWARDVIDEO>(
-    {{"NONE", TYPEREWARDVIDEO::NONE}, {"X3COIN", TYPEREWARDVIDEO::X3COIN}});
+[[maybe_unused]] static const bool kRewardNames =
+    platform::registerEnum<TYPEREWARDVIDEO>({{"NONE", TYPEREWARDVIDEO::NONE}, {"X3COIN", TYPEREWARDVIDEO::X3COIN}});
 
 PLATFORM_REGISTER_COMPONENT(GoogleAdsController) {
   t.field("currentTYPEREWARDVIDEO", &GoogleAdsController::currentTYPEREWARDVIDEO);

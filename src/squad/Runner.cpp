@@ -1,17 +1,17 @@
 #include "squad/Runner.h"
 
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
-#include "platform/anim/Animator.h"
-#include "platform/gfx/MeshRenderer.h"
 #include "platform/fx/ParticleEffect.h"
+#include "platform/gfx/MeshRenderer.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
 #include "platform/time/Routine.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/SlideInput.h"
 #include "squad/SquadFormation.h"
 
@@ -192,7 +192,8 @@ PLATFORM_REGISTER_COMPONENT(Runner) {
   t.method("ExplodeBoss", &Runner::ExplodeBoss);
   t.method("ExplodeEnemyGun", &Runner::ExplodeEnemyGun);
   t.check([](const Runner& r) -> std::string {
-    if (!r.mCollider || !r.mRenderer || !r.explodeParticles) return "mCollider, mRenderer and explodeParticles must be set";
+    if (!r.mCollider || !r.mRenderer || !r.explodeParticles)
+      return "mCollider, mRenderer and explodeParticles must be set";
     return "";
   });
 }

@@ -19,7 +19,9 @@ std::string ValueCodec<Corvane::OnMouseDrag>::load(Corvane::OnMouseDrag& v, cons
   return "";
 }
 
-Json ValueCodec<Corvane::OnMouseDrag>::save(const Corvane::OnMouseDrag& v) { return ValueCodec<BindingList>::save(v.bindings); }
+Json ValueCodec<Corvane::OnMouseDrag>::save(const Corvane::OnMouseDrag& v) {
+  return ValueCodec<BindingList>::save(v.bindings);
+}
 
 }  // namespace platform
 

@@ -1,9 +1,9 @@
 #include "squad/SquadAnimator.h"
 
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/Reflect.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/Runner.h"
 
 namespace game {

@@ -1,11 +1,11 @@
 #include "squad/SquadController.h"
 
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
 #include "level/RoadManager.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/SquadFormation.h"
 
 namespace game {
@@ -50,8 +50,7 @@ void SquadController::moveForward() {
 
 void SquadController::updateProgressBar() {
   const float finishZ = Corvane::RoadManager::GetFinishPosition().z;
-  UIManager::updateProgressBarDelegate.invoke(
-      progressFraction(initialPosition.z, gameObject().position().z, finishZ));
+  UIManager::updateProgressBarDelegate.invoke(progressFraction(initialPosition.z, gameObject().position().z, finishZ));
 }
 
 void SquadController::StoreClickedPosition() {

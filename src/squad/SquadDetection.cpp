@@ -1,7 +1,5 @@
 #include "squad/SquadDetection.h"
 
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
 #include "level/Door.h"
 #include "level/FinishLine.h"
 #include "platform/core/Log.h"
@@ -12,6 +10,8 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
 #include "render/PlusOneParticleSystem.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <vector>
 
+#include "level/BonusUtils.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
-#include "level/BonusUtils.h"
 #include "platform/data/Values.h"
 
 namespace platform {

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
 #include "level/TriggerLockControl.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/ui/Text3D.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/Runner.h"
 
 namespace game {

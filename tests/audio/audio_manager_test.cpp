@@ -7,9 +7,9 @@
 
 namespace {
 
+using game::Audio_Manager;
 using game::AudioManager;
 using game::AudioType;
-using game::Audio_Manager;
 using game::Sound;
 
 TEST(AudioManager, EachEffectPlaysOnceUntilItEnds) {
@@ -72,12 +72,9 @@ TEST_F(NamedSounds, PlayHonoursTheMuteOfItsTypeAndOnlyTheFirstOfAName) {
     const char* name;
     std::vector<bool> playingAfter;
   };
-  const Case cases[] = {{false, false, "tap", {true, false, false}},
-                        {true, false, "tap", {false, false, false}},
-                        {false, true, "tap", {true, false, false}},
-                        {false, true, "theme", {false, false, false}},
-                        {true, false, "theme", {false, true, false}},
-                        {false, false, "missing", {false, false, false}}};
+  const Case cases[] = {{false, false, "tap", {true, false, false}},  {true, false, "tap", {false, false, false}},
+                        {false, true, "tap", {true, false, false}},   {false, true, "theme", {false, false, false}},
+                        {true, false, "theme", {false, true, false}}, {false, false, "missing", {false, false, false}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (auto& s : player->sounds) s.Source->stop();

@@ -1,8 +1,9 @@
+#include "autoplay/Autoplay.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "autoplay/Autoplay.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "support/Harness.h"
@@ -57,10 +58,12 @@ TEST_F(AutoplayRun, PressesRetryAfterAGameOverAndReplaysTheSameLevel) {
   const auto lines = play(1, 600);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "level 5: game over, runners 0, coins paid 0, balance 0");
-  ASSERT_TRUE(h.stepUntil([&] {
-    autoplay.beforeFrame(h.world);
-    return h.world.sceneName() == "Loading";
-  }, 60));
+  ASSERT_TRUE(h.stepUntil(
+      [&] {
+        autoplay.beforeFrame(h.world);
+        return h.world.sceneName() == "Loading";
+      },
+      60));
   EXPECT_EQ(h.store.getInt("LEVEL", 0), 4);
 }
 

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <set>
 
 #include "enemies/BossControl.h"
 #include "enemies/SpawnBossControl.h"
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
+#include "enemies/runners_fixture.h"
 #include "platform/physics/Colliders.h"
 #include "platform/ui/Image.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"
-#include "enemies/runners_fixture.h"
 #include "support/Harness.h"
 
 namespace game {
@@ -41,8 +40,8 @@ TEST_P(BossByLevel, ShowsOnlyTheLevelsBossAndTheBossDoorsOnOddLevels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BossByLevel,
-                         ::testing::Values(LevelCase{0, -1}, LevelCase{2, -1}, LevelCase{4, -1}, LevelCase{1, 0}, LevelCase{3, 1},
-                                           LevelCase{5, 2}, LevelCase{7, 3}, LevelCase{9, 4}));
+                         ::testing::Values(LevelCase{0, -1}, LevelCase{2, -1}, LevelCase{4, -1}, LevelCase{1, 0},
+                                           LevelCase{3, 1}, LevelCase{5, 2}, LevelCase{7, 3}, LevelCase{9, 4}));
 
 TEST(BossByLevelRandom, FromLevelElevenOneRandomBossShows) {
   std::set<int> seen;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "enemies/BulletGunEnemy.h"
-#include "run/ConstanceGame.h"
 #include "platform/core/World.h"
 #include "platform/physics/Colliders.h"
+#include "run/ConstanceGame.h"
 #include "squad/Runner.h"
 #include "support/Harness.h"
 

@@ -1,14 +1,15 @@
+#include "enemies/Enemy.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "enemies/BulletGunEnemy.h"
-#include "enemies/Enemy.h"
-#include "run/ConstanceGame.h"
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
-#include "platform/anim/Animator.h"
 #include "platform/physics/Colliders.h"
+#include "run/ConstanceGame.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"
 #include "support/Harness.h"

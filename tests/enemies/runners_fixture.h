@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "run/ConstanceGame.h"
 #include "platform/physics/Colliders.h"
+#include "run/ConstanceGame.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"
 #include "support/Harness.h"

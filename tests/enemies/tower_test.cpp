@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "enemies/TruControl.h"
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"
 #include "support/Harness.h"

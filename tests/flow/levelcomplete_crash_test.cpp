@@ -16,8 +16,7 @@ using platform::testing::TempDir;
 
 // Starts a run and completes the level with the key C on frame 36 with one runner: the
 // level-complete event, then the coins a frame or two later.
-constexpr const char* kLevelEnd =
-    "step 5\ncall Canvas UIManager SetGame\nstep 30\nkey C\nstep 10\nquit\n";
+constexpr const char* kLevelEnd = "step 5\ncall Canvas UIManager SetGame\nstep 30\nkey C\nstep 10\nquit\n";
 constexpr int kReward = 205;
 
 struct Progress {

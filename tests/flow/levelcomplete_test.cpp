@@ -2,10 +2,10 @@
 
 #include <ostream>
 
-#include "run/ConstanceGame.h"
 #include "flow/LevelCompleteControl.h"
-#include "run/UIManager.h"
 #include "platform/ui/Text.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "support/Harness.h"
 
 namespace game {
@@ -58,7 +58,8 @@ TEST_P(RewardTable, PaysTwoHundredPlusFivePerRunnerOnceAndTriplesOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RewardTable,
-                         ::testing::Values(RewardCase{37, "+185", 385}, RewardCase{0, "+0", 200}, RewardCase{1, "+5", 205}));
+                         ::testing::Values(RewardCase{37, "+185", 385}, RewardCase{0, "+0", 200},
+                                           RewardCase{1, "+5", 205}));
 
 TEST_F(Reward, GameOverShowsNoWinObjectAndPaysNothing) {
   h.store.setInt("COINS", 1000);

@@ -1,7 +1,7 @@
 #include "enemies/BossControl.h"
-#include "run/ConstanceGame.h"
 #include "game/game_session.h"
 #include "platform/ui/Image.h"
+#include "run/ConstanceGame.h"
 #include "squad/SquadFormation.h"
 
 namespace game::testing {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "autoplay/Autoplay.h"
-#include "run/UIManager.h"
 #include "level/RoadManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "run/UIManager.h"
 #include "support/Harness.h"
 
 namespace game::testing {

@@ -1,7 +1,7 @@
 #include <algorithm>
+
 #include <ostream>
 
-#include "run/ConstanceGame.h"
 #include "flow/LevelCompleteControl.h"
 #include "flow/UIAnimator.h"
 #include "game/game_session.h"
@@ -11,6 +11,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScreenGroup.h"
 #include "platform/ui/Text3D.h"
+#include "run/ConstanceGame.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"
 

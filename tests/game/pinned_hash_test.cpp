@@ -34,10 +34,10 @@ TEST(Determinism, PinnedRunEndsInTheRecordedState) {
   // Steer left and right across the road while running into the enemies and the gun.
   platform::Control control(h.world, h.store);
   bool quit = false;
-  const char* script[] = {"step 20",  "touch down 360 400", "step 2",  "touch move 200 400", "step 30",
-                          "touch move 560 400", "step 45", "touch move 360 400", "step 20", "touch up 360 400",
-                          "step 120", "touch down 300 400", "step 1", "touch move 520 400", "step 60",
-                          "touch up 520 400", "step 180"};
+  const char* script[] = {
+      "step 20", "touch down 360 400", "step 2",  "touch move 200 400", "step 30",  "touch move 560 400",
+      "step 45", "touch move 360 400", "step 20", "touch up 360 400",   "step 120", "touch down 300 400",
+      "step 1",  "touch move 520 400", "step 60", "touch up 520 400",   "step 180"};
   for (const char* line : script) control.handle(line, quit);
 
   const uint64_t hash = platform::Control::hashWorld(h.world);

@@ -106,8 +106,7 @@ TEST_P(TowerLevel, PlaysToItsEnd) {
   EXPECT_EQ(h.find("RoadManager/EnemyChunkTower(Clone)/Tower"), nullptr) << "the tower fell";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, TowerLevel,
-                         ::testing::Values(TowerCase{"FinishLine", 0}, TowerCase{"Boss", 1}),
+INSTANTIATE_TEST_SUITE_P(Levels, TowerLevel, ::testing::Values(TowerCase{"FinishLine", 0}, TowerCase{"Boss", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -48,7 +48,8 @@ class ScreenLayout : public ::testing::TestWithParam<Size> {
 // and the end panels cover the frame, at phone and tablet shapes alike.
 TEST_P(ScreenLayout, EveryScreenFitsTheFrame) {
   const float w = GetParam().w, hh = GetParam().h;
-  for (const char* screen : {"Canvas/Menu", "Canvas/Game", "Canvas/LevelComplete", "Canvas/GameOver", "Canvas/Settings"}) {
+  for (const char* screen :
+       {"Canvas/Menu", "Canvas/Game", "Canvas/LevelComplete", "Canvas/GameOver", "Canvas/Settings"}) {
     const platform::Rect r = rectOf(screen);
     EXPECT_NEAR(r.min.x, 0.0f, 1.0f) << screen;
     EXPECT_NEAR(r.min.y, 0.0f, 1.0f) << screen;

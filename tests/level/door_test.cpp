@@ -1,16 +1,16 @@
+#include "level/Door.h"
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-#include <algorithm>
 #include <set>
 
-#include "run/ConstanceGame.h"
 #include "level/BonusUtils.h"
-#include "level/Door.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/ui/Text3D.h"
+#include "run/ConstanceGame.h"
 #include "support/Harness.h"
 
 namespace game {
@@ -36,10 +36,11 @@ TEST_P(BonusAmounts, AddsOrMultipliesTheCrowdAndLabelsTheGate) {
   EXPECT_EQ(BonusUtils::GetBonusString(bonus), c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BonusAmounts,
-                         ::testing::Values(BonusCase{Type::Multiply, 3, 12, 24, "x3"}, BonusCase{Type::Add, 25, 12, 25, "+25"},
-                                           BonusCase{Type::Multiply, 2, 1, 1, "x2"}, BonusCase{Type::Multiply, 8, 0, 0, "x8"},
-                                           BonusCase{Type::Add, 100, 0, 100, "+100"}, BonusCase{Type(7), 5, 10, 0, "5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, BonusAmounts,
+    ::testing::Values(BonusCase{Type::Multiply, 3, 12, 24, "x3"}, BonusCase{Type::Add, 25, 12, 25, "+25"},
+                      BonusCase{Type::Multiply, 2, 1, 1, "x2"}, BonusCase{Type::Multiply, 8, 0, 0, "x8"},
+                      BonusCase{Type::Add, 100, 0, 100, "+100"}, BonusCase{Type(7), 5, 10, 0, "5"}));
 
 TEST(RandomBonus, DrawsBothTypesFromTheirTablesOnly) {
   platform::testing::Harness h(3);
@@ -60,7 +61,9 @@ class DoorTest : public ::testing::Test {
     h.step();
     return *root->findChild("Door")->getComponent<Door>();
   }
-  platform::Collider* gate(const char* side) { return root->findChild(std::string("Door/") + side)->getComponent<platform::Collider>(); }
+  platform::Collider* gate(const char* side) {
+    return root->findChild(std::string("Door/") + side)->getComponent<platform::Collider>();
+  }
   std::string label(const char* side) {
     return root->findChild(std::string("Door/") + side + "/Label")->getComponent<platform::Text3D>()->text;
   }

@@ -2,12 +2,12 @@
 
 #include <ostream>
 
-#include "run/ConstanceGame.h"
 #include "level/BonusFinishControl.h"
 #include "level/GroupSpawner.h"
 #include "level/TriggerLockControl.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Colliders.h"
+#include "run/ConstanceGame.h"
 #include "squad/SquadFormation.h"
 #include "support/Harness.h"
 
@@ -78,7 +78,8 @@ TEST_P(GiftZones, ATapOverAZoneGrantsItsPrizeOnceAndReleasesTheSquad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GiftZones,
-                         ::testing::Values(ZoneCase{"PlaneBonus", 20}, ZoneCase{"PlaneBonus1", 40}, ZoneCase{"PlaneBonus2", 30}));
+                         ::testing::Values(ZoneCase{"PlaneBonus", 20}, ZoneCase{"PlaneBonus1", 40},
+                                           ZoneCase{"PlaneBonus2", 30}));
 
 TEST_F(GiftPointer, ZonesTouchedBeforeTheTapAreIgnored) {
   for (const char* zone : {"PlaneBonus", "PlaneBonus1", "PlaneBonus2"}) parkOver(zone);

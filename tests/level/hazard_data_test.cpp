@@ -31,8 +31,10 @@ TEST_P(HazardData, WrongValuesFailTheLoadWithOneClearError) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HazardData,
     ::testing::Values(
-        BadHazard{"NegativeLeg", R"({"type": "Spike_Move", "patrolDuration": -1})", "patrolDuration must not be negative"},
-        BadHazard{"SawLeg", R"({"type": "CircularSaw", "patrolDuration": -0.5})", "patrolDuration must not be negative"},
+        BadHazard{"NegativeLeg", R"({"type": "Spike_Move", "patrolDuration": -1})",
+                  "patrolDuration must not be negative"},
+        BadHazard{"SawLeg", R"({"type": "CircularSaw", "patrolDuration": -0.5})",
+                  "patrolDuration must not be negative"},
         BadHazard{"UnknownKind", R"({"type": "Enemy", "typeEnemy": "BOSS"})", "expected one of: NORMAL, GUN, TOWER"},
         BadHazard{"GunWithoutBullet", R"({"type": "Enemy", "isEnemyGun": true})",
                   "a gun enemy needs BulletGunEnemy and PointShooter"},

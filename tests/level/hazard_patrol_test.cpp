@@ -1,12 +1,12 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 
-#include "run/ConstanceGame.h"
 #include "level/CircularSaw.h"
 #include "level/Spike_Move.h"
 #include "platform/physics/Colliders.h"
+#include "run/ConstanceGame.h"
 #include "squad/Runner.h"
 #include "support/Harness.h"
 
@@ -77,7 +77,6 @@ TEST_P(HazardPatrol, TurnsAtBothEndsAtTheSameSpeedWhateverTheFrameRate) {
   EXPECT_NEAR(o->position().x, idealX(first, second, duration, t), speed * dt * 3.0f);
 }
 
-
 // Each leg lasts exactly patrolDuration: the obstacle stands on an end point in one frame only,
 // the frame one leg ends and the next one starts in, with no extra frame of rest at the ends.
 // The first leg moves from the frame it starts in, so it ends legFrames later counting that one.
@@ -99,8 +98,7 @@ TEST_P(HazardPatrol, EachLegLastsExactlyItsDurationInFrames) {
 INSTANTIATE_TEST_SUITE_P(Pieces, HazardPatrol,
                          ::testing::Values(PatrolCase{"ChunkSawBlade", 30.0f}, PatrolCase{"ChunkSawBlade", 60.0f},
                                            PatrolCase{"ChunkSawBlade", 144.0f}, PatrolCase{"ChunkSpikeBlock", 30.0f},
-                                           PatrolCase{"ChunkSpikeBlock", 60.0f},
-                                           PatrolCase{"ChunkSpikeBlock", 144.0f}),
+                                           PatrolCase{"ChunkSpikeBlock", 60.0f}, PatrolCase{"ChunkSpikeBlock", 144.0f}),
                          [](const auto& info) {
                            return std::string(info.param.piece) + "_" + std::to_string(int(info.param.fps)) + "fps";
                          });
@@ -128,7 +126,8 @@ TEST(HazardSaw, BladeSpinsAboutForwardByRotationSpeedPerSecond) {
     h.step(int(fps), 1.0f / fps);
     const Vec3 up = saw->renderer->localRotation() * Vec3(0.0f, 1.0f, 0.0f);
     EXPECT_NEAR(up.x, -1.0f, 1e-3f) << fps << " fps: a quarter turn about z in one second";
-    EXPECT_NEAR(glm::length(saw->renderer->localRotation() * Vec3(0.0f, 0.0f, 1.0f) - Vec3(0.0f, 0.0f, 1.0f)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(saw->renderer->localRotation() * Vec3(0.0f, 0.0f, 1.0f) - Vec3(0.0f, 0.0f, 1.0f)), 0.0f,
+                1e-4f);
   }
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
 #include "level/RoadManager.h"
 #include "platform/core/Log.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "support/Harness.h"
 
 namespace {
@@ -23,9 +23,14 @@ struct Placed {
 };
 
 // The fixture's eight sequences, each a distinct road: what a build of sequence i places.
-const std::vector<std::vector<std::string>> kSequences = {
-    {"RoadPlain"}, {"RoadPlain", "RoadBlocks"}, {}, {"RoadWall"}, {"RoadPillars"},
-    {"RoadPlain", "RoadPlain"}, {"RoadBlocks", "RoadBlocks", "RoadBlocks"}, {"RoadWall", "RoadWall", "RoadWall", "RoadWall"}};
+const std::vector<std::vector<std::string>> kSequences = {{"RoadPlain"},
+                                                          {"RoadPlain", "RoadBlocks"},
+                                                          {},
+                                                          {"RoadWall"},
+                                                          {"RoadPillars"},
+                                                          {"RoadPlain", "RoadPlain"},
+                                                          {"RoadBlocks", "RoadBlocks", "RoadBlocks"},
+                                                          {"RoadWall", "RoadWall", "RoadWall", "RoadWall"}};
 constexpr float kChunkLength = 20.0f;
 
 std::vector<Placed> expectedRoad(size_t sequence) {
@@ -90,7 +95,8 @@ TEST(RoadManagerBuild, ACorruptNegativeLevelBuildsTheFirstSequenceWithOneError) 
   h.loadFile(platform::testing::Harness::fixture("level/road_sequences.json"));
   h.step(1);
   std::vector<Placed> placed;
-  for (auto* c : h.component<RoadManager>("RoadManager")->gameObject().children()) placed.push_back({c->name(), c->position().z});
+  for (auto* c : h.component<RoadManager>("RoadManager")->gameObject().children())
+    placed.push_back({c->name(), c->position().z});
   EXPECT_EQ(placed, expectedRoad(0));
   EXPECT_TRUE(platform::Log::contains("RoadManager: stored level -3"));
   EXPECT_EQ(h.store.getInt("LEVEL"), -3) << "a build does not rewrite the stored value";
@@ -208,7 +214,8 @@ TEST(RoadManagerMain, TheNextLoadBuildsTheFollowingLevelAndAFailedRunTheSameOne)
   };
   auto sequence = [&](size_t i) {
     std::vector<std::string> names;
-    for (const auto& c : h.component<RoadManager>("RoadManager")->levelSequences[i].chunks) names.push_back(c.name + "(Clone)");
+    for (const auto& c : h.component<RoadManager>("RoadManager")->levelSequences[i].chunks)
+      names.push_back(c.name + "(Clone)");
     names.push_back("RoadFinish(Clone)");
     return names;
   };

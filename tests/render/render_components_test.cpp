@@ -40,7 +40,8 @@ class CrowdTest : public ::testing::Test {
 TEST_F(CrowdTest, BuildsSixteenBytesACopyAndTwentyBytesOfArguments) {
   EXPECT_EQ(crowd->PositionBufferBytes(), 100000 * 16);
   EXPECT_EQ(crowd->ArgsBufferBytes(), 20);
-  const platform::MeshData& mesh = platform::MeshLibrary::shared().get(platform::MeshLibrary::shared().find("Humanoid"));
+  const platform::MeshData& mesh =
+      platform::MeshLibrary::shared().get(platform::MeshLibrary::shared().find("Humanoid"));
   EXPECT_EQ(crowd->Args(), (std::vector<int64_t>{int64_t(mesh.indices.size()), 100000, 0, 0, 0}));
   EXPECT_EQ(crowd->cachedInstanceCount, 100000);
   // One draw call carries every copy.
@@ -61,8 +62,7 @@ TEST_F(CrowdTest, PositionsFollowAngleDistanceAndAnUnusedThirdDraw) {
     EXPECT_FLOAT_EQ(built[size_t(i) * 4 + 2], distance * std::cos(angle));
     EXPECT_EQ(built[size_t(i) * 4 + 3], 1.0f);
   }
-  for (float z : std::span(crowd->positionBuffer()->elements<float>()).subspan(0, 4000))
-    EXPECT_LE(std::abs(z), 100.0f);
+  for (float z : std::span(crowd->positionBuffer()->elements<float>()).subspan(0, 4000)) EXPECT_LE(std::abs(z), 100.0f);
 }
 
 TEST_F(CrowdTest, RebuildsOnlyWhenCountOrSubMeshChangesAndClampsTheSubMesh) {
@@ -201,7 +201,8 @@ TEST_F(SpawnerTest, CombineMeshesMergesTheChildrenIntoTheObjectAndHidesThem) {
   const Vec3 drawn = Vec3(area->localToWorld() * platform::Vec4((lo + hi) * 0.5f, 1.0f));
   EXPECT_NEAR(glm::distance(drawn, worldB), 0.0f, 1e-4f);
   // Each part keeps its material's colour in the vertices.
-  const platform::Vec4 trunk = platform::MaterialLibrary::shared().get(platform::MaterialLibrary::shared().find("TreeTrunk")).color;
+  const platform::Vec4 trunk =
+      platform::MaterialLibrary::shared().get(platform::MaterialLibrary::shared().find("TreeTrunk")).color;
   EXPECT_NEAR(merged.vertices.back().color.r, trunk.r * cube.vertices.back().color.r, 1e-5f);
   EXPECT_EQ(merged.vertices.back().color.a, 0.0f);
 }
@@ -342,7 +343,8 @@ TEST_F(CombineTest, RendererZeroLendsOnlyItsSkeletonAndUIsHalved) {
   EXPECT_EQ(group->position(), Vec3(5, 0, -3));
   // Runner_1 stands one unit right of Runner_0 and is the first part of the merge.
   const float firstX = mesh.vertices.front().position.x;
-  const platform::MeshData& source = platform::MeshLibrary::shared().get(platform::MeshLibrary::shared().find("Humanoid"));
+  const platform::MeshData& source =
+      platform::MeshLibrary::shared().get(platform::MeshLibrary::shared().find("Humanoid"));
   EXPECT_NEAR(firstX, source.vertices.front().position.x + group->child(1)->localPosition().x, 1e-4f);
 }
 

@@ -33,9 +33,9 @@ TEST(PlayerPrefs, WritesLandUnderTheirKeyTexts) {
   prefs::SetUnlockedPet(2, 1);
   prefs::SetIndexPlayer(3);
   prefs::SetIndexPet(2);
-  const std::pair<const char*, int> expected[] = {
-      {"COINS", 250},       {"LEVEL", 7},       {"SOUNDS", 1},      {"ITEMUNLOCKED12", 1},
-      {"UnlockedPlayer3", 1}, {"UnlockedPet2", 1}, {"IndexPlayer", 3}, {"IndexPet", 2}};
+  const std::pair<const char*, int> expected[] = {{"COINS", 250},        {"LEVEL", 7},           {"SOUNDS", 1},
+                                                  {"ITEMUNLOCKED12", 1}, {"UnlockedPlayer3", 1}, {"UnlockedPet2", 1},
+                                                  {"IndexPlayer", 3},    {"IndexPet", 2}};
   for (const auto& [key, value] : expected) EXPECT_EQ(h.store.getInt(key, -1), value) << key;
   EXPECT_FALSE(h.store.hasKey("ITEMUNLOCKED1")) << "no separator, no prefix match";
 }
@@ -56,10 +56,10 @@ TEST(InvariantDate, FormatsTwelveHourClockWithDesignator) {
 }
 
 TEST(InvariantDate, RejectsAnythingButTheExactPattern) {
-  for (const char* text : {"", "2024-03-05 19:09:02", "2024-03-05 07:09:02 pm", "2024-03-05 00:09:02 AM",
-                           "2024-03-05 13:09:02 PM", "2024-02-30 07:09:02 PM", "2023-02-29 07:09:02 PM",
-                           "2024/03/05 07:09:02 PM", "2024-03-05 07:09:02 PM ", "24-03-05 07:09:02 PM",
-                           "2024-03-05 07:60:02 PM", "٢٠٢٤-03-05 07:09:02 PM"}) {
+  for (const char* text :
+       {"", "2024-03-05 19:09:02", "2024-03-05 07:09:02 pm", "2024-03-05 00:09:02 AM", "2024-03-05 13:09:02 PM",
+        "2024-02-30 07:09:02 PM", "2023-02-29 07:09:02 PM", "2024/03/05 07:09:02 PM", "2024-03-05 07:09:02 PM ",
+        "24-03-05 07:09:02 PM", "2024-03-05 07:60:02 PM", "٢٠٢٤-03-05 07:09:02 PM"}) {
     EXPECT_FALSE(game::parseInvariantDate(text).has_value()) << text;
   }
   EXPECT_TRUE(game::parseInvariantDate("2024-02-29 07:09:02 PM").has_value()) << "leap day";

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "run/ConstanceGame.h"
-#include "run/PlayerPrefsManager.h"
-#include "run/UIManager.h"
-#include "run/Utils.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/ScreenGroup.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "run/ConstanceGame.h"
+#include "run/PlayerPrefsManager.h"
+#include "run/UIManager.h"
+#include "run/Utils.h"
 #include "support/Harness.h"
 
 namespace {
@@ -37,8 +37,8 @@ class MainScene : public ::testing::Test {
     record(UIManager::onGameoverSet, "gameover");
     record(UIManager::onSettingsSet, "settings");
     UIManager::onLevelCompleteSet.add(this, std::function<void(int)>([this](int stars) {
-      events.push_back("levelcomplete " + std::to_string(stars));
-    }));
+                                        events.push_back("levelcomplete " + std::to_string(stars));
+                                      }));
   }
   void record(platform::Delegate<>& event, std::string name) {
     event.add(this, std::function<void()>([this, name] { events.push_back(name); }));
@@ -48,8 +48,10 @@ class MainScene : public ::testing::Test {
     std::vector<std::string> out;
     for (const char* path : kGroups) {
       auto* g = h.component<platform::ScreenGroup>(path);
-      if (g->alpha == 1.0f && g->interactable && g->blocksRaycasts) out.push_back(path);
-      else EXPECT_TRUE(g->alpha == 0.0f && !g->interactable && !g->blocksRaycasts) << path;
+      if (g->alpha == 1.0f && g->interactable && g->blocksRaycasts)
+        out.push_back(path);
+      else
+        EXPECT_TRUE(g->alpha == 0.0f && !g->interactable && !g->blocksRaycasts) << path;
     }
     return out;
   }
@@ -93,15 +95,35 @@ TEST_F(MainScene, TransitionsShowTheirScreenRaiseTheirEventSetFlagsAndPlaySounds
   const std::vector<Transition> cases = {
       {"menu", [](UIManager& u) { u.SetMenu(); }, GameState::MENU, {"Canvas/Menu"}, {"menu"}, untouched, nullptr},
       {"game", [](UIManager& u) { u.SetGame(); }, GameState::GAME, {"Canvas/Game"}, {"game"}, cleared, "PlayGameSound"},
-      {"level complete", [](UIManager& u) { u.SetLevelComplete(3); }, GameState::LEVELCOMPLETE,
-       {"Canvas/LevelComplete"}, {"levelcomplete 3"}, ended, nullptr},
-      {"game over", [](UIManager& u) { u.SetGameover(); }, GameState::GAMEOVER, {"Canvas/GameOver"}, {"gameover"},
-       ended, "GameOverSound"},
-      {"settings", [](UIManager& u) { u.SetSettings(); }, GameState::SETTINGS, {"Canvas/Settings"}, {"settings"},
-       untouched, nullptr},
+      {"level complete",
+       [](UIManager& u) { u.SetLevelComplete(3); },
+       GameState::LEVELCOMPLETE,
+       {"Canvas/LevelComplete"},
+       {"levelcomplete 3"},
+       ended,
+       nullptr},
+      {"game over",
+       [](UIManager& u) { u.SetGameover(); },
+       GameState::GAMEOVER,
+       {"Canvas/GameOver"},
+       {"gameover"},
+       ended,
+       "GameOverSound"},
+      {"settings",
+       [](UIManager& u) { u.SetSettings(); },
+       GameState::SETTINGS,
+       {"Canvas/Settings"},
+       {"settings"},
+       untouched,
+       nullptr},
       {"shop", [](UIManager& u) { u.SetShop(); }, GameState::SHOP, {}, {}, untouched, nullptr},
-      {"close settings", [](UIManager& u) { u.CloseSettings(); }, GameState::MENU, {"Canvas/Menu"}, {"menu"},
-       untouched, nullptr},
+      {"close settings",
+       [](UIManager& u) { u.CloseSettings(); },
+       GameState::MENU,
+       {"Canvas/Menu"},
+       {"menu"},
+       untouched,
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,8 +179,8 @@ TEST_F(MainScene, KeyCCompletesTheLevelAndWritesTheCounterOnceBeforeAnyButton) {
 }
 
 TEST_F(MainScene, LeaveButtonsClearTheEndOfRun) {
-  const std::function<void()> leaves[] = {[this] { ui->NextLevelButtonCallback(); }, [this] { ui->RetryButtonCallback(); },
-                                          [this] { ui->ShopBtn(); }};
+  const std::function<void()> leaves[] = {[this] { ui->NextLevelButtonCallback(); },
+                                          [this] { ui->RetryButtonCallback(); }, [this] { ui->ShopBtn(); }};
   for (const auto& leave : leaves) {
     ConstanceGame::IS_END_GAME = true;
     leave();
@@ -170,7 +192,8 @@ TEST_F(MainScene, AddCoinsRefreshesEveryLabelAndSaves) {
   UIManager::AddCoins(1234);
   EXPECT_EQ(UIManager::COINS, 1234);
   EXPECT_EQ(h.store.getInt("COINS"), 1234);
-  for (const char* label : {"Canvas/Menu/Coins/Text", "Canvas/Game/Coins/Text", "Canvas/LevelComplete/Panel/Coins/Text"}) {
+  for (const char* label :
+       {"Canvas/Menu/Coins/Text", "Canvas/Game/Coins/Text", "Canvas/LevelComplete/Panel/Coins/Text"}) {
     EXPECT_EQ(h.component<platform::Text>(label)->text, "1 234") << label;
   }
 }
@@ -186,9 +209,15 @@ TEST(UIManagerLoad, CoinsComeFromTheStoreOnCreation) {
 }
 
 TEST(FormatAmountString, GroupsThousandsWithASpace) {
-  const std::pair<int, const char*> cases[] = {
-      {0, "0"},           {-5, "-5"},           {999, "999"},           {1000, "1 000"},         {12345, "12 345"},
-      {999999, "999 999"}, {1000000, "1 000 000"}, {-123456, "-123456"}, {2147483647, "2 147 483 647"}};
+  const std::pair<int, const char*> cases[] = {{0, "0"},
+                                               {-5, "-5"},
+                                               {999, "999"},
+                                               {1000, "1 000"},
+                                               {12345, "12 345"},
+                                               {999999, "999 999"},
+                                               {1000000, "1 000 000"},
+                                               {-123456, "-123456"},
+                                               {2147483647, "2 147 483 647"}};
   for (const auto& [amount, text] : cases) EXPECT_EQ(Corvane::Utils::FormatAmountString(amount), text) << amount;
 }
 

@@ -24,7 +24,8 @@ TEST_F(Controller, StartsTheClientOnceAndKeepsAHiddenBannerAndTwoFullScreenAdsLo
   startAds();
   startInMenu();
   EXPECT_TRUE(service->pauseOnBackground());
-  EXPECT_EQ(service->requestConfiguration().tagForChildDirectedTreatment, platform::TagForChildDirectedTreatment::Unspecified);
+  EXPECT_EQ(service->requestConfiguration().tagForChildDirectedTreatment,
+            platform::TagForChildDirectedTreatment::Unspecified);
   EXPECT_EQ(stateOf(*service, ads().bannerView.get()), AdState::Loaded);
   EXPECT_EQ(service->visibleBanner(), nullptr) << "loaded but hidden";
   EXPECT_TRUE(ads().interstitial->isLoaded());
@@ -88,9 +89,9 @@ TEST_F(Controller, AWatchedVideoPaysNothingUnlessItWasAskedForTheTripledReward) 
 // The x3 button on the level-complete screen of the real game scene, 37 runners at the end.
 struct X3Case {
   const char* name;
-  const char* ads;       // --ads override
+  const char* ads;  // --ads override
   bool closeEarly;
-  int coinsAfter;        // stored balance, from 1000
+  int coinsAfter;  // stored balance, from 1000
   bool buttonLeft;
   const char* totalShown;
   friend void PrintTo(const X3Case& c, std::ostream* os) { *os << c.name; }

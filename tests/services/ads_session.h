@@ -1,7 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -38,7 +38,8 @@ class AdsSession : public ::testing::Test {
   // The menu scene holds the controller; its start-up answers within a second.
   void startInMenu() {
     h.load("MainMenu");
-    ASSERT_TRUE(h.stepUntil([] { return GoogleAdsController::instance && GoogleAdsController::instance->rewardedAd; }, 120));
+    ASSERT_TRUE(
+        h.stepUntil([] { return GoogleAdsController::instance && GoogleAdsController::instance->rewardedAd; }, 120));
     h.step(60);
   }
   void seconds(float s) { h.step(int(s * 60.0f + 0.5f)); }

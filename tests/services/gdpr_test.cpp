@@ -1,8 +1,9 @@
+#include "services/GDPR.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
-#include "services/GDPR.h"
 #include "services/ads_session.h"
 
 namespace game::testing {

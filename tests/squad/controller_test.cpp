@@ -20,8 +20,8 @@ TEST(SquadControllerMath, ProgressIsTheCoveredFractionOfTheRoad) {
 
 TEST(SquadControllerMath, ClampTestsTheLowerBoundFirst) {
   // Bounds (-h, h); with h < 0 the bounds cross: -h below -h, h for all others.
-  const std::tuple<float, float, float, float> cases[] = {
-      {0, -2, 2, 0}, {-5, -2, 2, -2}, {5, -2, 2, 2}, {0, 1, -1, 1}, {-5, 1, -1, 1}, {5, 1, -1, -1}};
+  const std::tuple<float, float, float, float> cases[] = {{0, -2, 2, 0}, {-5, -2, 2, -2}, {5, -2, 2, 2},
+                                                          {0, 1, -1, 1}, {-5, 1, -1, 1},  {5, 1, -1, -1}};
   for (const auto& [v, lo, hi, out] : cases) EXPECT_EQ(SquadController::clampLowerFirst(v, lo, hi), out) << v;
 }
 

@@ -2,11 +2,11 @@
 
 #include <ostream>
 
-#include "run/ConstanceGame.h"
-#include "run/UIManager.h"
 #include "level/Door.h"
 #include "level/RoadManager.h"
 #include "platform/physics/Colliders.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
 #include "squad/SlideInput.h"
 #include "squad/SquadDetection.h"
 #include "support/Harness.h"
@@ -108,7 +108,8 @@ TEST_P(FinishLineByLevel, CompletesOnlyLevelsWithoutABossAndAsksOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FinishLineByLevel, ::testing::Values(FinishCase{0, true}, FinishCase{1, false}, FinishCase{4, true}));
+INSTANTIATE_TEST_SUITE_P(Table, FinishLineByLevel,
+                         ::testing::Values(FinishCase{0, true}, FinishCase{1, false}, FinishCase{4, true}));
 
 TEST_F(Detection, NothingIsSensedOutsideTheRun) {
   start(0);

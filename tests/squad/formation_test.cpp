@@ -10,8 +10,8 @@ using game::SquadFormation;
 using platform::Vec3;
 
 TEST(SquadFormationMath, RadiusFactorSteps) {
-  const std::pair<int, float> cases[] = {{0, 0.324f},  {1, 0.324f},   {59, 0.324f}, {60, 0.37f},
-                                         {99, 0.37f}, {100, 0.42f}, {149, 0.42f}, {150, 0.5f}, {900, 0.5f}};
+  const std::pair<int, float> cases[] = {{0, 0.324f},  {1, 0.324f},  {59, 0.324f}, {60, 0.37f}, {99, 0.37f},
+                                         {100, 0.42f}, {149, 0.42f}, {150, 0.5f},  {900, 0.5f}};
   for (const auto& [count, factor] : cases) EXPECT_EQ(SquadFormation::radiusFactorFor(count), factor) << count;
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/anim/Animator.h"
-#include "platform/gfx/MeshRenderer.h"
 #include "platform/fx/ParticleEffect.h"
+#include "platform/gfx/MeshRenderer.h"
 #include "platform/physics/Colliders.h"
 #include "squad/SquadAnimator.h"
 #include "squad/squad_scene.h"
@@ -80,10 +80,7 @@ TEST_F(RunnerScene, DeathsBringReplacementsWhileMoreAreCountedThanShown) {
   };
   const Case cases[] = {
       {50, 60, 49, 59},  // still counted at the cap check: none gets through
-      {49, 60, 49, 59},
-      {10, 20, 10, 19},
-      {10, 10, 9, 9},
-      {50, 50, 49, 49},
+      {49, 60, 49, 59}, {10, 20, 10, 19}, {10, 10, 9, 9}, {50, 50, 49, 49},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.shown) + " shown, " + std::to_string(c.count) + " counted");
@@ -172,9 +169,9 @@ TEST_F(RunnerScene, ContactsReportTheFinishAndTowersThroughTheFlags) {
       {"TowerAttack", false, false, false, none, all, true},
       {"TowerAttack", true, false, false, all, none, true},  // leaving the zone ends the tower stop
       {"Finish Line", true, true, false, {true, true, false}, {true, false, true}, false},  // the fight starts
-      {"Finish Line", true, false, false, all, none, true},                                // no boss: run on
+      {"Finish Line", true, false, false, all, none, true},                                 // no boss: run on
       {"Finish Line", false, true, false, none, none, true},  // only the end of the contact counts
-      {"TowerAttack", true, true, false, all, none, true},  // not taken for the finish line
+      {"TowerAttack", true, true, false, all, none, true},    // not taken for the finish line
       {"Gate", true, true, false, all, all, true},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include "platform/core/Log.h"

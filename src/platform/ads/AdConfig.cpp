@@ -1,10 +1,11 @@
 #include "platform/ads/AdConfig.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <nlohmann/json.hpp>
 
 namespace platform {
 
@@ -71,10 +72,14 @@ std::optional<AdOverrides> AdOverrides::parse(const std::string& text, std::stri
     } else if (key == "seed" && !value.empty()) {
       uint64_t seed = 0;
       auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
-      if (ec != std::errc() || ptr != value.data() + value.size()) return error = "--ads seed expects a whole number, got \"" + value + "\"", std::nullopt;
+      if (ec != std::errc() || ptr != value.data() + value.size())
+        return error = "--ads seed expects a whole number, got \"" + value + "\"", std::nullopt;
       o.seed = seed;
     } else {
-      error = "--ads expects off or fill=0..1,failure=0..1,latency=S,interstitial=S,rewarded=S,seed=N,autoclose=0|1; got \"" + pair + "\"";
+      error =
+          "--ads expects off or fill=0..1,failure=0..1,latency=S,interstitial=S,rewarded=S,seed=N,autoclose=0|1; got "
+          "\"" +
+          pair + "\"";
       return std::nullopt;
     }
   }
@@ -120,17 +125,28 @@ std::optional<AdConfig> loadAdConfig(const std::filesystem::path& file, std::str
       return true;
     };
     bool good = false;
-    if (key == "bannerUnitId") good = text(c.bannerUnitId);
-    else if (key == "interstitialUnitId") good = text(c.interstitialUnitId);
-    else if (key == "rewardedUnitId") good = text(c.rewardedUnitId);
-    else if (key == "fillRate") good = number(c.fillRate);
-    else if (key == "failureRate") good = number(c.failureRate);
-    else if (key == "loadLatency") good = number(c.loadLatency);
-    else if (key == "interstitialSeconds") good = number(c.interstitialSeconds);
-    else if (key == "rewardedSeconds") good = number(c.rewardedSeconds);
-    else if (key == "seed") good = value.is_number_unsigned() && (c.seed = value.get<uint64_t>(), true);
-    else if (key == "autoClose") good = value.is_boolean() && (c.autoClose = value.get<bool>(), true);
-    else return error = where + "unknown key \"" + key + "\"", std::nullopt;
+    if (key == "bannerUnitId")
+      good = text(c.bannerUnitId);
+    else if (key == "interstitialUnitId")
+      good = text(c.interstitialUnitId);
+    else if (key == "rewardedUnitId")
+      good = text(c.rewardedUnitId);
+    else if (key == "fillRate")
+      good = number(c.fillRate);
+    else if (key == "failureRate")
+      good = number(c.failureRate);
+    else if (key == "loadLatency")
+      good = number(c.loadLatency);
+    else if (key == "interstitialSeconds")
+      good = number(c.interstitialSeconds);
+    else if (key == "rewardedSeconds")
+      good = number(c.rewardedSeconds);
+    else if (key == "seed")
+      good = value.is_number_unsigned() && (c.seed = value.get<uint64_t>(), true);
+    else if (key == "autoClose")
+      good = value.is_boolean() && (c.autoClose = value.get<bool>(), true);
+    else
+      return error = where + "unknown key \"" + key + "\"", std::nullopt;
     if (!good) return error = where + key + ": wrong type or empty value " + value.dump(), std::nullopt;
   }
   if (auto problem = checkRanges(c); !problem.empty()) return error = where + problem, std::nullopt;

@@ -12,9 +12,9 @@ struct AdConfig {
   std::string bannerUnitId = "local/banner";
   std::string interstitialUnitId = "local/interstitial";
   std::string rewardedUnitId = "local/rewarded";
-  float fillRate = 1.0f;      // share of answered requests that bring an ad
-  float failureRate = 0.0f;   // share of requests that fail with a network error
-  float loadLatency = 0.5f;   // request to answer; also the start-up time of the client
+  float fillRate = 1.0f;     // share of answered requests that bring an ad
+  float failureRate = 0.0f;  // share of requests that fail with a network error
+  float loadLatency = 0.5f;  // request to answer; also the start-up time of the client
   float interstitialSeconds = 5.0f;
   float rewardedSeconds = 10.0f;
   uint64_t seed = 1;

@@ -27,7 +27,8 @@ AdSystem::AdSystem(World& world, LocalAdService& service) : world_(world), servi
   service_.setClock([&world] { return world.time().time; });
 }
 
-GameObject* AdSystem::element(const char* name, GameObject* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size) {
+GameObject* AdSystem::element(const char* name, GameObject* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
+                              Vec2 size) {
   GameObject* o = world_.createObject(name, parent);
   auto* rect = o->addComponent<RectTransform>();
   rect->anchorMin = anchorMin;
@@ -77,7 +78,8 @@ void AdSystem::build() {
   banner_->getComponent<RectTransform>()->pivot = Vec2(0.5f, 0.0f);
   image(banner_, "", kBannerColor, true);
   banner_->addComponent<Button>()->clicked.add(this, [this] { service_.clickBanner(); });
-  GameObject* badge = element("AdBadge", banner_, Vec2(0.0f, 0.5f), Vec2(0.0f, 0.5f), Vec2(48.0f, 0.0f), Vec2(64.0f, 40.0f));
+  GameObject* badge =
+      element("AdBadge", banner_, Vec2(0.0f, 0.5f), Vec2(0.0f, 0.5f), Vec2(48.0f, 0.0f), Vec2(64.0f, 40.0f));
   image(badge, "rounded", kBadge);
   text(element("Label", badge, fill0, fill1, Vec2(0.0f), Vec2(0.0f)), 24.0f, kInk, true)->text = "Ad";
   GameObject* label = element("AdBannerText", banner_, fill0, fill1, Vec2(40.0f, 0.0f), Vec2(-120.0f, 0.0f));
@@ -88,14 +90,18 @@ void AdSystem::build() {
   image(fullScreen_, "", Vec4(0.03f, 0.03f, 0.06f, 0.94f), true);
   GameObject* card = element("AdCard", fullScreen_, centre, centre, Vec2(0.0f, 40.0f), Vec2(600.0f, 760.0f));
   card_ = image(card, "rounded", kInterstitialCard);
-  title_ = text(element("AdTitle", card, Vec2(0.0f, 1.0f), Vec2(1.0f, 1.0f), Vec2(0.0f, -90.0f), Vec2(-40.0f, 100.0f)), 56.0f, kWhite, true);
+  title_ = text(element("AdTitle", card, Vec2(0.0f, 1.0f), Vec2(1.0f, 1.0f), Vec2(0.0f, -90.0f), Vec2(-40.0f, 100.0f)),
+                56.0f, kWhite, true);
   picture_ = element("AdPicture", card, centre, centre, Vec2(0.0f, 60.0f), Vec2(220.0f, 220.0f));
   image(picture_, "star", kBadge);
   body_ = text(element("AdBody", card, centre, centre, Vec2(0.0f, -140.0f), Vec2(520.0f, 140.0f)), 32.0f, kWhite);
-  GameObject* bar = element("AdProgress", card, Vec2(0.5f, 0.0f), Vec2(0.5f, 0.0f), Vec2(0.0f, 130.0f), Vec2(480.0f, 24.0f));
+  GameObject* bar =
+      element("AdProgress", card, Vec2(0.5f, 0.0f), Vec2(0.5f, 0.0f), Vec2(0.0f, 130.0f), Vec2(480.0f, 24.0f));
   image(bar, "rounded", Vec4(0.0f, 0.0f, 0.0f, 0.35f));
   progress_ = image(element("Fill", bar, fill0, fill1, Vec2(0.0f), Vec2(0.0f)), "rounded", kWhite);
-  countdown_ = text(element("AdCountdown", card, Vec2(0.5f, 0.0f), Vec2(0.5f, 0.0f), Vec2(0.0f, 70.0f), Vec2(520.0f, 60.0f)), 36.0f, kWhite, true);
+  countdown_ =
+      text(element("AdCountdown", card, Vec2(0.5f, 0.0f), Vec2(0.5f, 0.0f), Vec2(0.0f, 70.0f), Vec2(520.0f, 60.0f)),
+           36.0f, kWhite, true);
 
   close_ = closeButton("AdClose", "X", Vec2(96.0f, 96.0f));
   skip_ = closeButton("AdSkip", "Skip", Vec2(150.0f, 80.0f));

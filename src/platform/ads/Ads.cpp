@@ -9,12 +9,9 @@ bool AdRequest::nonPersonalized() const {
 
 const char* adFormatName(AdFormat format) {
   switch (format) {
-    case AdFormat::Banner:
-      return "banner";
-    case AdFormat::Interstitial:
-      return "interstitial";
-    case AdFormat::Rewarded:
-      return "rewarded video";
+    case AdFormat::Banner: return "banner";
+    case AdFormat::Interstitial: return "interstitial";
+    case AdFormat::Rewarded: return "rewarded video";
   }
   return "ad";
 }
@@ -55,7 +52,8 @@ void InterstitialAd::show() {
   if (backend_) backend_->show(*this);
 }
 
-RewardedAd::RewardedAd(AdBackend& backend, std::string adUnitId) : AdHandle(backend, AdFormat::Rewarded, std::move(adUnitId)) {}
+RewardedAd::RewardedAd(AdBackend& backend, std::string adUnitId)
+    : AdHandle(backend, AdFormat::Rewarded, std::move(adUnitId)) {}
 
 void RewardedAd::show() {
   if (backend_) backend_->show(*this);

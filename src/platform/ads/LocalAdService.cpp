@@ -1,6 +1,7 @@
 #include "platform/ads/LocalAdService.h"
 
 #include <algorithm>
+
 #include <cmath>
 #include <system_error>
 
@@ -57,9 +58,7 @@ void LocalAdService::setScreen(int widthPixels, int heightPixels) {
   screenHeight_ = std::max(1, heightPixels);
 }
 
-float LocalAdService::pixelsPerDp() const {
-  return float(std::min(screenWidth_, screenHeight_)) / kDpPerPortraitWidth;
-}
+float LocalAdService::pixelsPerDp() const { return float(std::min(screenWidth_, screenHeight_)) / kDpPerPortraitWidth; }
 
 AdSize LocalAdService::anchoredAdaptiveBannerSize(ScreenOrientation orientation, int width) const {
   const float density = pixelsPerDp();
@@ -75,12 +74,9 @@ AdSize LocalAdService::anchoredAdaptiveBannerSize(ScreenOrientation orientation,
 
 std::string LocalAdService::adUnitId(AdFormat format) const {
   switch (format) {
-    case AdFormat::Banner:
-      return config_.bannerUnitId;
-    case AdFormat::Interstitial:
-      return config_.interstitialUnitId;
-    case AdFormat::Rewarded:
-      return config_.rewardedUnitId;
+    case AdFormat::Banner: return config_.bannerUnitId;
+    case AdFormat::Interstitial: return config_.interstitialUnitId;
+    case AdFormat::Rewarded: return config_.rewardedUnitId;
   }
   return "";
 }
@@ -100,7 +96,8 @@ std::shared_ptr<Handle> LocalAdService::adopt(std::shared_ptr<Handle> handle, Ad
   return handle;
 }
 
-std::shared_ptr<BannerView> LocalAdService::createBanner(const std::string& adUnitId, AdSize size, AdPosition position) {
+std::shared_ptr<BannerView> LocalAdService::createBanner(const std::string& adUnitId, AdSize size,
+                                                         AdPosition position) {
   return adopt(std::make_shared<BannerView>(*this, adUnitId, size, position), size, position);
 }
 
@@ -131,7 +128,8 @@ void LocalAdService::load(AdHandle& ad, const AdRequest& request) {
   info->personalized = !request.nonPersonalized();
   info->lastError = {};
   requests_.push_back({ad.format(), ad.adUnitId(), info->personalized, now()});
-  Log::info("ads: " + std::string(adFormatName(ad.format())) + " request for " + ad.adUnitId() + ", " + kindOf(request));
+  Log::info("ads: " + std::string(adFormatName(ad.format())) + " request for " + ad.adUnitId() + ", " +
+            kindOf(request));
   Command c{Command::Load, ad.id(), ad.format()};
   c.knownUnit = !ad.adUnitId().empty() && ad.adUnitId() == adUnitId(ad.format());
   c.time = now();
@@ -153,7 +151,8 @@ void LocalAdService::show(AdHandle& ad) {
   }
   if (info->state != AdState::Loaded) {
     // The network says why on its own thread, like any other answer.
-    if (ad.format() == AdFormat::Rewarded) report(Report::FailedToShow, ad.id(), {kErrorNotReady, "The ad is not ready"});
+    if (ad.format() == AdFormat::Rewarded)
+      report(Report::FailedToShow, ad.id(), {kErrorNotReady, "The ad is not ready"});
     return;
   }
   if (fullScreenId_ != 0) {
@@ -284,11 +283,8 @@ void LocalAdService::work() {
 
 bool LocalAdService::handle(Command& c) {
   switch (c.kind) {
-    case Command::Stop:
-      return false;
-    case Command::Init:
-      inits_.push_back({c.time + config_.loadLatency, std::move(c.done)});
-      break;
+    case Command::Stop: return false;
+    case Command::Init: inits_.push_back({c.time + config_.loadLatency, std::move(c.done)}); break;
     case Command::Load:
       if (!c.knownUnit) {
         report(Report::FailedToLoad, c.id, {kErrorInvalidRequest, "Invalid ad unit"});
@@ -302,9 +298,7 @@ bool LocalAdService::handle(Command& c) {
       shows_.push_back({c.id, c.format, c.time + length});
       break;
     }
-    case Command::Close:
-      closeShow(c.id, c.time);
-      break;
+    case Command::Close: closeShow(c.id, c.time); break;
     case Command::Release:
       std::erase_if(loads_, [&](const PendingLoad& l) { return l.id == c.id; });
       std::erase_if(shows_, [&](const Showing& s) { return s.id == c.id; });
@@ -410,9 +404,7 @@ void LocalAdService::deliver(Report what, uint64_t id, const AdError& error) {
       Log::info("ads: " + name + " failed to load: " + error.message);
       handle->OnAdFailedToLoad.invoke(error);
       break;
-    case Report::Opening:
-      handle->OnAdOpening.invoke();
-      break;
+    case Report::Opening: handle->OnAdOpening.invoke(); break;
     case Report::FailedToShow:
       info->lastError = error;
       Log::info("ads: " + name + " failed to show: " + error.message);
@@ -421,18 +413,19 @@ void LocalAdService::deliver(Report what, uint64_t id, const AdError& error) {
     case Report::EarnedReward:
       info->rewardEarned = true;
       Log::info("ads: " + name + " watched to the end, reward earned");
-      if (auto* rewarded = dynamic_cast<RewardedAd*>(handle.get())) rewarded->OnUserEarnedReward.invoke(Reward{"coins", 1.0});
+      if (auto* rewarded = dynamic_cast<RewardedAd*>(handle.get()))
+        rewarded->OnUserEarnedReward.invoke(Reward{"coins", 1.0});
       break;
     case Report::Closed:
       if (info->format != AdFormat::Banner) {
         info->state = AdState::Closed;
         if (fullScreenId_ == id) fullScreenId_ = 0;
-        Log::info("ads: " + name + " closed" + (info->format == AdFormat::Rewarded && !info->rewardEarned ? " early, no reward" : ""));
+        Log::info("ads: " + name + " closed" +
+                  (info->format == AdFormat::Rewarded && !info->rewardEarned ? " early, no reward" : ""));
       }
       handle->OnAdClosed.invoke();
       break;
-    case Report::Initialized:
-      break;
+    case Report::Initialized: break;
   }
 }
 

@@ -37,7 +37,9 @@ class LocalAdService final : public AdClient, public AdBackend {
 
   // AdClient
   void setiOSAppPauseOnBackground(bool pause) override { pauseOnBackground_ = pause; }
-  void setRequestConfiguration(const RequestConfiguration& configuration) override { requestConfiguration_ = configuration; }
+  void setRequestConfiguration(const RequestConfiguration& configuration) override {
+    requestConfiguration_ = configuration;
+  }
   RequestConfiguration requestConfiguration() const override { return requestConfiguration_; }
   void initialize(std::function<void(const InitializationStatus&)> done) override;
   MainThreadQueue& mainThread() override { return mainThread_; }
@@ -97,7 +99,8 @@ class LocalAdService final : public AdClient, public AdBackend {
   struct Command {
     enum Kind { Init, Load, Show, Close, Release, Tick, Stop };
     Command() = default;
-    explicit Command(Kind k, uint64_t adId = 0, AdFormat adFormat = AdFormat::Banner) : kind(k), id(adId), format(adFormat) {}
+    explicit Command(Kind k, uint64_t adId = 0, AdFormat adFormat = AdFormat::Banner)
+        : kind(k), id(adId), format(adFormat) {}
     Kind kind = Stop;
     uint64_t id = 0;
     AdFormat format = AdFormat::Banner;

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/anim/AnimatorStateMachine.h"
 #include "platform/core/Component.h"
 #include "platform/core/World.h"
-#include "platform/anim/AnimatorStateMachine.h"
 
 namespace platform {
 

@@ -1,5 +1,7 @@
 #include "platform/anim/AnimatorController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <fstream>
 #include <initializer_list>
@@ -7,12 +9,10 @@
 #include <sstream>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/Log.h"
+#include "platform/data/Codecs.h"
 #include "platform/data/Content.h"
 #include "platform/data/JsonText.h"
-#include "platform/data/Codecs.h"
 
 namespace platform {
 
@@ -24,9 +24,7 @@ struct Failure {
   std::string message;
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-  throw Failure{where + ": " + what};
-}
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw Failure{where + ": " + what}; }
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -68,7 +66,8 @@ float optionalFloat(const json& parent, const char* key, const std::string& wher
   const json& value = parent.at(key);
   if (!value.is_number()) fail(where + "." + key, "must be a number");
   float number = fallback;
-  if (const std::string err = floatNumber(value, number); !err.empty()) fail(where + "." + key, "must be a number a float can hold");
+  if (const std::string err = floatNumber(value, number); !err.empty())
+    fail(where + "." + key, "must be a number a float can hold");
   return number;
 }
 
@@ -76,7 +75,8 @@ int optionalInt(const json& parent, const char* key, const std::string& where, i
   if (!parent.contains(key)) return fallback;
   const json& value = parent.at(key);
   int number = fallback;
-  if (!value.is_number_integer() || !wholeNumber(value, number).empty()) fail(where + "." + key, "must be a whole number that fits an int");
+  if (!value.is_number_integer() || !wholeNumber(value, number).empty())
+    fail(where + "." + key, "must be a whole number that fits an int");
   return number;
 }
 
@@ -87,9 +87,7 @@ bool optionalBool(const json& parent, const char* key, const std::string& where,
   return value.get<bool>();
 }
 
-std::string indexed(const char* list, std::size_t i) {
-  return std::string(list) + "[" + std::to_string(i) + "]";
-}
+std::string indexed(const char* list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
 
 const std::map<std::string, AnimatorConditionMode, std::less<>> kModes{
     {"equals", AnimatorConditionMode::Equals},
@@ -127,8 +125,10 @@ class AnimatorControllerParser {
       AnimatorParameter parameter;
       parameter.name = requireString(entry, "name", where);
       const std::string type = requireString(entry, "type", where);
-      if (type == "trigger") parameter.type = AnimatorParameterType::Trigger;
-      else if (type != "int") fail(where + ".type", "unknown type " + inQuotes(type) + " (int, trigger)");
+      if (type == "trigger")
+        parameter.type = AnimatorParameterType::Trigger;
+      else if (type != "int")
+        fail(where + ".type", "unknown type " + inQuotes(type) + " (int, trigger)");
       if (parameter.type == AnimatorParameterType::Trigger && entry.contains("default"))
         fail(where + ".default", "a trigger has no default");
       parameter.defaultValue = optionalInt(entry, "default", where, 0);
@@ -158,8 +158,7 @@ class AnimatorControllerParser {
   void parseTransitions(const json& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string where = indexed("transitions", i);
-      const json& entry =
-          requireObject(list[i], where, {"from", "to", "conditions", "blend", "exitTime", "toSelf"});
+      const json& entry = requireObject(list[i], where, {"from", "to", "conditions", "blend", "exitTime", "toSelf"});
       AnimatorTransition transition;
       const std::string from = requireString(entry, "from", where);
       transition.from = from == "Any" ? AnimatorTransition::kAnyState : stateNamed(from, where + ".from");
@@ -177,8 +176,7 @@ class AnimatorControllerParser {
         for (std::size_t c = 0; c < conditions.size(); ++c)
           transition.conditions.push_back(parseCondition(conditions[c], where + "." + indexed("conditions", c)));
       }
-      if (transition.conditions.empty() && !transition.exitTime)
-        fail(where, "needs a condition or an exit time");
+      if (transition.conditions.empty() && !transition.exitTime) fail(where, "needs a condition or an exit time");
       out_.transitions_.push_back(std::move(transition));
     }
   }
@@ -189,7 +187,8 @@ class AnimatorControllerParser {
     AnimatorCondition condition;
     condition.parameter = out_.parameterIndex(name);
     if (condition.parameter < 0)
-      fail(where + ".parameter", "unknown parameter " + inQuotes(name) + " (parameters: " + nameList(out_.parameters_) + ")");
+      fail(where + ".parameter",
+           "unknown parameter " + inQuotes(name) + " (parameters: " + nameList(out_.parameters_) + ")");
     if (out_.parameters_[condition.parameter].type == AnimatorParameterType::Trigger) {
       if (entry.contains("mode") || entry.contains("value"))
         fail(where, "the trigger " + inQuotes(name) + " takes no mode or value");
@@ -198,7 +197,8 @@ class AnimatorControllerParser {
     }
     const std::string mode = requireString(entry, "mode", where);
     const auto found = kModes.find(mode);
-    if (found == kModes.end()) fail(where + ".mode", "unknown mode " + inQuotes(mode) + " (equals, notEquals, greater, less)");
+    if (found == kModes.end())
+      fail(where + ".mode", "unknown mode " + inQuotes(mode) + " (equals, notEquals, greater, less)");
     if (!entry.contains("value")) fail(where, "missing \"value\"");
     condition.mode = found->second;
     condition.value = optionalInt(entry, "value", where, 0);
@@ -227,7 +227,8 @@ AnimatorControllerLoad AnimatorController::parse(const json& data, std::string s
 
 AnimatorControllerLoad AnimatorController::parseText(std::string_view text, std::string source) {
   json data;
-  if (const std::string fault = parseJsonText(text, data); !fault.empty()) return {nullptr, source + ": not valid JSON at " + fault};
+  if (const std::string fault = parseJsonText(text, data); !fault.empty())
+    return {nullptr, source + ": not valid JSON at " + fault};
   return parse(data, std::move(source));
 }
 
@@ -276,8 +277,7 @@ bool isPlainName(std::string_view name) {
 }  // namespace
 
 AnimatorControllerLoad AnimatorControllerLibrary::get(std::string_view name) {
-  if (!isPlainName(name))
-    return {nullptr, "animator controller " + inQuotes(name) + ": not a valid controller name"};
+  if (!isPlainName(name)) return {nullptr, "animator controller " + inQuotes(name) + ": not a valid controller name"};
   const std::filesystem::path path = directory() / (std::string(name) + ".json");
   const std::string key = path.string();
   if (const auto found = loaded().find(key); found != loaded().end()) return found->second;

@@ -1,6 +1,7 @@
 #include "platform/anim/AnimatorStateMachine.h"
 
 #include <algorithm>
+
 #include <cassert>
 #include <utility>
 
@@ -90,18 +91,17 @@ void AnimatorStateMachine::update(float dt) {
 
 bool AnimatorStateMachine::holds(const AnimatorTransition& transition) const {
   if (transition.exitTime && time_ < *transition.exitTime) return false;
-  return std::all_of(transition.conditions.begin(), transition.conditions.end(),
-                     [this](const AnimatorCondition& c) {
-                       const int value = values_[c.parameter];
-                       switch (c.mode) {
-                         case AnimatorConditionMode::Equals: return value == c.value;
-                         case AnimatorConditionMode::NotEquals: return value != c.value;
-                         case AnimatorConditionMode::Greater: return value > c.value;
-                         case AnimatorConditionMode::Less: return value < c.value;
-                         case AnimatorConditionMode::Trigger: return value != 0;
-                       }
-                       return false;
-                     });
+  return std::all_of(transition.conditions.begin(), transition.conditions.end(), [this](const AnimatorCondition& c) {
+    const int value = values_[c.parameter];
+    switch (c.mode) {
+      case AnimatorConditionMode::Equals: return value == c.value;
+      case AnimatorConditionMode::NotEquals: return value != c.value;
+      case AnimatorConditionMode::Greater: return value > c.value;
+      case AnimatorConditionMode::Less: return value < c.value;
+      case AnimatorConditionMode::Trigger: return value != 0;
+    }
+    return false;
+  });
 }
 
 void AnimatorStateMachine::take(const AnimatorTransition& transition) {

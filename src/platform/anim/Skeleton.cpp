@@ -26,9 +26,9 @@ void computeSkinMatrices(const Skeleton& skeleton, const SkeletonPose& pose, glm
   for (size_t i = 0; i < skeleton.bones.size(); ++i) {
     const Bone& bone = skeleton.bones[i];
     assert(bone.parent < int(i) && "bones must be ordered parents first");
-    const glm::mat4 local = bone.parent < 0
-                                ? glm::translate(glm::mat4(1.0f), bone.joint + pose.rootOffset)
-                                : glm::translate(glm::mat4(1.0f), bone.joint - skeleton.bones[size_t(bone.parent)].joint);
+    const glm::mat4 local =
+        bone.parent < 0 ? glm::translate(glm::mat4(1.0f), bone.joint + pose.rootOffset)
+                        : glm::translate(glm::mat4(1.0f), bone.joint - skeleton.bones[size_t(bone.parent)].joint);
     const glm::mat4 parent = bone.parent < 0 ? glm::mat4(1.0f) : world[size_t(bone.parent)];
     world[i] = parent * local * glm::mat4_cast(pose.rotations[i]);
     out[i] = world[i] * glm::translate(glm::mat4(1.0f), -bone.joint);

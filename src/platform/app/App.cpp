@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-
 #include <unistd.h>
 
 #include "platform/ads/AdSystem.h"
@@ -63,7 +62,8 @@ int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks)
 int runApp(AppOptions options, const AppHooks& hooks) {
   FILE* answers = options.control ? takeStdoutForAnswers() : stdout;
   if (!options.screenshot.empty() && !hooks.windowLoop) {
-    std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n", hooks.usage.c_str());
+    std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n",
+                 hooks.usage.c_str());
     return 2;
   }
 #ifdef __EMSCRIPTEN__
@@ -72,7 +72,8 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
 #endif
   // Screenshots render offscreen, so they need no display.
-  const bool windowed = !options.headless && !options.control && hooks.windowLoop && (hasDisplay || !options.screenshot.empty());
+  const bool windowed =
+      !options.headless && !options.control && hooks.windowLoop && (hasDisplay || !options.screenshot.empty());
   if (!options.headless && !windowed && !options.control) {
     Log::info("app: no display, running headless");
     options.headless = true;

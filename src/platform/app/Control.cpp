@@ -1,12 +1,13 @@
 #include "platform/app/Control.h"
 
-#include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "platform/cloud/CloudService.h"
+#include <cmath>
+#include <cstdio>
+
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
+#include "platform/cloud/CloudService.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/data/Reflect.h"
@@ -120,7 +121,8 @@ std::string Control::handle(const std::string& line, bool& quit) {
   if (cmd == "step") return step(args);
   if (cmd == "touch") {
     float x = 0, y = 0;
-    if (args.size() != 4 || !parseFloat(args[2], x) || !parseFloat(args[3], y)) return fail("usage: touch down|move|up X Y");
+    if (args.size() != 4 || !parseFloat(args[2], x) || !parseFloat(args[3], y))
+      return fail("usage: touch down|move|up X Y");
     auto& in = world_.input().injected();
     if (args[1] == "down") {
       in.touchDown({x, y});
@@ -149,12 +151,14 @@ std::string Control::handle(const std::string& line, bool& quit) {
     const ComponentType* type = Registry::instance().find(args[1]);
     if (!type) return fail("unknown component type \"" + args[1] + "\"");
     GameObject* found = nullptr;
-    world_.forEachObject([&](GameObject& o) {
-      if (found) return;
-      for (const auto& c : o.components()) {
-        if (Registry::instance().typeOf(*c) == type && c->isActiveAndEnabled()) found = &o;
-      }
-    }, false);
+    world_.forEachObject(
+        [&](GameObject& o) {
+          if (found) return;
+          for (const auto& c : o.components()) {
+            if (Registry::instance().typeOf(*c) == type && c->isActiveAndEnabled()) found = &o;
+          }
+        },
+        false);
     return ok({{"path", found ? Json(found->path()) : Json(nullptr)}});
   }
   if (cmd == "get") return get(args);
@@ -300,11 +304,11 @@ std::string Control::call(const std::vector<std::string>& args) {
   const MethodInfo* m = Registry::instance().typeOf(*c)->method(args[3]);
   if (!m) return fail(args[2] + " has no operation \"" + args[3] + "\"");
   const Json arg = args.size() == 5 ? parseValue(args[4]) : Json(nullptr);
-  const bool argOk = m->arg == ArgKind::None ? args.size() == 4
-                     : m->arg == ArgKind::Bool ? arg.is_boolean()
+  const bool argOk = m->arg == ArgKind::None     ? args.size() == 4
+                     : m->arg == ArgKind::Bool   ? arg.is_boolean()
                      : m->arg == ArgKind::String ? args.size() == 5
-                     : m->arg == ArgKind::Int ? arg.is_number_integer() && fitsInt(arg)
-                                              : arg.is_number() && fitsFloat(arg);
+                     : m->arg == ArgKind::Int    ? arg.is_number_integer() && fitsInt(arg)
+                                                 : arg.is_number() && fitsFloat(arg);
   if (!argOk) return fail(args[3] + ": wrong or missing argument");
   const Json result = m->call(*c, m->arg == ArgKind::String ? Json(args[4]) : arg);
   return result.is_null() ? ok() : ok({{"value", result}});
@@ -327,14 +331,15 @@ std::string Control::notifyCommand(const std::vector<std::string>& args) {
     Json list = Json::array();
     for (const ScheduledNotification& s : service->pending()) {
       const auto& n = s.notification;
-      list.push_back({{"id", s.id},
-                      {"channel", s.channelId},
-                      {"title", n.title},
-                      {"text", n.text},
-                      {"fireTime", formatLocalTime(n.fireTime)},
-                      {"fireTimeMs", std::chrono::duration_cast<std::chrono::milliseconds>(n.fireTime.time_since_epoch()).count()},
-                      {"repeatSeconds", n.repeatSeconds},
-                      {"autoCancel", n.shouldAutoCancel}});
+      list.push_back(
+          {{"id", s.id},
+           {"channel", s.channelId},
+           {"title", n.title},
+           {"text", n.text},
+           {"fireTime", formatLocalTime(n.fireTime)},
+           {"fireTimeMs", std::chrono::duration_cast<std::chrono::milliseconds>(n.fireTime.time_since_epoch()).count()},
+           {"repeatSeconds", n.repeatSeconds},
+           {"autoCancel", n.shouldAutoCancel}});
     }
     return ok({{"pending", list}});
   }
@@ -370,18 +375,12 @@ std::string Control::cloudCommand(const std::vector<std::string>& args) {
 namespace {
 const char* adStateName(AdState state) {
   switch (state) {
-    case AdState::New:
-      return "new";
-    case AdState::Loading:
-      return "loading";
-    case AdState::Loaded:
-      return "loaded";
-    case AdState::FailedToLoad:
-      return "failed to load";
-    case AdState::Showing:
-      return "showing";
-    case AdState::Closed:
-      return "closed";
+    case AdState::New: return "new";
+    case AdState::Loading: return "loading";
+    case AdState::Loaded: return "loaded";
+    case AdState::FailedToLoad: return "failed to load";
+    case AdState::Showing: return "showing";
+    case AdState::Closed: return "closed";
   }
   return "";
 }
@@ -399,16 +398,23 @@ std::string Control::adsCommand(const std::vector<std::string>& args) {
   if (args.size() != 1) return fail("usage: ads | ads close");
   Json list = Json::array();
   for (const auto& ad : ads.ads()) {
-    list.push_back({{"id", ad.id}, {"format", adFormatName(ad.format)}, {"unit", ad.adUnitId}, {"state", adStateName(ad.state)},
-                    {"personalised", ad.personalized}, {"hidden", ad.hidden}});
+    list.push_back({{"id", ad.id},
+                    {"format", adFormatName(ad.format)},
+                    {"unit", ad.adUnitId},
+                    {"state", adStateName(ad.state)},
+                    {"personalised", ad.personalized},
+                    {"hidden", ad.hidden}});
   }
   Json requests = Json::array();
   for (const auto& r : ads.requests()) {
-    requests.push_back({{"format", adFormatName(r.format)}, {"unit", r.adUnitId}, {"personalised", r.personalized}, {"at", r.at}});
+    requests.push_back(
+        {{"format", adFormatName(r.format)}, {"unit", r.adUnitId}, {"personalised", r.personalized}, {"at", r.at}});
   }
   Json fullScreen = nullptr;
   if (const auto* ad = ads.fullScreenAd()) {
-    fullScreen = {{"format", adFormatName(ad->format)}, {"secondsLeft", ads.secondsLeft()}, {"canClose", ads.canClose()},
+    fullScreen = {{"format", adFormatName(ad->format)},
+                  {"secondsLeft", ads.secondsLeft()},
+                  {"canClose", ads.canClose()},
                   {"rewardEarned", ad->rewardEarned}};
   }
   const auto* banner = ads.visibleBanner();

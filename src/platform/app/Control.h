@@ -17,7 +17,8 @@ class Store;
 // Arguments with spaces are written in double quotes.
 class Control {
  public:
-  Control(World& world, Store& store, float frameSeconds = 1.0f / 60.0f) : world_(world), store_(store), frame_(frameSeconds) {}
+  Control(World& world, Store& store, float frameSeconds = 1.0f / 60.0f)
+      : world_(world), store_(store), frame_(frameSeconds) {}
 
   // Answers one command; sets quit on "quit".
   std::string handle(const std::string& line, bool& quit);

@@ -1,14 +1,14 @@
 #include "platform/app/Engine.h"
 
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/cloud/CloudService.h"
 #include "platform/core/Services.h"
-#include "platform/anim/Animator.h"
 #include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/notify/NotificationService.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/tween/TweenSystem.h"
-#include "platform/notify/NotificationService.h"
 #include "platform/ui/UiSystem.h"
 
 namespace platform {

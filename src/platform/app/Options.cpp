@@ -8,7 +8,8 @@ namespace platform {
 
 const char* const kUsage =
     "[--headless] [--frames N] [--seed N] [--data-dir DIR] [--content DIR] [--scene NAME] "
-    "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control] [--cloud URL|embedded] [--ads off|fill=F,latency=S,...]";
+    "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control] [--cloud URL|embedded] [--ads "
+    "off|fill=F,latency=S,...]";
 
 namespace {
 template <class T>
@@ -41,13 +42,16 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
       o.overlay = true;
     } else if (a == "--frames") {
       if (!value(v)) return std::nullopt;
-      if (!parseNumber(v, o.frames, int64_t(0))) return error = "--frames expects a whole number, got \"" + v + "\"", std::nullopt;
+      if (!parseNumber(v, o.frames, int64_t(0)))
+        return error = "--frames expects a whole number, got \"" + v + "\"", std::nullopt;
     } else if (a == "--seed") {
       if (!value(v)) return std::nullopt;
-      if (!parseNumber(v, o.seed, uint64_t(0))) return error = "--seed expects a whole number, got \"" + v + "\"", std::nullopt;
+      if (!parseNumber(v, o.seed, uint64_t(0)))
+        return error = "--seed expects a whole number, got \"" + v + "\"", std::nullopt;
     } else if (a == "--at-frame") {
       if (!value(v)) return std::nullopt;
-      if (!parseNumber(v, o.atFrame, int64_t(1))) return error = "--at-frame expects a whole number of at least 1, got \"" + v + "\"", std::nullopt;
+      if (!parseNumber(v, o.atFrame, int64_t(1)))
+        return error = "--at-frame expects a whole number of at least 1, got \"" + v + "\"", std::nullopt;
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return std::nullopt;
       if (o.dataDir.empty()) return error = "--data-dir expects a folder", std::nullopt;
@@ -61,7 +65,8 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
       }
     } else if (a == "--cloud") {
       if (!value(o.cloud)) return std::nullopt;
-      if (std::string why; o.cloud != "embedded" && !isCloudUrl(o.cloud, why)) return error = "--cloud " + why, std::nullopt;
+      if (std::string why; o.cloud != "embedded" && !isCloudUrl(o.cloud, why))
+        return error = "--cloud " + why, std::nullopt;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return std::nullopt;
       if (o.screenshot.empty()) return error = "--screenshot expects a file", std::nullopt;
@@ -85,7 +90,8 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
     }
   }
   if (!o.screenshot.empty() && (o.headless || o.control)) {
-    error = std::string("--screenshot renders the frame, so it cannot go with ") + (o.headless ? "--headless" : "--control");
+    error = std::string("--screenshot renders the frame, so it cannot go with ") +
+            (o.headless ? "--headless" : "--control");
     return std::nullopt;
   }
   return o;

@@ -14,17 +14,17 @@ struct AppOptions {
   bool headless = false;
   bool control = false;
   bool overlay = false;
-  int64_t frames = -1;           // stop after this many frames (-1: no limit)
+  int64_t frames = -1;  // stop after this many frames (-1: no limit)
   uint64_t seed = 1;
-  std::string dataDir;           // "" for the default user data folder
-  std::string contentDir;        // "" to let the asset locator find the content
-  std::string scene;             // "" for the first scene of the chain
-  std::string screenshot;        // PNG to write
-  std::string cloud;             // "" for the content's setting, "embedded" or a server URL
+  std::string dataDir;     // "" for the default user data folder
+  std::string contentDir;  // "" to let the asset locator find the content
+  std::string scene;       // "" for the first scene of the chain
+  std::string screenshot;  // PNG to write
+  std::string cloud;       // "" for the content's setting, "embedded" or a server URL
   int64_t atFrame = 1;
   int windowWidth = 720;
   int windowHeight = 1280;
-  AdOverrides ads;               // --ads: "off" or key=value,...
+  AdOverrides ads;  // --ads: "off" or key=value,...
 };
 
 // The engine's options, for the usage line the game prints after its program name and options.

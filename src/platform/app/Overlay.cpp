@@ -1,16 +1,16 @@
 #include "platform/app/Overlay.h"
 
 #include <SDL2/SDL.h>
-#include <imgui.h>
+#include <algorithm>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <cstdio>
 
 #include "platform/app/Window.h"
-#include "platform/ui/ImmediateGui.h"
-
-#include <algorithm>
-#include <cstdio>
 #include "platform/gl/GlInfo.h"
+#include "platform/ui/ImmediateGui.h"
 
 namespace platform {
 
@@ -94,8 +94,8 @@ static void drawNotice(std::string_view notice) {
   ImGui::SetNextWindowSize(ImVec2(screen.x * 0.9f, 0.0f), ImGuiCond_Always);
   ImGui::SetNextWindowBgAlpha(0.85f);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs |
-                                 ImGuiWindowFlags_AlwaysAutoResize;
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_AlwaysAutoResize;
   if (ImGui::Begin("notice", nullptr, flags)) {
     ImGui::SetWindowFontScale(std::max(1.0f, screen.x / 400.0f));
     ImGui::PushTextWrapPos(0.0f);
@@ -128,7 +128,8 @@ void Overlay::draw(const OverlayFigures* figures, ImmediateGuiSystem* controls, 
   if (ImGui::Begin("frame", nullptr, flags)) {
     ImGui::Text("%.0f fps  %.2f ms", double(f.fps), double(f.frameMs));
     if (f.physicsMs >= 0.0f) {
-      ImGui::Text("update %.2f  physics %.2f  render %.2f ms", double(f.updateMs), double(f.physicsMs), double(f.renderMs));
+      ImGui::Text("update %.2f  physics %.2f  render %.2f ms", double(f.updateMs), double(f.physicsMs),
+                  double(f.renderMs));
     } else {
       ImGui::Text("update+physics %.2f  render %.2f ms", double(f.updateMs), double(f.renderMs));
     }

@@ -14,7 +14,7 @@ class ImmediateGuiSystem;
 struct OverlayFigures {
   float fps = 0.0f;
   float frameMs = 0.0f;
-  float updateMs = 0.0f;  // the world's step without rendering
+  float updateMs = 0.0f;    // the world's step without rendering
   float physicsMs = -1.0f;  // negative while the world does not time its physics steps
   float renderMs = 0.0f;
   RenderStats render;

@@ -2,7 +2,6 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
-
 #include <memory>
 #include <string>
 
@@ -30,7 +29,11 @@ void attachWebBridge(World& world, std::function<void(World&)> beforeFrame, std:
 }
 
 void notifyFramePresented(const World& world, float updateMs, float renderMs) {
-  EM_ASM({ if (Module.onFrame) Module.onFrame($0, $1, $2); }, double(world.time().frameCount), updateMs, renderMs);
+  EM_ASM(
+      {
+        if (Module.onFrame) Module.onFrame($0, $1, $2);
+      },
+      double(world.time().frameCount), updateMs, renderMs);
 }
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 #include "platform/app/Window.h"
 
-#include "platform/gl/GlInfo.h"
-
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+
+#include "platform/gl/GlInfo.h"
 
 namespace platform {
 namespace {
@@ -38,8 +38,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.size.x, options.size.y, flags);
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x,
+                                options.size.y, flags);
   if (!w->window_) {
     error = std::string("SDL window: ") + SDL_GetError();
     return nullptr;

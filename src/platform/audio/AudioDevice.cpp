@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+
 #include <cassert>
 #include <cmath>
 #include <string>
@@ -84,8 +85,8 @@ bool openLoopback(DeviceCore& core, int sampleRate) {
   if (!open || !supported || !core.renderSamples) return false;
   core.device.reset(open(nullptr));
   if (!core.device || !supported(core.device.get(), sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) return false;
-  const ALCint attributes[] = {ALC_FREQUENCY,        sampleRate,     ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                               ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, 0};
+  const ALCint attributes[] = {
+      ALC_FREQUENCY, sampleRate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, 0};
   if (!createContext(core, attributes)) return false;
   core.sampleRate = sampleRate;
   return true;
@@ -107,8 +108,7 @@ AudioBuffer::AudioBuffer(std::shared_ptr<DeviceCore> core, std::shared_ptr<const
   alGetError();
   alGenBuffers(1, &id_);
   const ALenum format = clip_->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-  alBufferData(id_, format, clip_->samples.data(), ALsizei(clip_->samples.size() * sizeof(int16_t)),
-               clip_->sampleRate);
+  alBufferData(id_, format, clip_->samples.data(), ALsizei(clip_->samples.size() * sizeof(int16_t)), clip_->sampleRate);
   if (alGetError() == AL_NO_ERROR) return;
   Log::error("AUDIO: could not upload clip " + clip_->name);
   alDeleteBuffers(1, &id_);
@@ -229,9 +229,7 @@ AudioDevice::AudioDevice(AudioMode mode, int loopbackSampleRate) : core_(std::ma
         Log::info("AUDIO: no audio device could be opened, sound is silent");
       }
       break;
-    case AudioMode::Silent:
-      Log::info("AUDIO: headless, sound is silent");
-      break;
+    case AudioMode::Silent: Log::info("AUDIO: headless, sound is silent"); break;
     case AudioMode::Loopback:
       if (!openLoopback(*core_, loopbackSampleRate)) {
         runSilent(*core_);

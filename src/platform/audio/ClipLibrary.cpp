@@ -7,9 +7,7 @@ namespace {
 
 constexpr const char* kSoundsFile = "sounds.json";
 
-bool isWavName(const std::string& name) {
-  return name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0;
-}
+bool isWavName(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0; }
 
 }  // namespace
 
@@ -52,7 +50,8 @@ std::string ClipLibrary::load(const std::string& name, std::shared_ptr<const Aud
 std::string ClipLibrary::wavPath(const std::string& name, std::filesystem::path& out) const {
   const std::filesystem::path relative(name);
   const bool escapes = std::any_of(relative.begin(), relative.end(), [](const auto& part) { return part == ".."; });
-  if (relative.has_root_path() || escapes) return "sound file \"" + name + "\" must be a path inside the content folder";
+  if (relative.has_root_path() || escapes)
+    return "sound file \"" + name + "\" must be a path inside the content folder";
   out = contentRoot_ / relative;
   return "";
 }

@@ -1,17 +1,18 @@
 #include "platform/audio/Synth.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <numbers>
 #include <stdexcept>
 
-#include "platform/data/JsonText.h"
 #include "platform/data/Codecs.h"
+#include "platform/data/JsonText.h"
 
 namespace platform {
 namespace {
@@ -64,7 +65,9 @@ class RecipeReader {
     if (v > max) fail(field, "must be at most " + format(max) + " (got " + format(v) + ")");
     return v;
   }
-  float number(const std::string& field, float min, float max) const { return number(field, required(field), min, max); }
+  float number(const std::string& field, float min, float max) const {
+    return number(field, required(field), min, max);
+  }
   float number(const std::string& field, float min, float max, float fallback) const {
     const json* value = optional(field);
     return value ? number(field, *value, min, max) : fallback;
@@ -120,7 +123,8 @@ std::vector<float> readSteps(const RecipeReader& in, const json& value) {
 
 SynthRecipe readRecipe(const json& object, const std::string& where) {
   const RecipeReader in(object, where);
-  in.rejectUnknown({"waveform", "frequency", "endFrequency", "duration", "attack", "decay", "volume", "steps", "harmony"});
+  in.rejectUnknown(
+      {"waveform", "frequency", "endFrequency", "duration", "attack", "decay", "volume", "steps", "harmony"});
   SynthRecipe r;
   r.waveform = in.waveform("waveform");
   r.frequency = in.positive("frequency", kMaxFrequency);

@@ -29,7 +29,7 @@ struct SynthRecipe {
   float attack = 0.005f;        // seconds of fade-in at the start of each note
   float decay = 0.05f;          // seconds of fade-out at the end of each note
   float volume = 1.0f;
-  std::vector<float> steps;     // arpeggio: semitone offsets, one equal-length note each
+  std::vector<float> steps;  // arpeggio: semitone offsets, one equal-length note each
   std::optional<SynthTone> harmony;
 };
 

@@ -1,12 +1,11 @@
 #include "platform/core/CrashPoint.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <optional>
+#include <signal.h>
 #include <string>
+#include <unistd.h>
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "platform/core/GameObject.h"
 
 #include <algorithm>
+
 #include <cassert>
 #include <unordered_set>
 
@@ -98,7 +99,8 @@ void GameObject::setLocalScale(const Vec3& s) {
 
 const Mat4& GameObject::localToWorld() const {
   if (worldDirty_) {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
+    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1.0f), localScale_);
     world_matrix_ = parent_ ? parent_->localToWorld() * local : local;
     worldDirty_ = false;
   }
@@ -117,9 +119,7 @@ void GameObject::setPosition(const Vec3& p) {
   setLocalPosition(parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1.0f)) : p);
 }
 
-void GameObject::setRotation(const Quat& q) {
-  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
+void GameObject::setRotation(const Quat& q) { setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
 
 void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
   if (parent == parent_) return;
@@ -155,9 +155,7 @@ void GameObject::setSiblingIndex(int index) {
   ++world_->structureVersion_;
 }
 
-std::string GameObject::path() const {
-  return parent_ ? parent_->path() + "/" + name_ : name_;
-}
+std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
 
 GameObject* GameObject::findChild(std::string_view relativePath) const {
   const GameObject* node = this;

@@ -9,7 +9,7 @@ Store* gStore = nullptr;
 CloudService* gCloud = nullptr;
 NotificationService* gNotifications = nullptr;
 AdClient* gAds = nullptr;
-}
+}  // namespace
 
 Store& Services::store() {
   assert(gStore && "no store installed");

@@ -1,6 +1,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+
 #include <cassert>
 
 #include "platform/core/CrashPoint.h"
@@ -79,7 +80,8 @@ void World::componentActivated(Component* c) {
   if (c->enabled_ && !c->enabledCalled_) {
     c->enabledCalled_ = true;
     c->onEnable();
-    if (!c->started_ && (c->hooks_ & kHookStart) && std::find(startQueue_.begin(), startQueue_.end(), c) == startQueue_.end()) {
+    if (!c->started_ && (c->hooks_ & kHookStart) &&
+        std::find(startQueue_.begin(), startQueue_.end(), c) == startQueue_.end()) {
       startQueue_.push_back(c);
     }
   }
@@ -147,17 +149,21 @@ void World::forEachObject(const std::function<void(GameObject&)>& fn, bool inclu
 
 GameObject* World::findWithTag(std::string_view tag) const {
   GameObject* found = nullptr;
-  forEachObject([&](GameObject& o) {
-    if (!found && o.tag() == tag) found = &o;
-  }, false);
+  forEachObject(
+      [&](GameObject& o) {
+        if (!found && o.tag() == tag) found = &o;
+      },
+      false);
   return found;
 }
 
 std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  forEachObject([&](GameObject& o) {
-    if (o.tag() == tag) out.push_back(&o);
-  }, false);
+  forEachObject(
+      [&](GameObject& o) {
+        if (o.tag() == tag) out.push_back(&o);
+      },
+      false);
   return out;
 }
 

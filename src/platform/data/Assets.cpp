@@ -25,7 +25,8 @@ std::filesystem::path Assets::contentRoot() {
   if (!gOverride.empty()) return gOverride;
   if (const char* env = std::getenv("CROWDRUN_CONTENT"); env && *env) return env;
   if (const std::filesystem::path exe = executableDir(); !exe.empty()) {
-    for (const std::filesystem::path& candidate : {exe / "content", exe.parent_path() / "share" / "crowdrun" / "content"})
+    for (const std::filesystem::path& candidate :
+         {exe / "content", exe.parent_path() / "share" / "crowdrun" / "content"})
       if (isContentFolder(candidate)) return candidate;
   }
   return "content";

@@ -25,7 +25,8 @@ struct ValueCodec<bool> {
 template <class T>
 std::string wholeNumber(const Json& j, T& out) {
   using Limits = std::numeric_limits<T>;
-  const std::string range = "a whole number from " + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max());
+  const std::string range =
+      "a whole number from " + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max());
   if (j.is_number_unsigned()) {
     const auto n = j.get<uint64_t>();
     if (n > uint64_t(Limits::max())) return "expected " + range + ", got " + j.dump();
@@ -34,7 +35,8 @@ std::string wholeNumber(const Json& j, T& out) {
   }
   if (j.is_number_integer()) {
     const auto n = j.get<int64_t>();
-    if ((std::is_unsigned_v<T> && n < 0) || (!std::is_unsigned_v<T> && (n < int64_t(Limits::min()) || n > int64_t(Limits::max())))) {
+    if ((std::is_unsigned_v<T> && n < 0) ||
+        (!std::is_unsigned_v<T> && (n < int64_t(Limits::min()) || n > int64_t(Limits::max())))) {
       return "expected " + range + ", got " + j.dump();
     }
     out = T(n);
@@ -283,19 +285,28 @@ struct ValueCodec<BindingList> {
 
 template <class A>
 constexpr ArgKind argKindOf() {
-  if constexpr (std::is_same_v<A, bool>) return ArgKind::Bool;
-  else if constexpr (std::is_integral_v<A> || std::is_enum_v<A>) return ArgKind::Int;
-  else if constexpr (std::is_floating_point_v<A>) return ArgKind::Float;
-  else if constexpr (std::is_same_v<A, std::string>) return ArgKind::String;
-  else static_assert(sizeof(A) == 0, "unsupported argument type for a bindable operation");
+  if constexpr (std::is_same_v<A, bool>)
+    return ArgKind::Bool;
+  else if constexpr (std::is_integral_v<A> || std::is_enum_v<A>)
+    return ArgKind::Int;
+  else if constexpr (std::is_floating_point_v<A>)
+    return ArgKind::Float;
+  else if constexpr (std::is_same_v<A, std::string>)
+    return ArgKind::String;
+  else
+    static_assert(sizeof(A) == 0, "unsupported argument type for a bindable operation");
 }
 
 template <class A>
 A argFromJson(const Json& j) {
-  if constexpr (std::is_same_v<A, bool>) return j.is_boolean() ? j.get<bool>() : false;
-  else if constexpr (std::is_enum_v<A>) return A(j.is_number() ? j.get<int>() : 0);
-  else if constexpr (std::is_arithmetic_v<A>) return j.is_number() ? j.get<A>() : A{};
-  else return j.is_string() ? j.get<std::string>() : std::string();
+  if constexpr (std::is_same_v<A, bool>)
+    return j.is_boolean() ? j.get<bool>() : false;
+  else if constexpr (std::is_enum_v<A>)
+    return A(j.is_number() ? j.get<int>() : 0);
+  else if constexpr (std::is_arithmetic_v<A>)
+    return j.is_number() ? j.get<A>() : A{};
+  else
+    return j.is_string() ? j.get<std::string>() : std::string();
 }
 
 }  // namespace platform

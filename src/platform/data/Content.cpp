@@ -1,14 +1,15 @@
 #include "platform/data/Content.h"
-#include "platform/data/Reflect.h"
 
 #include <algorithm>
+
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "platform/core/Log.h"
 #include "platform/data/Assets.h"
 #include "platform/data/JsonText.h"
-#include "platform/core/Log.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 
@@ -16,10 +17,12 @@ namespace {
 Content* gContent = nullptr;
 constexpr int kMaxTemplateDepth = 16;
 
-const std::set<std::string, std::less<>> kNodeKeys = {"name", "tag", "layer", "active", "transform", "components",
-                                                      "children", "template", "overrides"};
+const std::set<std::string, std::less<>> kNodeKeys = {"name",       "tag",      "layer",    "active",   "transform",
+                                                      "components", "children", "template", "overrides"};
 
-std::string joinPath(const std::string& parent, const std::string& name) { return parent.empty() ? name : parent + "/" + name; }
+std::string joinPath(const std::string& parent, const std::string& name) {
+  return parent.empty() ? name : parent + "/" + name;
+}
 
 std::string relativePath(const GameObject* o, const GameObject* root) {
   if (o == root) return root->name();
@@ -32,9 +35,7 @@ Content::Content(std::filesystem::path root) : root_(std::move(root)) {}
 Content* Content::current() { return gContent; }
 void Content::setCurrent(Content* content) { gContent = content; }
 
-std::filesystem::path Content::defaultRoot() {
-  return Assets::contentRoot();
-}
+std::filesystem::path Content::defaultRoot() { return Assets::contentRoot(); }
 
 Content::Parsed Content::parseFile(const std::filesystem::path& file) const {
   Parsed out;
@@ -106,8 +107,9 @@ std::vector<std::string> Content::templateNames() const { return stems(root_ / "
 const Content::Parsed& Content::templateJson(const std::string& name) {
   auto it = templates_.find(name);
   if (it == templates_.end()) {
-    Parsed p = templateExists(name) ? parseFile(root_ / "templates" / (name + ".json"))
-                                    : Parsed{nullptr, "content/templates/" + name + ".json", "unknown template \"" + name + "\""};
+    Parsed p = templateExists(name)
+                   ? parseFile(root_ / "templates" / (name + ".json"))
+                   : Parsed{nullptr, "content/templates/" + name + ".json", "unknown template \"" + name + "\""};
     it = templates_.emplace(name, std::move(p)).first;
   }
   return it->second;
@@ -149,7 +151,8 @@ std::string Content::loadComponents(GameObject& object, const Json& list, LoadCo
   return "";
 }
 
-std::string Content::loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out, int depth) {
+std::string Content::loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out,
+                                          int depth) {
   if (depth > kMaxTemplateDepth) return "templates nest too deeply (a template that contains itself?)";
   const Parsed& parsed = templateJson(name);
   if (!parsed.error.empty()) return parsed.error;
@@ -178,14 +181,16 @@ std::string Content::loadTemplateInstance(World& world, const std::string& name,
   return "";
 }
 
-std::string Content::loadNode(World& world, const Json& node, GameObject* parent, const std::string& file, LoadContext& ctx,
-                              GameObject*& out, int depth, const std::string* defaultName) {
+std::string Content::loadNode(World& world, const Json& node, GameObject* parent, const std::string& file,
+                              LoadContext& ctx, GameObject*& out, int depth, const std::string* defaultName) {
   const std::string parentPath = parent ? parent->path() : "";
   if (!node.is_object()) return describe(file, parentPath) + ": expected an object node";
-  const std::string fallback = defaultName                                                  ? *defaultName
-                               : node.contains("template") && node["template"].is_string() ? node["template"].get<std::string>()
-                                                                                           : "GameObject";
-  if (node.contains("name") && !node["name"].is_string()) return describe(file, parentPath) + ": name: " + typeMismatch("a string", node["name"]);
+  const std::string fallback = defaultName ? *defaultName
+                               : node.contains("template") && node["template"].is_string()
+                                   ? node["template"].get<std::string>()
+                                   : "GameObject";
+  if (node.contains("name") && !node["name"].is_string())
+    return describe(file, parentPath) + ": name: " + typeMismatch("a string", node["name"]);
   const std::string name = node.contains("name") ? node["name"].get<std::string>() : fallback;
   const std::string objectPath = joinPath(parentPath, name);
   const std::string where = describe(file, objectPath);
@@ -256,7 +261,8 @@ std::string Content::loadNode(World& world, const Json& node, GameObject* parent
     for (const auto& [key, value] : ov.items()) {
       const size_t colon = key.find(':');
       const size_t dot = key.find('.', colon == std::string::npos ? 0 : colon);
-      if (colon == std::string::npos || dot == std::string::npos) return where + ": overrides: \"" + key + "\" is not \"path:Component.field\"";
+      if (colon == std::string::npos || dot == std::string::npos)
+        return where + ": overrides: \"" + key + "\" is not \"path:Component.field\"";
       GameObject* target = o->findChild(key.substr(0, colon));
       if (!target) return where + ": overrides: no child \"" + key.substr(0, colon) + "\"";
       const std::string typeName = key.substr(colon + 1, dot - colon - 1);
@@ -270,7 +276,8 @@ std::string Content::loadNode(World& world, const Json& node, GameObject* parent
       const FieldInfo* field = type->field(fieldName);
       if (!field) return where + ": overrides: \"" + key + "\": unknown field";
       ctx.where = where + ": " + typeName + "." + fieldName;
-      if (auto err = field->load(*component, value, &ctx); !err.empty()) return where + ": overrides: \"" + key + "\": " + err;
+      if (auto err = field->load(*component, value, &ctx); !err.empty())
+        return where + ": overrides: \"" + key + "\": " + err;
     }
   }
   if (node.contains("children")) {
@@ -296,7 +303,8 @@ std::string Content::finish(LoadContext& ctx, const std::vector<GameObject*>&) {
 }
 
 std::string Content::buildRoots(World& world, const Json& doc, const std::string& file, bool construct) {
-  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) return file + ": expected {\"objects\": [...]}";
+  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+    return file + ": expected {\"objects\": [...]}";
   for (const auto& [key, value] : doc.items()) {
     if (key != "objects" && key != "name") return file + ": unknown key \"" + key + "\"";
   }
@@ -349,8 +357,8 @@ std::string Content::buildSceneFile(World& world, const std::filesystem::path& f
   return buildRoots(world, *p.json, p.file, true);
 }
 
-GameObject* Content::instantiate(World& world, const std::string& templateName, GameObject* parent, const Vec3* position,
-                                 const Quat* rotation) {
+GameObject* Content::instantiate(World& world, const std::string& templateName, GameObject* parent,
+                                 const Vec3* position, const Quat* rotation) {
   GameObject* root = nullptr;
   if (auto err = loadTemplateInstance(world, templateName, parent, root, 0); !err.empty()) {
     Log::error("instantiate " + templateName + ": " + err);

@@ -56,7 +56,8 @@ class Content {
   std::string loadNode(World& world, const Json& node, GameObject* parent, const std::string& file, LoadContext& ctx,
                        GameObject*& out, int depth, const std::string* defaultName = nullptr);
   std::string loadComponents(GameObject& object, const Json& list, LoadContext& ctx);
-  std::string loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out, int depth);
+  std::string loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out,
+                                   int depth);
   std::string finish(LoadContext& ctx, const std::vector<GameObject*>& created);
   std::string describe(const std::string& file, const std::string& objectPath) const;
 
@@ -67,6 +68,7 @@ class Content {
 
 // Shorthand for game code: a copy of a template from the current content into the current world.
 GameObject* instantiate(const TemplateRef& ref, GameObject* parent = nullptr);
-GameObject* instantiate(const TemplateRef& ref, const Vec3& position, const Quat& rotation, GameObject* parent = nullptr);
+GameObject* instantiate(const TemplateRef& ref, const Vec3& position, const Quat& rotation,
+                        GameObject* parent = nullptr);
 
 }  // namespace platform

@@ -13,12 +13,12 @@ class TypeBuilder {
 
   template <class F>
   TypeBuilder& field(std::string name, F T::*member) {
-    type_.fields.push_back(FieldInfo{
-        std::move(name),
-        [member](Component& c, const Json& j, LoadContext* ctx) {
-          return ValueCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
-        },
-        [member](const Component& c) { return ValueCodec<F>::save(static_cast<const T&>(c).*member); }});
+    type_.fields.push_back(
+        FieldInfo{std::move(name),
+                  [member](Component& c, const Json& j, LoadContext* ctx) {
+                    return ValueCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
+                  },
+                  [member](const Component& c) { return ValueCodec<F>::save(static_cast<const T&>(c).*member); }});
     return *this;
   }
 
@@ -91,9 +91,9 @@ bool Registry::add(std::string name, void (*reflect)(TypeBuilder<T>&)) {
 
 template <class F>
 bool StaticFields::add(const std::string& className, const std::string& field, F* variable) {
-  table()[className + "." + field] = Entry{
-      [variable] { return ValueCodec<F>::save(*variable); },
-      [variable](const Json& j) { return ValueCodec<F>::load(*variable, j, nullptr); }};
+  table()[className + "." + field] =
+      Entry{[variable] { return ValueCodec<F>::save(*variable); },
+            [variable](const Json& j) { return ValueCodec<F>::load(*variable, j, nullptr); }};
   return true;
 }
 
@@ -104,18 +104,18 @@ bool StaticFields::add(const std::string& className, const std::string& field, F
 
 // In a .cpp, inside the component's namespace:
 //   PLATFORM_REGISTER_COMPONENT(SphereCollider) { t.field("radius", &SphereCollider::radius); }
-#define PLATFORM_REGISTER_COMPONENT(T)                                                             \
-  static void PLATFORM_CONCAT(platformReflect_, T)(::platform::TypeBuilder<T> & t);              \
-  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformRegistered_, T) =                   \
-      ::platform::Registry::instance().add<T>(#T, &PLATFORM_CONCAT(platformReflect_, T));        \
+#define PLATFORM_REGISTER_COMPONENT(T)                                                    \
+  static void PLATFORM_CONCAT(platformReflect_, T)(::platform::TypeBuilder<T> & t);       \
+  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformRegistered_, T) =            \
+      ::platform::Registry::instance().add<T>(#T, &PLATFORM_CONCAT(platformReflect_, T)); \
   static void PLATFORM_CONCAT(platformReflect_, T)([[maybe_unused]] ::platform::TypeBuilder<T> & t)
 
 // Registers a static field for the automation interface: PLATFORM_STATIC_FIELD(ConstanceGame, CURRENT_PLAYER)
-#define PLATFORM_STATIC_FIELD(Class, field)                                                     \
-  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformStatic_, __COUNTER__) =            \
+#define PLATFORM_STATIC_FIELD(Class, field)                                          \
+  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformStatic_, __COUNTER__) = \
       ::platform::StaticFields::add(#Class, #field, &Class::field)
 
 // Registers a reset of static state, run by the test harness between tests.
-#define PLATFORM_STATIC_RESET(fn)                                                               \
-  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformReset_, __COUNTER__) =             \
+#define PLATFORM_STATIC_RESET(fn)                                                   \
+  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformReset_, __COUNTER__) = \
       ::platform::StaticFields::addReset(fn)

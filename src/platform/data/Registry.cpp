@@ -1,6 +1,5 @@
-#include "platform/data/Reflect.h"
-
 #include "platform/core/Log.h"
+#include "platform/data/Reflect.h"
 
 namespace platform {
 

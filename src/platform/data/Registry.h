@@ -1,8 +1,9 @@
 #pragma once
+#include <nlohmann/json_fwd.hpp>
+
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <type_traits>
 #include <typeindex>

@@ -1,9 +1,8 @@
-#include "platform/data/Codecs.h"
-
 #include <cmath>
 #include <limits>
 
 #include "platform/core/Log.h"
+#include "platform/data/Codecs.h"
 #include "platform/data/Reflect.h"
 
 namespace platform {
@@ -17,7 +16,8 @@ std::string typeMismatch(const char* expected, const Json& j) {
 std::string floatNumber(const Json& j, float& out) {
   if (!j.is_number()) return typeMismatch("a number", j);
   const double d = j.get<double>();
-  if (!(std::fabs(d) <= double(std::numeric_limits<float>::max()))) return "expected a number a float can hold, got " + j.dump();
+  if (!(std::fabs(d) <= double(std::numeric_limits<float>::max())))
+    return "expected a number a float can hold, got " + j.dump();
   out = float(d);
   return "";
 }
@@ -69,7 +69,8 @@ constexpr std::string_view kSetActive = "SetActive";
 }  // namespace
 
 std::string loadBinding(MethodBinding& out, const Json& j, LoadContext* ctx) {
-  if (!j.is_object() || !j.contains("target") || !j.contains("method") || !j["target"].is_string() || !j["method"].is_string()) {
+  if (!j.is_object() || !j.contains("target") || !j.contains("method") || !j["target"].is_string() ||
+      !j["method"].is_string()) {
     return typeMismatch("a binding {\"target\": path, \"method\": name}", j);
   }
   if (!ctx) return "bindings can only be set from scene data";

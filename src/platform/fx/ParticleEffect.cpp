@@ -1,6 +1,7 @@
 #include "platform/fx/ParticleEffect.h"
 
 #include <algorithm>
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -140,8 +141,8 @@ void ParticleSystem::update(World&, float dt) {
   for (ParticleEffect* effect : effects_) effect->advance(dt);
 }
 
-[[maybe_unused]] static const bool kShapesRegistered =
-    registerEnum<ParticleShape>({{"Sphere", ParticleShape::Sphere}, {"Cone", ParticleShape::Cone}, {"Box", ParticleShape::Box}});
+[[maybe_unused]] static const bool kShapesRegistered = registerEnum<ParticleShape>(
+    {{"Sphere", ParticleShape::Sphere}, {"Cone", ParticleShape::Cone}, {"Box", ParticleShape::Box}});
 
 namespace {
 
@@ -162,8 +163,9 @@ std::string checkEffect(const ParticleEffect& e) {
   if (e.radius < 0.0f) return "radius: must not be negative";
   if (e.coneAngle < 0.0f || e.coneAngle > 180.0f) return "coneAngle: must be within 0..180 degrees";
   if (e.boxSize.x < 0.0f || e.boxSize.y < 0.0f || e.boxSize.z < 0.0f) return "boxSize: must not be negative";
-  for (const std::string& error : {checkRange("startSpeed", e.startSpeed, -1e9f), checkRange("startSize", e.startSize, 0.0f),
-                                   checkRange("startLifetime", e.startLifetime, 0.0f)})
+  for (const std::string& error :
+       {checkRange("startSpeed", e.startSpeed, -1e9f), checkRange("startSize", e.startSize, 0.0f),
+        checkRange("startLifetime", e.startLifetime, 0.0f)})
     if (!error.empty()) return error;
   if (e.startLifetime.y <= 0.0f) return "startLifetime: particles need a positive lifetime";
   return "";

@@ -31,7 +31,7 @@ class ParticleEffect final : public Component {
  public:
   float duration = 1.0f;  // seconds of one emission cycle
   bool looping = false;
-  bool playOnAwake = false;  // plays each time the effect becomes active
+  bool playOnAwake = false;    // plays each time the effect becomes active
   float emissionRate = 10.0f;  // particles per second while emitting
   int burstCount = 0;          // particles at the start of every cycle
   int maxParticles = 100;

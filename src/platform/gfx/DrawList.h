@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/FontAtlas.h"
 #include "platform/gfx/Humanoid.h"
+#include "platform/ui/FontAtlas.h"
 #include "platform/ui/UiBatch.h"
 
 namespace platform {
@@ -69,7 +69,7 @@ struct ParticleDraw {
 struct TextDraw {
   std::string_view text;  // must outlive the frame's render
   glm::mat4 model{1.0f};
-  float size = 1.0f;      // em size in world units
+  float size = 1.0f;  // em size in world units
   glm::vec4 color{1.0f};
   glm::vec4 outline{0.0f, 0.0f, 0.0f, 0.85f};
   TextAlign align = TextAlign::Center;

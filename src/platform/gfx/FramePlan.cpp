@@ -1,10 +1,10 @@
 #include "platform/gfx/FramePlan.h"
 
 #include <algorithm>
+#include <glm/gtc/constants.hpp>
+
 #include <cassert>
 #include <cmath>
-
-#include <glm/gtc/constants.hpp>
 
 #include "platform/gfx/Frustum.h"
 #include "platform/gfx/GpuBuffer.h"
@@ -123,8 +123,8 @@ void FramePlanner::emit(const DrawList& list, FramePlan& out) {
 }
 
 static bool samePose(const PoseBlend& a, const PoseBlend& b) {
-  return a.from == b.from && a.fromPhase == b.fromPhase && a.to == b.to && a.toPhase == b.toPhase && a.weight == b.weight &&
-         a.bindPose == b.bindPose;
+  return a.from == b.from && a.fromPhase == b.fromPhase && a.to == b.to && a.toPhase == b.toPhase &&
+         a.weight == b.weight && a.bindPose == b.bindPose;
 }
 
 int FramePlanner::paletteRowFor(const MeshData& mesh, const PoseBlend& pose, FramePlan& out) {
@@ -163,9 +163,9 @@ void FramePlanner::collectIndirect(const DrawList& list, FramePlan& out) {
 void FramePlanner::appendPalette(const MeshData& mesh, const PoseBlend& pose, FramePlan& out) {
   const SkeletonPose posed = pose.bindPose         ? SkeletonPose{}
                              : pose.weight >= 1.0f ? sampleClip(pose.to, pose.toPhase)
-                     : pose.weight <= 0.0f
-                         ? sampleClip(pose.from, pose.fromPhase)
-                         : blendPoses(sampleClip(pose.from, pose.fromPhase), sampleClip(pose.to, pose.toPhase), pose.weight);
+                             : pose.weight <= 0.0f ? sampleClip(pose.from, pose.fromPhase)
+                                                   : blendPoses(sampleClip(pose.from, pose.fromPhase),
+                                                                sampleClip(pose.to, pose.toPhase), pose.weight);
   std::array<glm::mat4, kMaxBones> skin;
   skin.fill(glm::mat4(1.0f));
   computeSkinMatrices(*mesh.skeleton, posed, skin.data());
@@ -230,7 +230,8 @@ void FramePlanner::appendBacking(const TextDraw& t, float left, float right, Fra
     // Right cap from the bottom to the top, then the left cap from the top to the bottom.
     const int step = i % (kCapSteps + 1);
     const bool rightCap = (i / (kCapSteps + 1)) % 2 == 0;
-    const float angle = -glm::half_pi<float>() + glm::pi<float>() * (float(step) / kCapSteps + (rightCap ? 0.0f : 1.0f));
+    const float angle =
+        -glm::half_pi<float>() + glm::pi<float>() * (float(step) / kCapSteps + (rightCap ? 0.0f : 1.0f));
     const float x = centre + (rightCap ? half : -half) + radius * std::cos(angle);
     const glm::vec3 rim = glm::vec3(t.model * glm::vec4(x, radius * std::sin(angle), 0.0f, 1.0f));
     if (i > 0) {

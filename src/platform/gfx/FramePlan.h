@@ -18,7 +18,7 @@ struct RenderStats {
   int instances = 0;  // mesh and skinned instances drawn
   int culled = 0;     // mesh and skinned instances outside the view
   int particles = 0;
-  int glyphs = 0;     // 3D and UI text together
+  int glyphs = 0;  // 3D and UI text together
 };
 
 // Per-instance attributes of the mesh pass. `params.x` is the skinned instance's palette row.

@@ -1,6 +1,7 @@
 #include "platform/gfx/GpuBuffer.h"
 
 #include <algorithm>
+
 #include <atomic>
 #include <cassert>
 #include <cstring>

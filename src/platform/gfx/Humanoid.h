@@ -2,15 +2,26 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/gfx/MeshData.h"
 #include "platform/anim/Skeleton.h"
+#include "platform/gfx/MeshData.h"
 
 namespace platform {
 
 // The low-poly figure used by runners, enemies and the boss: 1 unit tall, feet at y = 0,
 // facing +z. The body takes the material colour; eyes and soles keep their own.
 enum class HumanBone : int {
-  Hips, Spine, Head, UpperArmL, LowerArmL, UpperArmR, LowerArmR, UpperLegL, LowerLegL, UpperLegR, LowerLegR, Count
+  Hips,
+  Spine,
+  Head,
+  UpperArmL,
+  LowerArmL,
+  UpperArmR,
+  LowerArmR,
+  UpperLegL,
+  LowerLegL,
+  UpperLegR,
+  LowerLegR,
+  Count
 };
 
 const Skeleton& humanoidSkeleton();

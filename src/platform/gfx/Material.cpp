@@ -1,18 +1,18 @@
 #include "platform/gfx/Material.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
-#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/Codecs.h"
 #include "platform/data/Content.h"
 #include "platform/data/JsonText.h"
-#include "platform/data/Codecs.h"
 
 namespace platform {
 namespace {
@@ -66,14 +66,17 @@ void fillPattern(Bitmap& out, int cells, glm::u8vec4 a, glm::u8vec4 b, bool diag
 }
 }  // namespace
 
-MaterialLibrary::MaterialLibrary() { add(Material{"Default", glm::vec4(1.0f), "", 1.0f, true, false, BlendMode::Opaque}); }
+MaterialLibrary::MaterialLibrary() {
+  add(Material{"Default", glm::vec4(1.0f), "", 1.0f, true, false, BlendMode::Opaque});
+}
 
 std::string MaterialLibrary::loadJson(std::string_view text, std::string_view source) {
   std::vector<Material> loaded;
   std::string current = "(top level)";
   try {
     json doc;
-    if (const std::string fault = parseJsonText(text, doc); !fault.empty()) return std::string(source) + ": " + current + ": " + fault;
+    if (const std::string fault = parseJsonText(text, doc); !fault.empty())
+      return std::string(source) + ": " + current + ": " + fault;
     for (const json& entry : doc.at("materials")) {
       current = entry.is_object() && entry.contains("name") && entry["name"].is_string()
                     ? "material \"" + entry["name"].get<std::string>() + "\""
@@ -119,7 +122,8 @@ int MaterialLibrary::add(Material material) {
 MaterialLibrary& MaterialLibrary::shared() {
   static MaterialLibrary library = [] {
     MaterialLibrary lib;
-    if (auto err = lib.loadFile((contentRoot() / "materials.json").string()); !err.empty()) Log::error("render: " + err);
+    if (auto err = lib.loadFile((contentRoot() / "materials.json").string()); !err.empty())
+      Log::error("render: " + err);
     return lib;
   }();
   return library;

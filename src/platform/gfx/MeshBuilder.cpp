@@ -11,9 +11,7 @@ constexpr float kTau = glm::two_pi<float>();
 constexpr glm::vec4 kSteel{0.78f, 0.8f, 0.86f, 0.0f};
 constexpr glm::vec4 kTinted{1.0f};
 
-glm::vec3 ring(float angle, float radius, float y) {
-  return {std::cos(angle) * radius, y, std::sin(angle) * radius};
-}
+glm::vec3 ring(float angle, float radius, float y) { return {std::cos(angle) * radius, y, std::sin(angle) * radius}; }
 }  // namespace
 
 MeshBuilder::MeshBuilder(std::string name) { mesh_.name = std::move(name); }
@@ -49,9 +47,12 @@ void MeshBuilder::triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
     v.normal = normal;
     v.color = color_;
     // Box mapping: project on the plane the face is closest to, so textures tile on any shape.
-    if (n.y >= n.x && n.y >= n.z) v.uv = {position.x, position.z};
-    else if (n.x >= n.z) v.uv = {position.z, position.y};
-    else v.uv = {position.x, position.y};
+    if (n.y >= n.x && n.y >= n.z)
+      v.uv = {position.x, position.z};
+    else if (n.x >= n.z)
+      v.uv = {position.z, position.y};
+    else
+      v.uv = {position.x, position.y};
     v.bones = glm::u8vec4(bone_ < 0 ? 0 : bone_, 0, 0, 0);
     mesh_.indices.push_back(uint32_t(mesh_.vertices.size()));
     mesh_.vertices.push_back(v);
@@ -202,8 +203,10 @@ MeshData makeSawDisc() {
     const glm::vec3 tip = ring(a0, 0.5f, 0), in0 = ring(a0, 0.34f, 0), in1 = ring(a1, 0.34f, 0);
     for (float y : {-0.03f, 0.03f}) {
       const glm::vec3 up(0, y, 0);
-      if (y > 0) b.triangle(in0 + up, in1 + up, tip + up);
-      else b.triangle(in0 + up, tip + up, in1 + up);
+      if (y > 0)
+        b.triangle(in0 + up, in1 + up, tip + up);
+      else
+        b.triangle(in0 + up, tip + up, in1 + up);
     }
     b.quad(in0 + glm::vec3(0, -0.03f, 0), in0 + glm::vec3(0, 0.03f, 0), tip + glm::vec3(0, 0.03f, 0),
            tip + glm::vec3(0, -0.03f, 0));

@@ -1,10 +1,10 @@
 #include "platform/gfx/MeshRenderer.h"
 
+#include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
-#include "platform/anim/Animator.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/RenderSystem.h"

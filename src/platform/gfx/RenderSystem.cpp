@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/anim/Animator.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/CameraMath.h"
 #include "platform/gfx/DirectionalLight.h"
-#include "platform/anim/Animator.h"
 #include "platform/gfx/MeshRenderer.h"
 
 namespace platform {
@@ -113,7 +113,8 @@ void RenderSystem::placeCamera(World& world) {
   }
   if (const DirectionalLight* light = cached(world, light_)) light->applyTo(list_.environment);
   const bool missing = !camera_.get() || !light_.get() || !follow_.get();
-  if (missing && world.time().frameCount >= nextSearchFrame_) nextSearchFrame_ = world.time().frameCount + kSearchInterval;
+  if (missing && world.time().frameCount >= nextSearchFrame_)
+    nextSearchFrame_ = world.time().frameCount + kSearchInterval;
 }
 
 void RenderSystem::collectRenderers(float time) {
@@ -158,6 +159,8 @@ void RenderSystem::render(World& world) {
   backend_->render(list_);
 }
 
-std::optional<Vec2> RenderSystem::worldToScreen(Vec3 world) const { return platform::worldToScreen(list_.camera, world); }
+std::optional<Vec2> RenderSystem::worldToScreen(Vec3 world) const {
+  return platform::worldToScreen(list_.camera, world);
+}
 
 }  // namespace platform

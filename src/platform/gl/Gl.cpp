@@ -1,8 +1,8 @@
 #include "platform/gl/Gl.h"
 
-#include "platform/gl/GlInfo.h"
-
 #include <vector>
+
+#include "platform/gl/GlInfo.h"
 
 namespace platform::gl {
 

@@ -82,7 +82,8 @@ struct GlRenderer::Impl {
   };
   std::unordered_map<uint64_t, GpuStore> gpuBuffers;
   uint64_t frameNumber = 0;
-  gl::Program uiProgram{gl::shaders::kUiVertex, (std::string("uniform sampler2D uAtlas;\n") + gl::shaders::kUiFragment).c_str()};
+  gl::Program uiProgram{gl::shaders::kUiVertex,
+                        (std::string("uniform sampler2D uAtlas;\n") + gl::shaders::kUiFragment).c_str()};
 
   std::vector<std::unique_ptr<GpuMesh>> gpuMeshes;
   std::unordered_map<std::string, GpuTexture> textures;
@@ -106,13 +107,14 @@ struct GlRenderer::Impl {
       storageProgram.emplace(gl::shaders::kIndirectVertex, gl::shaders::kMeshFragment, "#define STORAGE 1\n",
                              gl::isDesktopGl() ? "#version 430 core" : "#version 310 es");
       if (!storageProgram->valid()) {
-        Log::info("render: storage-buffer instancing unavailable, using instanced attributes: " + storageProgram->error());
+        Log::info("render: storage-buffer instancing unavailable, using instanced attributes: " +
+                  storageProgram->error());
         storageProgram.reset();
         useStorage = false;
       }
     }
-    for (const gl::Program* p : {&meshProgram, &skinnedProgram, &skyProgram, &particleProgram, &textProgram, &uiProgram,
-                                 &indirectProgram}) {
+    for (const gl::Program* p :
+         {&meshProgram, &skinnedProgram, &skyProgram, &particleProgram, &textProgram, &uiProgram, &indirectProgram}) {
       if (!p->valid()) {
         error = p->error();
         return false;
@@ -179,7 +181,8 @@ struct GlRenderer::Impl {
     const MeshData& data = meshes.get(id);
     glBindVertexArray(slot->vao.id());
     glBindBuffer(GL_ARRAY_BUFFER, slot->vertices.id());
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(Vertex)), data.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(Vertex)), data.vertices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->indices.id());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)), data.indices.data(),
                  GL_STATIC_DRAW);
@@ -202,7 +205,8 @@ struct GlRenderer::Impl {
     attribute(5, 4, GL_FLOAT, vs, base + offsetof(Vertex, weights));
   }
 
-  void drawInstancedBaseVertex(GpuMesh& mesh, GLsizei count, const void* firstIndex, GLsizei instances, GLint baseVertex) {
+  void drawInstancedBaseVertex(GpuMesh& mesh, GLsizei count, const void* firstIndex, GLsizei instances,
+                               GLint baseVertex) {
 #ifdef __EMSCRIPTEN__
     // WebGL 2 has no base-vertex draws: the vertex attributes start at the base instead.
     pointVertices(mesh, baseVertex);
@@ -220,7 +224,8 @@ struct GlRenderer::Impl {
     constexpr GLsizei is = sizeof(InstanceData);
     const size_t base = size_t(firstInstance) * sizeof(InstanceData);
     for (GLuint column = 0; column < 4; ++column)
-      attribute(kInstanceLocation + column, 4, GL_FLOAT, is, base + offsetof(InstanceData, model) + column * sizeof(glm::vec4), 1);
+      attribute(kInstanceLocation + column, 4, GL_FLOAT, is,
+                base + offsetof(InstanceData, model) + column * sizeof(glm::vec4), 1);
     attribute(kInstanceLocation + 4, 4, GL_FLOAT, is, base + offsetof(InstanceData, color), 1);
     attribute(kInstanceLocation + 5, 4, GL_FLOAT, is, base + offsetof(InstanceData, params), 1);
   }
@@ -233,7 +238,8 @@ struct GlRenderer::Impl {
       if (loadTextureImage(name, image)) {
         it->second.texture.emplace();
         glBindTexture(GL_TEXTURE_2D, it->second.texture->id());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image.rgba.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         setTextureParameters(GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT);
       }
@@ -295,7 +301,8 @@ struct GlRenderer::Impl {
       glUniform1f(program.uniform("uTextureScale"), m.textureScale);
       glUniform1i(program.uniform("uVertexColors"), m.vertexColors ? 1 : 0);
       glUniform1i(program.uniform("uUnlit"), m.unlit ? 1 : 0);
-      if (m.blend != BlendMode::Opaque) glBlendFunc(GL_SRC_ALPHA, m.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      if (m.blend != BlendMode::Opaque)
+        glBlendFunc(GL_SRC_ALPHA, m.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
       GpuMesh& mesh = gpuMesh(b.mesh);
       glBindVertexArray(mesh.vao.id());
       pointInstances(b.firstInstance);
@@ -361,7 +368,8 @@ struct GlRenderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, positions);
         attribute(kInstanceLocation, 4, GL_FLOAT, 16, 0, 1);
         if (b.baseVertex == 0) {
-          glDrawElementsInstanced(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT, firstIndex, GLsizei(b.instanceCount));
+          glDrawElementsInstanced(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT, firstIndex,
+                                  GLsizei(b.instanceCount));
         } else {
           drawInstancedBaseVertex(mesh, GLsizei(b.indexCount), firstIndex, GLsizei(b.instanceCount), b.baseVertex);
         }
@@ -375,7 +383,8 @@ struct GlRenderer::Impl {
     glUseProgram(particleProgram.id());
     const glm::mat4& view = list.camera.view;
     const glm::vec3 right{view[0][0], view[1][0], view[2][0]}, up{view[0][1], view[1][1], view[2][1]};
-    glUniformMatrix4fv(particleProgram.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(list.camera.viewProjection()));
+    glUniformMatrix4fv(particleProgram.uniform("uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(list.camera.viewProjection()));
     glUniform3fv(particleProgram.uniform("uCameraRight"), 1, glm::value_ptr(right));
     glUniform3fv(particleProgram.uniform("uCameraUp"), 1, glm::value_ptr(up));
     glBindVertexArray(particleVao.id());
@@ -386,7 +395,8 @@ struct GlRenderer::Impl {
     if (plan.textVertices.empty()) return;
     upload(GL_ARRAY_BUFFER, textBuffer, plan.textVertices);
     glUseProgram(textProgram.id());
-    glUniformMatrix4fv(textProgram.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(list.camera.viewProjection()));
+    glUniformMatrix4fv(textProgram.uniform("uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(list.camera.viewProjection()));
     glUniform1i(textProgram.uniform("uAtlas"), 2);
     glBindVertexArray(textVao.id());
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(plan.textVertices.size()));
@@ -479,7 +489,9 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::usesStorageBuffers() const { return impl_->useStorage; }
 
-void GlRenderer::preferInstancedAttributes(bool prefer) { impl_->useStorage = !prefer && impl_->storageProgram.has_value(); }
+void GlRenderer::preferInstancedAttributes(bool prefer) {
+  impl_->useStorage = !prefer && impl_->storageProgram.has_value();
+}
 
 void GlRenderer::render(const DrawList& list) {
   planner_.plan(list, plan_);

@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gl/Gl.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/RenderBackend.h"
+#include "platform/gl/Gl.h"
 
 namespace platform {
 

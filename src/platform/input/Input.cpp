@@ -1,13 +1,15 @@
 #include "platform/input/Input.h"
 
 #include <algorithm>
+
 #include <array>
 #include <cmath>
 
 namespace platform {
 
 namespace {
-constexpr std::array<std::string_view, size_t(Key::Count)> kKeyNames = {"C", "A", "Escape", "Space", "Left", "Right", "F1", "Return"};
+constexpr std::array<std::string_view, size_t(Key::Count)> kKeyNames = {"C",    "A",     "Escape", "Space",
+                                                                        "Left", "Right", "F1",     "Return"};
 constexpr float kAxisRate = 3.0f;
 }  // namespace
 

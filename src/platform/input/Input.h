@@ -26,7 +26,7 @@ struct InputFrame {
   Vec2 pointer{0.0f};
   std::bitset<size_t(Key::Count)> keysHeld;
   std::bitset<size_t(Key::Count)> keysPressed;  // went down during the frame
-  float horizontalRaw = 0.0f;                    // -1, 0 or 1 from arrow keys
+  float horizontalRaw = 0.0f;                   // -1, 0 or 1 from arrow keys
   Vec2 screenSize{720.0f, 1280.0f};
 };
 

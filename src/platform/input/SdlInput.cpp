@@ -59,10 +59,12 @@ void SdlInput::key(int keycode, bool down) {
 void SdlInput::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) press(toFrame(float(e.button.x), float(e.button.y)));
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        press(toFrame(float(e.button.x), float(e.button.y)));
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) release(toFrame(float(e.button.x), float(e.button.y)));
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        release(toFrame(float(e.button.x), float(e.button.y)));
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID) state_.pointer = toFrame(float(e.motion.x), float(e.motion.y));
@@ -72,19 +74,19 @@ void SdlInput::handle(const SDL_Event& e) {
     case SDL_FINGERUP: {
       // Finger positions are normalised to the window.
       const Vec2 at = toFrame(e.tfinger.x * window_.x, e.tfinger.y * window_.y);
-      if (e.type == SDL_FINGERDOWN) press(at);
-      else if (e.type == SDL_FINGERUP) release(at);
-      else state_.pointer = at;
+      if (e.type == SDL_FINGERDOWN)
+        press(at);
+      else if (e.type == SDL_FINGERUP)
+        release(at);
+      else
+        state_.pointer = at;
       break;
     }
     case SDL_KEYDOWN:
       if (!e.key.repeat) key(e.key.keysym.sym, true);
       break;
-    case SDL_KEYUP:
-      key(e.key.keysym.sym, false);
-      break;
-    default:
-      break;
+    case SDL_KEYUP: key(e.key.keysym.sym, false); break;
+    default: break;
   }
 }
 

@@ -62,9 +62,7 @@ std::string mustNotBeNegative(bool negative, const char* field) {
 PLATFORM_REGISTER_COMPONENT(BoxCollider) {
   colliderFields(t);
   t.field("size", &BoxCollider::size);
-  t.check([](const BoxCollider& c) {
-    return mustNotBeNegative(glm::any(glm::lessThan(c.size, Vec3(0.0f))), "size");
-  });
+  t.check([](const BoxCollider& c) { return mustNotBeNegative(glm::any(glm::lessThan(c.size, Vec3(0.0f))), "size"); });
 }
 
 PLATFORM_REGISTER_COMPONENT(SphereCollider) {

@@ -1,9 +1,9 @@
 #include "platform/physics/CollisionWorld.h"
 
-#include <btBulletCollisionCommon.h>
-
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <algorithm>
+#include <btBulletCollisionCommon.h>
+
 #include <cstdlib>
 
 #include "platform/core/Log.h"
@@ -30,10 +30,8 @@ std::unique_ptr<btConvexInternalShape> makeBulletShape(ShapeType type) {
       box->setMargin(0);
       return box;
     }
-    case ShapeType::Sphere:
-      return std::make_unique<btSphereShape>(1.0f);
-    case ShapeType::Capsule:
-      return std::make_unique<btCapsuleShape>(1.0f, 2.0f);
+    case ShapeType::Sphere: return std::make_unique<btSphereShape>(1.0f);
+    case ShapeType::Capsule: return std::make_unique<btCapsuleShape>(1.0f, 2.0f);
   }
   return nullptr;
 }
@@ -53,9 +51,7 @@ void requireValidShape(const ColliderShape& shape) {
           "CollisionWorld: collider dimensions must not be negative");
 }
 
-void requireValidLayer(int layer) {
-  require(layer >= 0 && layer < 32, "CollisionWorld: layer must be in 0..31");
-}
+void requireValidLayer(int layer) { require(layer >= 0 && layer < 32, "CollisionWorld: layer must be in 0..31"); }
 
 struct Slot {
   ColliderDef def;
@@ -148,8 +144,7 @@ struct CollisionWorld::Impl {
       s.dirty = false;
       place(s);
       if (s.inWorld) {
-        broadphase.setAabb(s.object->getBroadphaseHandle(), toBullet(s.box.min),
-                           toBullet(s.box.max), &dispatcher);
+        broadphase.setAabb(s.object->getBroadphaseHandle(), toBullet(s.box.min), toBullet(s.box.max), &dispatcher);
       }
     }
     dirtySlots.clear();
@@ -203,22 +198,17 @@ struct CollisionWorld::Impl {
   }
 
   void emit(CollisionEventType type, const Pair& p) {
-    events.push_back({type, {p.a, p.serialA}, {p.b, p.serialB}, userOf(p.a, p.serialA),
-                      userOf(p.b, p.serialB)});
+    events.push_back({type, {p.a, p.serialA}, {p.b, p.serialB}, userOf(p.a, p.serialA), userOf(p.b, p.serialB)});
   }
 
-  void ended(const Pair& p) {
-    emit(p.trigger ? CollisionEventType::TriggerExit : CollisionEventType::ContactEnd, p);
-  }
+  void ended(const Pair& p) { emit(p.trigger ? CollisionEventType::TriggerExit : CollisionEventType::ContactEnd, p); }
 
   void began(const Pair& p) {
     if (p.trigger) emit(CollisionEventType::TriggerEnter, p);
     stayed(p);
   }
 
-  void stayed(const Pair& p) {
-    emit(p.trigger ? CollisionEventType::TriggerStay : CollisionEventType::ContactStay, p);
-  }
+  void stayed(const Pair& p) { emit(p.trigger ? CollisionEventType::TriggerStay : CollisionEventType::ContactStay, p); }
 
   void diffPairs() {
     std::size_t i = 0;
@@ -246,8 +236,7 @@ struct CollisionWorld::Impl {
       const Slot& s = slots[index];
       if (s.inWorld && s.def.hasBody) collectPairsOf(index);
     }
-    std::sort(nextPairs.begin(), nextPairs.end(),
-              [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    std::sort(nextPairs.begin(), nextPairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
     events.clear();
     diffPairs();
     pairs.swap(nextPairs);
@@ -293,8 +282,7 @@ void CollisionWorld::destroy(ColliderId id) {
 }
 
 bool CollisionWorld::contains(ColliderId id) const {
-  return id.valid() && id.index < impl_->slots.size() &&
-         impl_->slots[id.index].serial == id.serial;
+  return id.valid() && id.index < impl_->slots.size() && impl_->slots[id.index].serial == id.serial;
 }
 
 void CollisionWorld::setPose(ColliderId id, const Pose& pose) {
@@ -317,9 +305,7 @@ void CollisionWorld::setShape(ColliderId id, const ColliderShape& shape) {
   impl_->markDirty(id.index);
 }
 
-void CollisionWorld::setTrigger(ColliderId id, bool isTrigger) {
-  impl_->slot(id).def.isTrigger = isTrigger;
-}
+void CollisionWorld::setTrigger(ColliderId id, bool isTrigger) { impl_->slot(id).def.isTrigger = isTrigger; }
 
 void CollisionWorld::setEnabled(ColliderId id, bool enabled) {
   Slot& s = impl_->slot(id);
@@ -339,13 +325,9 @@ void CollisionWorld::setLayer(ColliderId id, int layer) {
   impl_->addToWorld(s);
 }
 
-void CollisionWorld::setHasBody(ColliderId id, bool hasBody) {
-  impl_->slot(id).def.hasBody = hasBody;
-}
+void CollisionWorld::setHasBody(ColliderId id, bool hasBody) { impl_->slot(id).def.hasBody = hasBody; }
 
-void CollisionWorld::setUserData(ColliderId id, void* userData) {
-  impl_->slot(id).def.userData = userData;
-}
+void CollisionWorld::setUserData(ColliderId id, void* userData) { impl_->slot(id).def.userData = userData; }
 
 const ColliderDef& CollisionWorld::def(ColliderId id) const { return impl_->slot(id).def; }
 
@@ -369,9 +351,8 @@ bool CollisionWorld::layersCollide(int layerA, int layerB) const {
   return impl_->layerCollides[layerA] >> layerB & 1u;
 }
 
-std::size_t CollisionWorld::overlapSphere(const glm::vec3& center, float radius,
-                                          std::uint32_t layerMask, std::vector<ColliderId>& out,
-                                          bool includeTriggers) {
+std::size_t CollisionWorld::overlapSphere(const glm::vec3& center, float radius, std::uint32_t layerMask,
+                                          std::vector<ColliderId>& out, bool includeTriggers) {
   out.clear();
   Impl& w = *impl_;
   w.flush();
@@ -383,8 +364,7 @@ std::size_t CollisionWorld::overlapSphere(const glm::vec3& center, float radius,
     if (!geometry::overlapsSphere(s.placed, center, radius)) return;
     out.push_back({static_cast<std::uint32_t>(index), s.serial});
   });
-  std::sort(out.begin(), out.end(),
-            [](const ColliderId& x, const ColliderId& y) { return x.serial < y.serial; });
+  std::sort(out.begin(), out.end(), [](const ColliderId& x, const ColliderId& y) { return x.serial < y.serial; });
   return out.size();
 }
 

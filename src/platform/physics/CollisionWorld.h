@@ -1,10 +1,10 @@
 #pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 class btCollisionWorld;
 class btCollisionObject;
@@ -28,8 +28,8 @@ struct ColliderDef {
   ColliderShape shape;
   bool isTrigger = false;
   bool enabled = true;
-  int layer = 0;          // 0..31
-  bool hasBody = false;   // kinematic body marker: pairs are tracked only when one side has it
+  int layer = 0;         // 0..31
+  bool hasBody = false;  // kinematic body marker: pairs are tracked only when one side has it
   void* userData = nullptr;
 };
 
@@ -63,7 +63,7 @@ struct CollisionEvent {
   CollisionEventType type;
   ColliderId a;  // the older collider of the pair
   ColliderId b;
-  void* userA;   // nullptr for a side destroyed since the last step
+  void* userA;  // nullptr for a side destroyed since the last step
   void* userB;
 };
 

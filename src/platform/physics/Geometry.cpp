@@ -1,6 +1,7 @@
 #include "platform/physics/Geometry.h"
 
 #include <algorithm>
+
 #include <cmath>
 
 namespace platform::geometry {
@@ -47,12 +48,8 @@ WorldShape place(const ColliderShape& shape, const Pose& pose) {
   out.center = pose.position + rotation * (pose.scale * shape.center);
   for (int i = 0; i < 3; ++i) out.axes[i] = rotation[i];
   switch (shape.type) {
-    case ShapeType::Box:
-      out.half = shape.halfExtents * s;
-      break;
-    case ShapeType::Sphere:
-      out.radius = shape.radius * std::max({s.x, s.y, s.z});
-      break;
+    case ShapeType::Box: out.half = shape.halfExtents * s; break;
+    case ShapeType::Sphere: out.radius = shape.radius * std::max({s.x, s.y, s.z}); break;
     case ShapeType::Capsule: {
       out.radius = shape.radius * std::max(s.x, s.z);
       const float halfSegment = std::max(0.0f, shape.height * s.y * 0.5f - out.radius);
@@ -71,11 +68,8 @@ Aabb bounds(const WorldShape& shape) {
       extent = glm::vec3(0.0f);
       for (int i = 0; i < 3; ++i) extent += glm::abs(shape.axes[i]) * shape.half[i];
       break;
-    case ShapeType::Sphere:
-      break;
-    case ShapeType::Capsule:
-      extent += glm::abs(shape.p1 - shape.p0) * 0.5f;
-      break;
+    case ShapeType::Sphere: break;
+    case ShapeType::Capsule: extent += glm::abs(shape.p1 - shape.p0) * 0.5f; break;
   }
   return {shape.center - extent, shape.center + extent};
 }
@@ -83,8 +77,7 @@ Aabb bounds(const WorldShape& shape) {
 bool overlapsSphere(const WorldShape& shape, const glm::vec3& center, float radius) {
   const float rSq = radius * radius;
   switch (shape.type) {
-    case ShapeType::Box:
-      return pointBoxDistanceSq(center, shape) <= rSq;
+    case ShapeType::Box: return pointBoxDistanceSq(center, shape) <= rSq;
     case ShapeType::Sphere: {
       const glm::vec3 d = center - shape.center;
       const float reach = radius + shape.radius;
@@ -107,8 +100,7 @@ bool overlap(const WorldShape& a, const WorldShape& b) {
   return boxesOverlap(a, b);
 }
 
-float segmentSegmentDistanceSq(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& q0,
-                               const glm::vec3& q1) {
+float segmentSegmentDistanceSq(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& q0, const glm::vec3& q1) {
   const glm::vec3 d1 = p1 - p0;
   const glm::vec3 d2 = q1 - q0;
   const glm::vec3 r = p0 - q0;

@@ -28,8 +28,7 @@ Aabb bounds(const WorldShape& shape);
 bool overlapsSphere(const WorldShape& shape, const glm::vec3& center, float radius);
 bool overlap(const WorldShape& a, const WorldShape& b);
 
-float segmentSegmentDistanceSq(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& q0,
-                               const glm::vec3& q1);
+float segmentSegmentDistanceSq(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& q0, const glm::vec3& q1);
 float segmentBoxDistanceSq(const glm::vec3& p0, const glm::vec3& p1, const WorldShape& box);
 bool boxesOverlap(const WorldShape& a, const WorldShape& b);
 

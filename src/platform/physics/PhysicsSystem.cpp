@@ -5,7 +5,8 @@ namespace {
 
 Collider* asCollider(Component* c) {
   const std::type_info* type = &typeid(*c);
-  const bool collider = type == &typeid(BoxCollider) || type == &typeid(SphereCollider) || type == &typeid(CapsuleCollider);
+  const bool collider =
+      type == &typeid(BoxCollider) || type == &typeid(SphereCollider) || type == &typeid(CapsuleCollider);
   return collider ? static_cast<Collider*>(c) : nullptr;
 }
 
@@ -14,27 +15,15 @@ bool hasBody(const GameObject& object) {
   return body && body->enabled();
 }
 
-Pose poseOf(const GameObject& object) {
-  return {object.position(), object.rotation(), object.lossyScale()};
-}
+Pose poseOf(const GameObject& object) { return {object.position(), object.rotation(), object.lossyScale()}; }
 
 void call(Component& c, CollisionEventType type, const Collision& hit) {
   switch (type) {
-    case CollisionEventType::ContactStay:
-      c.onContactStay(hit);
-      break;
-    case CollisionEventType::ContactEnd:
-      c.onContactEnd(hit);
-      break;
-    case CollisionEventType::TriggerEnter:
-      c.onTriggerEnter(hit);
-      break;
-    case CollisionEventType::TriggerStay:
-      c.onTriggerStay(hit);
-      break;
-    case CollisionEventType::TriggerExit:
-      c.onTriggerExit(hit);
-      break;
+    case CollisionEventType::ContactStay: c.onContactStay(hit); break;
+    case CollisionEventType::ContactEnd: c.onContactEnd(hit); break;
+    case CollisionEventType::TriggerEnter: c.onTriggerEnter(hit); break;
+    case CollisionEventType::TriggerStay: c.onTriggerStay(hit); break;
+    case CollisionEventType::TriggerExit: c.onTriggerExit(hit); break;
   }
 }
 

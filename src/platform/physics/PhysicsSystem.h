@@ -22,16 +22,14 @@ class PhysicsSystem : public WorldSystem {
   // Active colliders on the mask's layers that touch the sphere, in the order they first
   // became active. Replaces out's contents and returns its size. Moves, layer changes and
   // activation are seen at once; collider fields (size, trigger) from the next frame or step.
-  std::size_t overlapSphere(const Vec3& center, float radius, std::uint32_t layerMask,
-                            std::vector<Collider*>& out, bool includeTriggers = true);
-  std::size_t overlapSphere(const Vec3& center, float radius, LayerMask layerMask,
-                            std::vector<Collider*>& out, bool includeTriggers = true) {
+  std::size_t overlapSphere(const Vec3& center, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
+                            bool includeTriggers = true);
+  std::size_t overlapSphere(const Vec3& center, float radius, LayerMask layerMask, std::vector<Collider*>& out,
+                            bool includeTriggers = true) {
     return overlapSphere(center, radius, layerMask.bits, out, includeTriggers);
   }
 
-  void setLayersCollide(int layerA, int layerB, bool collide) {
-    world_.setLayersCollide(layerA, layerB, collide);
-  }
+  void setLayersCollide(int layerA, int layerB, bool collide) { world_.setLayersCollide(layerA, layerB, collide); }
 
   CollisionWorld& collisionWorld() { return world_; }
 

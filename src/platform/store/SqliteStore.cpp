@@ -1,6 +1,7 @@
 #include "platform/store/SqliteStore.h"
 
 #include <sqlite3.h>
+
 #include <sys/stat.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -18,20 +19,21 @@
 // The data folder lives in memory, mirrored to IndexedDB (the page mounts it before main). A
 // commit starts a copy; commits during a copy ask for one more after it, so the last one lands.
 EM_JS(void, persistToIndexedDb, (), {
-  const state = Module.storeSync || (Module.storeSync = {busy: false, again: false, done: 0});
+  const state = Module.storeSync || (Module.storeSync = {busy : false, again : false, done : 0});
   if (state.busy) {
     state.again = true;
     return;
   }
-  const copy = () => {
+  const copy = () = > {
     state.busy = true;
     state.again = false;
-    FS.syncfs(false, (err) => {
-      state.busy = false;
-      if (err) console.error("store: saving to IndexedDB failed: " + err);
-      if (state.again) return copy();
-      state.done++;
-    });
+    FS.syncfs(
+        false, (err) = > {
+          state.busy = false;
+          if (err) console.error("store: saving to IndexedDB failed: " + err);
+          if (state.again) return copy();
+          state.done++;
+        });
   };
   copy();
 });
@@ -124,8 +126,8 @@ void checkIntegrity(sqlite3* db) {
 // True for a file with no schema yet; throws NotAStore for any schema but ours.
 bool isFresh(sqlite3* db) {
   const SqliteStatement statement = prepare(db,
-      "SELECT count(*), total(type = 'table' AND name = 'entries' AND sql = ?1), "
-      "group_concat(type || ' ' || name, ', ') FROM sqlite_master");
+                                            "SELECT count(*), total(type = 'table' AND name = 'entries' AND sql = ?1), "
+                                            "group_concat(type || ' ' || name, ', ') FROM sqlite_master");
   bindText(statement.get(), 1, kCreateTable);
   step(db, statement.get());
   const int objects = sqlite3_column_int(statement.get(), 0);
@@ -159,8 +161,8 @@ struct Connection {
 
 Connection connect(const fs::path& file) {
   sqlite3* raw = nullptr;
-  const int code = sqlite3_open_v2(file.c_str(), &raw,
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int code =
+      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   SqliteHandle db(raw);
   if (code != SQLITE_OK) fail(db.get(), code, "");
   sqlite3_extended_result_codes(db.get(), 1);
@@ -175,7 +177,8 @@ Connection connect(const fs::path& file) {
 #ifdef __EMSCRIPTEN__
   // The browser has no shared memory for a WAL, and IndexedDB copies files one by one: with a
   // rollback journal the store file alone is whole between transactions, when copies happen.
-  if (queryText(db.get(), "PRAGMA journal_mode = DELETE") != "delete") throw StoreError("cannot use a rollback journal");
+  if (queryText(db.get(), "PRAGMA journal_mode = DELETE") != "delete")
+    throw StoreError("cannot use a rollback journal");
   run(db.get(), "PRAGMA synchronous = FULL");
 #else
   if (queryText(db.get(), "PRAGMA journal_mode = WAL") != "wal") throw StoreError("cannot use a WAL journal");
@@ -189,7 +192,6 @@ Connection connect(const fs::path& file) {
   if (fresh) run(db.get(), kCreateTable);
   return {std::move(db), std::move(contents)};
 }
-
 
 fs::path withSuffix(const fs::path& file, std::string_view suffix) {
   return fs::path(file.string() + std::string(suffix));
@@ -409,7 +411,8 @@ void SqliteStore::reconnectIfNeeded() {
     statements_ = {};
     db_.reset();
     rewriteAll_ = true;
-    Log::info("store: " + file_.string() + " was removed or replaced while in use; reopened it to save the current progress again");
+    Log::info("store: " + file_.string() +
+              " was removed or replaced while in use; reopened it to save the current progress again");
   }
   attach(connectIn(file_).db);
 }

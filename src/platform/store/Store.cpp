@@ -32,7 +32,8 @@ std::unique_ptr<Store> openStore(const std::filesystem::path& dataDir) {
   std::string reason;
   auto store = SqliteStore::openOrDetach(dataDir, reason);
   if (!reason.empty()) {
-    Log::error("store: progress cannot be saved (" + reason + "); it is kept in memory and saved as soon as the file can be written");
+    Log::error("store: progress cannot be saved (" + reason +
+               "); it is kept in memory and saved as soon as the file can be written");
   }
   return store;
 }

@@ -63,11 +63,13 @@ void RoutineScheduler::cancelOwnedBy(const Component* owner, bool routines, bool
 }
 
 size_t RoutineScheduler::activeRoutines() const {
-  return size_t(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle && !e.cancelled; }));
+  return size_t(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle && !e.cancelled; }));
 }
 
 size_t RoutineScheduler::pendingCalls() const {
-  return size_t(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle && !e.cancelled; }));
+  return size_t(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle && !e.cancelled; }));
 }
 
 void RoutineScheduler::clear() {

@@ -1,10 +1,12 @@
 #include "platform/tween/Ease.h"
-#include "platform/data/Reflect.h"
 
 #include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <numbers>
+
+#include "platform/data/Reflect.h"
 
 namespace platform {
 namespace {
@@ -36,8 +38,13 @@ float bounceOut(float t) {
   if (t < 1.0f / kSpan) return kScale * t * t;
   // Three smaller hops, each a parabola around its centre resting on a higher floor.
   float centre = 2.625f, floor = 0.984375f;
-  if (t < 2.0f / kSpan) { centre = 1.5f; floor = 0.75f; }
-  else if (t < 2.5f / kSpan) { centre = 2.25f; floor = 0.9375f; }
+  if (t < 2.0f / kSpan) {
+    centre = 1.5f;
+    floor = 0.75f;
+  } else if (t < 2.5f / kSpan) {
+    centre = 2.25f;
+    floor = 0.9375f;
+  }
   t -= centre / kSpan;
   return kScale * t * t + floor;
 }
@@ -47,8 +54,7 @@ float linear(float t) { return t; }
 
 float spring(float t) {
   const float rest = 1.0f - t;
-  return (std::sin(kPi * t * (0.2f + 2.5f * t * t * t)) * std::pow(rest, 2.2f) + t) *
-         (1.0f + 1.2f * rest);
+  return (std::sin(kPi * t * (0.2f + 2.5f * t * t * t)) * std::pow(rest, 2.2f) + t) * (1.0f + 1.2f * rest);
 }
 
 using Curve = float (*)(float);

@@ -1,11 +1,11 @@
 #include "platform/tween/TweenSystem.h"
 
 #include <algorithm>
+#include <glm/common.hpp>
+
 #include <cassert>
 #include <cmath>
 #include <utility>
-
-#include <glm/common.hpp>
 
 namespace platform {
 
@@ -143,9 +143,7 @@ TweenSystem::Slot* TweenSystem::find(TweenId id) {
   return slot.live && slot.generation == id.generation ? &slot : nullptr;
 }
 
-const TweenSystem::Slot* TweenSystem::find(TweenId id) const {
-  return const_cast<TweenSystem*>(this)->find(id);
-}
+const TweenSystem::Slot* TweenSystem::find(TweenId id) const { return const_cast<TweenSystem*>(this)->find(id); }
 
 void TweenSystem::kill(TweenId id) {
   if (Slot* slot = find(id)) release(*slot);
@@ -164,8 +162,8 @@ void TweenSystem::killEverything() {
 bool TweenSystem::isActive(TweenId id) const { return find(id) != nullptr; }
 
 std::size_t TweenSystem::activeCount() const {
-  return std::size_t(std::count_if(order_.begin(), order_.end(),
-                                   [this](uint32_t index) { return slots_[index].live; }));
+  return std::size_t(
+      std::count_if(order_.begin(), order_.end(), [this](uint32_t index) { return slots_[index].live; }));
 }
 
 void TweenSystem::setEase(TweenId id, Ease ease) {

@@ -1,10 +1,10 @@
 #pragma once
+#include <glm/vec3.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "platform/core/World.h"
 #include "platform/tween/Ease.h"

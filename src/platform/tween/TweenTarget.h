@@ -1,8 +1,8 @@
 #pragma once
+#include <glm/vec3.hpp>
+
 #include <cstdint>
 #include <functional>
-
-#include <glm/vec3.hpp>
 
 namespace platform {
 

@@ -24,17 +24,19 @@ TweenTarget objectTarget(GameObject& owner, std::function<Vec3()> read, std::fun
 
 TweenTarget worldPositionTarget(GameObject& object) {
   GameObject* o = &object;
-  return objectTarget(object, [o] { return o->position(); }, [o](const Vec3& v) { o->setPosition(v); });
+  return objectTarget(
+      object, [o] { return o->position(); }, [o](const Vec3& v) { o->setPosition(v); });
 }
 
 TweenTarget localScaleTarget(GameObject& object) {
   GameObject* o = &object;
-  return objectTarget(object, [o] { return o->localScale(); }, [o](const Vec3& v) { o->setLocalScale(v); });
+  return objectTarget(
+      object, [o] { return o->localScale(); }, [o](const Vec3& v) { o->setLocalScale(v); });
 }
 
 TweenTarget anchoredPositionTarget(GameObject& owner, const Vec2& from, std::function<void(const Vec2&)> setter) {
-  return objectTarget(owner, [from] { return Vec3(from, 0.0f); },
-                      [setter = std::move(setter)](const Vec3& v) { setter(Vec2(v)); });
+  return objectTarget(
+      owner, [from] { return Vec3(from, 0.0f); }, [setter = std::move(setter)](const Vec3& v) { setter(Vec2(v)); });
 }
 
 Tween tweenPosition(GameObject& object, const Vec3& to, float duration) {

@@ -13,9 +13,7 @@ Vec4 Button::tint() const {
   return pressed_ ? pressedColor : normalColor;
 }
 
-float Button::displayScale() const {
-  return transition == ButtonTransition::Scale && pressed_ ? pressedScale : 1.0f;
-}
+float Button::displayScale() const { return transition == ButtonTransition::Scale && pressed_ ? pressedScale : 1.0f; }
 
 void Button::click() {
   if (!isInteractable()) return;

@@ -1,6 +1,7 @@
 #include "platform/ui/Canvas.h"
 
 #include <algorithm>
+
 #include <cmath>
 
 #include "platform/core/GameObject.h"
@@ -63,7 +64,8 @@ PLATFORM_REGISTER_COMPONENT(Canvas) {
   t.field("sortingOrder", &Canvas::sortingOrder);
   t.field("overrideSorting", &Canvas::overrideSorting);
   t.check([](const Canvas& c) -> std::string {
-    if (c.referenceResolution.x <= 0.0f || c.referenceResolution.y <= 0.0f) return "referenceResolution must be positive";
+    if (c.referenceResolution.x <= 0.0f || c.referenceResolution.y <= 0.0f)
+      return "referenceResolution must be positive";
     if (c.matchWidthOrHeight < 0.0f || c.matchWidthOrHeight > 1.0f) return "matchWidthOrHeight must be within 0..1";
     return "";
   });

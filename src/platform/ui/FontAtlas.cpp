@@ -1,8 +1,8 @@
 #include "platform/ui/FontAtlas.h"
 
+#include <algorithm>
 #include <stb_truetype.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
-
 #include <unistd.h>
 
 #include "platform/core/Log.h"
@@ -189,7 +188,8 @@ void FontAtlas::bake(const std::vector<unsigned char>& ttf, const std::string& t
     Baked b{cp, nullptr, 0, 0, 0, 0, 0};
     int lsb;
     stbtt_GetCodepointHMetrics(&info, int(cp), &b.advance, &lsb);
-    b.bitmap = stbtt_GetCodepointSDF(&info, scale, int(cp), kPadding, kOnEdge, kDistanceScale, &b.w, &b.h, &b.xoff, &b.yoff);
+    b.bitmap =
+        stbtt_GetCodepointSDF(&info, scale, int(cp), kPadding, kOnEdge, kDistanceScale, &b.w, &b.h, &b.xoff, &b.yoff);
     baked.push_back(b);
   }
   // Shelf packing: glyphs share the bake height, so rows fill evenly.
@@ -267,8 +267,10 @@ void FontAtlas::layout(std::string_view text, float size, TextAlign align, std::
       if (!g) continue;
       if (g->size.x > 0) {
         const glm::vec2 topLeft{pen + g->offset.x * scale, baseline - g->offset.y * scale};
-        out.push_back({{topLeft.x, topLeft.y - g->size.y * scale}, {topLeft.x + g->size.x * scale, topLeft.y},
-                       {g->uvMin.x, g->uvMax.y}, {g->uvMax.x, g->uvMin.y}});
+        out.push_back({{topLeft.x, topLeft.y - g->size.y * scale},
+                       {topLeft.x + g->size.x * scale, topLeft.y},
+                       {g->uvMin.x, g->uvMax.y},
+                       {g->uvMax.x, g->uvMin.y}});
       }
       pen += g->advance * scale;
     }

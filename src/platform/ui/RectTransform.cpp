@@ -1,6 +1,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
+
 #include <sstream>
 
 #include "platform/core/GameObject.h"
@@ -84,7 +85,8 @@ PLATFORM_REGISTER_COMPONENT(RectTransform) {
   t.check([](const RectTransform& r) -> std::string {
     for (int axis = 0; axis < 2; ++axis) {
       const char* name = axis == 0 ? "x" : "y";
-      if (r.anchorMin[axis] > r.anchorMax[axis]) return std::string("anchorMin.") + name + " must not exceed anchorMax." + name;
+      if (r.anchorMin[axis] > r.anchorMax[axis])
+        return std::string("anchorMin.") + name + " must not exceed anchorMax." + name;
       if (r.anchorMin[axis] == r.anchorMax[axis] && r.sizeDelta[axis] < 0.0f) {
         std::ostringstream out;
         out << "sizeDelta." << name << " is " << r.sizeDelta[axis] << ": a size must not be negative";

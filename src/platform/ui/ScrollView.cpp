@@ -12,7 +12,8 @@ constexpr float kStopSpeed = 1.0f;  // canvas units per second below which motio
 // How far an overstretched drag shows: grows with the overstretch, never past the view size.
 float rubberDelta(float overStretching, float viewSize) {
   if (viewSize <= 0.0f) return 0.0f;
-  return (1.0f - 1.0f / (std::fabs(overStretching) * 0.55f / viewSize + 1.0f)) * viewSize * (overStretching < 0.0f ? -1.0f : 1.0f);
+  return (1.0f - 1.0f / (std::fabs(overStretching) * 0.55f / viewSize + 1.0f)) * viewSize *
+         (overStretching < 0.0f ? -1.0f : 1.0f);
 }
 
 // A critically damped spring from current toward target that settles in about smoothTime.

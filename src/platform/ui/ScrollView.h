@@ -54,8 +54,8 @@ class ScrollView final : public Component {
   void setContentPosition(Vec2 position);
 
   bool dragging_ = false;
-  Vec2 pointerStart_{0.0f};   // screen pixels
-  Vec2 contentStart_{0.0f};   // anchoredPosition at drag begin
+  Vec2 pointerStart_{0.0f};  // screen pixels
+  Vec2 contentStart_{0.0f};  // anchoredPosition at drag begin
   Vec2 previousPosition_{0.0f};
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/Slider.h"
 
 #include <algorithm>
+
 #include <cmath>
 
 #include "platform/data/Reflect.h"
@@ -9,9 +10,7 @@
 namespace platform {
 
 namespace {
-int axisOf(SliderDirection d) {
-  return d == SliderDirection::LeftToRight || d == SliderDirection::RightToLeft ? 0 : 1;
-}
+int axisOf(SliderDirection d) { return d == SliderDirection::LeftToRight || d == SliderDirection::RightToLeft ? 0 : 1; }
 bool reversed(SliderDirection d) { return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom; }
 }  // namespace
 
@@ -88,7 +87,8 @@ PLATFORM_REGISTER_COMPONENT(Slider) {
   t.method("normalizedValue", &Slider::normalizedValue);
   t.check([](const Slider& s) -> std::string {
     if (s.minValue > s.maxValue) return "minValue must not exceed maxValue";
-    if (s.value < s.minValue || s.value > s.maxValue) return "value " + std::to_string(s.value) + " is outside minValue..maxValue";
+    if (s.value < s.minValue || s.value > s.maxValue)
+      return "value " + std::to_string(s.value) + " is outside minValue..maxValue";
     return "";
   });
 }

@@ -44,8 +44,7 @@ void UiBatch::quad(glm::vec2 min, glm::vec2 max, glm::vec2 localMin, glm::vec2 l
 void UiBatch::rect(const ScreenRect& r, glm::vec4 color, float cornerRadius) {
   const glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
   const float radius = std::min(cornerRadius, std::min(half.x, half.y));
-  quad({r.x, r.y}, {r.x + r.w, r.y + r.h}, -half, half, color,
-       {float(UiShape::RoundedRect), radius, half.x, half.y});
+  quad({r.x, r.y}, {r.x + r.w, r.y + r.h}, -half, half, color, {float(UiShape::RoundedRect), radius, half.x, half.y});
 }
 
 void UiBatch::ellipse(const ScreenRect& r, glm::vec4 color) {
@@ -56,7 +55,8 @@ void UiBatch::ellipse(const ScreenRect& r, glm::vec4 color) {
 void UiBatch::pie(const ScreenRect& r, glm::vec4 color, float fill) {
   if (fill <= 0.0f) return;
   const glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
-  quad({r.x, r.y}, {r.x + r.w, r.y + r.h}, -half, half, color, {float(UiShape::Pie), std::min(fill, 1.0f), half.x, half.y});
+  quad({r.x, r.y}, {r.x + r.w, r.y + r.h}, -half, half, color,
+       {float(UiShape::Pie), std::min(fill, 1.0f), half.x, half.y});
 }
 
 void UiBatch::text(std::string_view text, const ScreenRect& box, float size, glm::vec4 color, TextAlign align,
@@ -81,8 +81,9 @@ void UiBatch::glyphs(std::string_view text, const ScreenRect& box, float size, g
                     : vertical == VerticalAlign::Middle ? box.y + (box.h - blockHeight) * 0.5f
                                                         : box.y + box.h - blockHeight;
   const float baseline = top + font.ascent(size);
-  const float originX = align == TextAlign::Left ? box.x : align == TextAlign::Center ? box.x + box.w * 0.5f
-                                                                                       : box.x + box.w;
+  const float originX = align == TextAlign::Left     ? box.x
+                        : align == TextAlign::Center ? box.x + box.w * 0.5f
+                                                     : box.x + box.w;
   const glm::vec4 shape{float(kind), 0, 0, 0};
   for (const GlyphQuad& g : glyphs_) {
     quad({originX + g.min.x, baseline - g.max.y}, {originX + g.max.x, baseline - g.min.y}, {g.uvMin.x, g.uvMax.y},

@@ -38,9 +38,10 @@ void UiSystem::collectTexts(World& world, DrawList& list) {
     if (!t->isActiveAndEnabled() || t->text.empty()) continue;
     const GameObject& o = t->gameObject();
     Mat4 model = o.localToWorld();
-    if (t->billboard) model = glm::translate(Mat4(1.0f), o.position()) * facing * glm::scale(Mat4(1.0f), o.lossyScale());
-    list.texts.push_back({t->text, model, t->lineHeight() * emPerLine, t->color, t->outlineColor, columnOf(t->alignment),
-                           t->backgroundColor});
+    if (t->billboard)
+      model = glm::translate(Mat4(1.0f), o.position()) * facing * glm::scale(Mat4(1.0f), o.lossyScale());
+    list.texts.push_back({t->text, model, t->lineHeight() * emPerLine, t->color, t->outlineColor,
+                          columnOf(t->alignment), t->backgroundColor});
   }
 }
 

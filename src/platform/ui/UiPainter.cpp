@@ -63,9 +63,9 @@ ScreenRect square(const ScreenRect& r) {
 
 const char* glyphOf(const std::string& sprite) {
   static const std::pair<const char*, const char*> kGlyphs[] = {
-      {"star", "\xE2\x98\x85"}, {"arrow", "\xE2\x96\xB6"}, {"sound_on", "\xE2\x99\xAA"}, {"sound_off", "\xE2\x99\xAA"},
-      {"check", "\xE2\x9C\x93"}, {"heart", "\xE2\x99\xA5"}, {"close", "\xE2\x9C\x96"}, {"gear", "\xE2\x9A\x99"},
-      {"back", "\xE2\x97\x80"}, {"retry", "\xE2\x86\xBB"}, {"home", "\xE2\x8C\x82"}, {"menu", "\xE2\x98\xB0"}};
+      {"star", "\xE2\x98\x85"},  {"arrow", "\xE2\x96\xB6"}, {"sound_on", "\xE2\x99\xAA"}, {"sound_off", "\xE2\x99\xAA"},
+      {"check", "\xE2\x9C\x93"}, {"heart", "\xE2\x99\xA5"}, {"close", "\xE2\x9C\x96"},    {"gear", "\xE2\x9A\x99"},
+      {"back", "\xE2\x97\x80"},  {"retry", "\xE2\x86\xBB"}, {"home", "\xE2\x8C\x82"},     {"menu", "\xE2\x98\xB0"}};
   for (const auto& [name, glyph] : kGlyphs)
     if (sprite == name) return glyph;
   return nullptr;
@@ -90,7 +90,8 @@ void UiPainter::paint(const std::vector<UiElement>& elements, UiBatch& batch) {
     batch.setClip(toScreen(e.clip, screenHeight));
     batch.pushOpacity(e.alpha);
     if (e.object->getComponent<Image>()) paintImage(e, rect, batch);
-    if (const Text* text = e.object->getComponent<Text>(); text && text->isActiveAndEnabled()) paintText(e, *text, rect, batch);
+    if (const Text* text = e.object->getComponent<Text>(); text && text->isActiveAndEnabled())
+      paintText(e, *text, rect, batch);
     batch.popOpacity();
   }
   batch.setClip({0, 0, batch.screenSize().x, screenHeight});
@@ -122,13 +123,18 @@ void UiPainter::paintImage(const UiElement& e, const ScreenRect& r, UiBatch& bat
     batch.rect(box, locked ? Vec4(Vec3(color) * 0.6f, color.a) : color, radius);
     batch.rect({box.x + box.w * 0.06f, box.y + box.h * 0.06f, box.w * 0.88f, box.h * 0.88f},
                Vec4(Vec3(color) * (locked ? 0.45f : 1.25f), color.a), radius * 0.8f);
-    if (locked) batch.text("?", square(box), box.h * 0.5f, {1, 1, 1, 0.55f * color.a}, TextAlign::Center, VerticalAlign::Middle, font_);
+    if (locked)
+      batch.text("?", square(box), box.h * 0.5f, {1, 1, 1, 0.55f * color.a}, TextAlign::Center, VerticalAlign::Middle,
+                 font_);
   } else if (const char* glyph = glyphOf(sprite)) {
     const ScreenRect c = square(box);
     // A soft dark rim keeps light icons readable on the pale road.
-    batch.textOutline(glyph, c, c.h * 0.95f, {0, 0, 0, 0.35f * color.a}, TextAlign::Center, VerticalAlign::Middle, font_);
+    batch.textOutline(glyph, c, c.h * 0.95f, {0, 0, 0, 0.35f * color.a}, TextAlign::Center, VerticalAlign::Middle,
+                      font_);
     batch.text(glyph, c, c.h * 0.95f, color, TextAlign::Center, VerticalAlign::Middle, font_);
-    if (sprite == "sound_off") batch.text("\xC3\x97", c, c.h * 0.6f, {0.9f, 0.15f, 0.15f, color.a}, TextAlign::Right, VerticalAlign::Bottom, font_);
+    if (sprite == "sound_off")
+      batch.text("\xC3\x97", c, c.h * 0.6f, {0.9f, 0.15f, 0.15f, color.a}, TextAlign::Right, VerticalAlign::Bottom,
+                 font_);
   } else {
     const bool rounded = sprite == "rounded" || sprite == "panel" || sprite == "button";
     const float radius = rounded ? std::min(std::min(box.w, box.h) * 0.3f, 28.0f * e.pixelScale.y) : 0.0f;

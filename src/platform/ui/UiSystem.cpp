@@ -1,6 +1,7 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+
 #include <cassert>
 #include <typeinfo>
 
@@ -75,7 +76,8 @@ bool acceptsEvents(const GameObject& o) {
   if (!ScreenGroup::effectOn(o).interactable) return false;
   std::vector<Selectable*> widgets;
   o.getComponents(widgets);
-  return std::all_of(widgets.begin(), widgets.end(), [](const Selectable* s) { return !s->enabled() || s->interactable; });
+  return std::all_of(widgets.begin(), widgets.end(),
+                     [](const Selectable* s) { return !s->enabled() || s->interactable; });
 }
 
 void deliver(GameObject* target, Hook hook, const PointerEvent& e) {

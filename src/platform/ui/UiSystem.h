@@ -16,9 +16,9 @@ class UiPainter;
 struct UiElement {
   GameObject* object = nullptr;
   RectTransform* rect = nullptr;
-  Rect screenRect;        // pixels
-  Rect clip;              // pixels; draw and touch only inside
-  float alpha = 1.0f;     // product of the screen groups above
+  Rect screenRect;     // pixels
+  Rect clip;           // pixels; draw and touch only inside
+  float alpha = 1.0f;  // product of the screen groups above
   bool blocksRaycasts = true;
   bool interactable = true;
   int sortingOrder = 0;

@@ -52,7 +52,10 @@ TEST_F(Service, FillsAndFailsAtTheConfiguredRatesTheSameWayForTheSameSeed) {
     seconds(0.5);
     std::string pattern;
     for (const auto& info : service->ads()) {
-      pattern += info.state == AdState::Loaded ? 'L' : info.lastError.code == 2 ? 'N' : info.lastError.code == 3 ? 'F' : '?';
+      pattern += info.state == AdState::Loaded ? 'L'
+                 : info.lastError.code == 2    ? 'N'
+                 : info.lastError.code == 3    ? 'F'
+                                               : '?';
     }
     return pattern;
   };
@@ -125,7 +128,8 @@ TEST_F(Service, TheAdaptiveBannerIsASixthOfTheWidthWithinItsBounds) {
   for (const Case& c : {Case{720, 1280, AdSize::kFullWidth, {360, 54}}, Case{1080, 1920, AdSize::kFullWidth, {360, 54}},
                         Case{720, 1280, 600, {600, 90}}, Case{720, 1280, 100, {100, 50}}}) {
     service->setScreen(c.w, c.h);
-    EXPECT_EQ(service->anchoredAdaptiveBannerSize(ScreenOrientation::Portrait, c.widthDp), c.expected) << c.w << "x" << c.h << " " << c.widthDp;
+    EXPECT_EQ(service->anchoredAdaptiveBannerSize(ScreenOrientation::Portrait, c.widthDp), c.expected)
+        << c.w << "x" << c.h << " " << c.widthDp;
   }
 }
 
@@ -154,11 +158,13 @@ TEST_P(Overrides, ParseOrNameTheBadPair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Overrides,
-                         ::testing::Values(OverrideCase{"off", true, 0.0f, 0.5f}, OverrideCase{"fill=0.5,latency=1.5", true, 0.5f, 1.5f},
-                                           OverrideCase{"fill=1", true, 1.0f, 0.5f}, OverrideCase{"fill=2", false, 0, 0},
-                                           OverrideCase{"latency=-1", false, 0, 0}, OverrideCase{"fill", false, 0, 0},
-                                           OverrideCase{"colour=red", false, 0, 0}, OverrideCase{"", false, 0, 0},
-                                           OverrideCase{"fill=0.5,", false, 0, 0}, OverrideCase{"seed=x", false, 0, 0}));
+                         ::testing::Values(OverrideCase{"off", true, 0.0f, 0.5f},
+                                           OverrideCase{"fill=0.5,latency=1.5", true, 0.5f, 1.5f},
+                                           OverrideCase{"fill=1", true, 1.0f, 0.5f},
+                                           OverrideCase{"fill=2", false, 0, 0}, OverrideCase{"latency=-1", false, 0, 0},
+                                           OverrideCase{"fill", false, 0, 0}, OverrideCase{"colour=red", false, 0, 0},
+                                           OverrideCase{"", false, 0, 0}, OverrideCase{"fill=0.5,", false, 0, 0},
+                                           OverrideCase{"seed=x", false, 0, 0}));
 
 TEST(AdConfigFile, ABrokenFileIsOneErrorNamingItAndAMissingOneGivesTheDefaults) {
   const auto dir = std::filesystem::temp_directory_path() / ("crowdrun-ads-" + std::to_string(::getpid()));

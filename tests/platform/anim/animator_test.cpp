@@ -1,3 +1,5 @@
+#include "platform/anim/Animator.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Log.h"
-#include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/anim/AnimatorStateMachine.h"
+#include "platform/core/Log.h"
 #include "support/Harness.h"
 
 namespace platform {
@@ -44,9 +45,7 @@ AnimatorStateMachine machineFor(const AnimatorControllerLoad& load) {
   return machine;
 }
 
-AnimatorStateMachine fixtureMachine() {
-  return machineFor(AnimatorController::parseText(kFixture, "fixture.json"));
-}
+AnimatorStateMachine fixtureMachine() { return machineFor(AnimatorController::parseText(kFixture, "fixture.json")); }
 
 struct TransitionCase {
   const char* from;
@@ -57,15 +56,15 @@ struct TransitionCase {
 };
 
 const TransitionCase kTransitions[] = {
-    {"Idle", "Speed", 1, false, "Run"},       // greater
-    {"Idle", "Speed", 0, false, "Idle"},      // greater, not met
-    {"Run", "Speed", 0, false, "Idle"},       // less
-    {"Run", "Speed", 3, false, "Run"},        // less, not met
-    {"Idle", "Mode", 2, false, "Attack"},     // equals
-    {"Attack", "Mode", 7, false, "Idle"},     // notEquals
-    {"Attack", "Mode", 2, false, "Attack"},   // notEquals, not met
-    {"Run", "Mode", 2, false, "Run"},         // only transitions of the current state apply
-    {"Attack", "hit", 0, true, "Hurt"},       // trigger from any state
+    {"Idle", "Speed", 1, false, "Run"},      // greater
+    {"Idle", "Speed", 0, false, "Idle"},     // greater, not met
+    {"Run", "Speed", 0, false, "Idle"},      // less
+    {"Run", "Speed", 3, false, "Run"},       // less, not met
+    {"Idle", "Mode", 2, false, "Attack"},    // equals
+    {"Attack", "Mode", 7, false, "Idle"},    // notEquals
+    {"Attack", "Mode", 2, false, "Attack"},  // notEquals, not met
+    {"Run", "Mode", 2, false, "Run"},        // only transitions of the current state apply
+    {"Attack", "hit", 0, true, "Hurt"},      // trigger from any state
 };
 
 TEST(Animator, TransitionsOnParameterConditionsAndTriggers) {
@@ -75,8 +74,10 @@ TEST(Animator, TransitionsOnParameterConditionsAndTriggers) {
     machine.play(c.from);
     if (c.from == std::string("Run")) machine.setInteger("Speed", 1);  // keeps Run until the case
     if (c.from == std::string("Attack")) machine.setInteger("Mode", 2);
-    if (c.trigger) machine.setTrigger(c.parameter);
-    else machine.setInteger(c.parameter, c.value);
+    if (c.trigger)
+      machine.setTrigger(c.parameter);
+    else
+      machine.setInteger(c.parameter, c.value);
     machine.update(0.01f);
     EXPECT_EQ(machine.currentStateName(), c.expected);
   }
@@ -212,8 +213,7 @@ TEST(Animator, LibraryRejectsUnknownAndUnsafeControllerNames) {
   AnimatorControllerLibrary::clear();
   EXPECT_NE(AnimatorControllerLibrary::get("Nobody").error.find("unknown animator controller \"Nobody\""),
             std::string::npos);
-  EXPECT_NE(AnimatorControllerLibrary::get("../Runner").error.find("not a valid controller name"),
-            std::string::npos);
+  EXPECT_NE(AnimatorControllerLibrary::get("../Runner").error.find("not a valid controller name"), std::string::npos);
   EXPECT_EQ(AnimatorControllerLibrary::get("Runner").error, "");
 }
 
@@ -225,8 +225,8 @@ struct RunnerCase {
 TEST(Animator, RunnerControllerFollowsTheStateParameter) {
   AnimatorStateMachine machine = machineFor(AnimatorControllerLibrary::get("Runner"));
   EXPECT_EQ(machine.currentStateName(), "Idle");
-  const RunnerCase cases[] = {{1, "Run"}, {111, "Attack"}, {112, "Win"}, {0, "Idle"},
-                              {2, "Attack"}, {3, "Win"}, {1, "Run"}};
+  const RunnerCase cases[] = {{1, "Run"},    {111, "Attack"}, {112, "Win"}, {0, "Idle"},
+                              {2, "Attack"}, {3, "Win"},      {1, "Run"}};
   for (const RunnerCase& c : cases) {
     machine.setInteger("State", c.state);
     machine.update(1.0f / 60.0f);
@@ -249,8 +249,7 @@ TEST(Animator, BossAttacksWhileTriggeredAndStaysDeadAfterDying) {
   for (int i = 0; i < 120; ++i) {
     machine.setTrigger("triggerAttack");
     machine.update(frame);
-    if (seen.empty() || seen.back() != machine.currentStateName())
-      seen.emplace_back(machine.currentStateName());
+    if (seen.empty() || seen.back() != machine.currentStateName()) seen.emplace_back(machine.currentStateName());
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"Attack", "Idle", "Attack"}));
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <nlohmann/json.hpp>
-#include <stb_image.h>
 
 #include "platform/app/Control.h"
 #include "platform/app/Options.h"
@@ -48,9 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--screenshot", "a.png", "--at-frame", "30", "--window", "360x640"}, true},
                       OptionCase{{"--frames", "-1"}, false}, OptionCase{{"--frames"}, false},
                       OptionCase{{"--content"}, false}, OptionCase{{"--seed", "abc"}, false},
-                      OptionCase{{"--autoplay"}, false},
-                      OptionCase{{"--window", "720"}, false}, OptionCase{{"--scene", "../etc/passwd"}, false},
-                      OptionCase{{"--fly"}, false},
+                      OptionCase{{"--autoplay"}, false}, OptionCase{{"--window", "720"}, false},
+                      OptionCase{{"--scene", "../etc/passwd"}, false}, OptionCase{{"--fly"}, false},
                       OptionCase{{"--headless", "--screenshot", "a.png"}, false},
                       OptionCase{{"--screenshot", "a.png", "--control"}, false}));
 
@@ -96,8 +95,8 @@ TEST_F(ControlTest, AnswersQueriesAndReportsErrorsWithoutStopping) {
   EXPECT_EQ(send("find Arm")["path"], nullptr);
   EXPECT_EQ(send("store set \"Player Name\" \"Ann Lee\"")["ok"], true);
   EXPECT_EQ(send("store get \"Player Name\"")["value"], "Ann Lee");
-  for (const char* bad : {"fly", "step x", "touch sideways 1 2", "get Nowhere Transform position", "call Spinner Nope Go",
-                          "static Nope FIELD", "\"open"}) {
+  for (const char* bad : {"fly", "step x", "touch sideways 1 2", "get Nowhere Transform position",
+                          "call Spinner Nope Go", "static Nope FIELD", "\"open"}) {
     const Json answer = send(bad);
     EXPECT_EQ(answer["ok"], false) << bad;
     EXPECT_TRUE(answer.contains("error")) << bad;
@@ -154,7 +153,8 @@ TEST_F(ControlTest, SetRefusesValuesBeyondTheFieldsType) {
   for (const Refused& c : cases) {
     const Json answer = send(c.command);
     EXPECT_EQ(answer["ok"], false) << c.command;
-    EXPECT_NE(answer.value("error", std::string()).find(c.error), std::string::npos) << c.command << ": " << answer.dump();
+    EXPECT_NE(answer.value("error", std::string()).find(c.error), std::string::npos)
+        << c.command << ": " << answer.dump();
   }
   EXPECT_EQ(send("get Spinner SphereCollider radius")["value"], 0.5);
   EXPECT_EQ(send("step 2")["frame"], 2);
@@ -240,8 +240,8 @@ TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
   testing::TempDir dir;
   std::ofstream(dir.path() / "file") << "not a folder";
   auto shoot = [&](const std::filesystem::path& dataDir, const std::string& png) {
-    const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot", (dir.path() / png).string(),
-                                       "--at-frame", "5", "--data-dir", dataDir.string()});
+    const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot",
+                                       (dir.path() / png).string(), "--at-frame", "5", "--data-dir", dataDir.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load((dir.path() / png).c_str(), &w, &h, &channels, 4);
@@ -267,9 +267,10 @@ TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
 
 TEST(Program, ASceneNameTooLongForAFileIsAnUnknownScene) {
   int code = 0;
-  const std::string out = runProgram("--headless --frames 2 --data-dir " + testing::Harness::tempPath("crowdrun_long").string() +
-                                         " --scene " + std::string(300, 'x'),
-                                     code);
+  const std::string out =
+      runProgram("--headless --frames 2 --data-dir " + testing::Harness::tempPath("crowdrun_long").string() +
+                     " --scene " + std::string(300, 'x'),
+                 code);
   EXPECT_EQ(code, 1) << out;
   EXPECT_NE(out.find("unknown scene"), std::string::npos) << out;
 }

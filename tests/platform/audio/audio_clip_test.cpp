@@ -24,10 +24,14 @@ TEST(WavDecoding, ConvertsEachSupportedLayoutToSigned16Bit) {
   const std::vector<uint8_t> oddList = {'a', 'b', 'c', 0};  // 3 bytes and a pad byte
   const Case cases[] = {
       {"8-bit mono is unsigned around 128", {1, 1, 8000, 8}, {dataChunk({0, 128, 255})}, {-32768, 0, 32512}},
-      {"16-bit stereo keeps the interleaving", {1, 2, 22050, 16},
-       {dataChunk({0x01, 0x00, 0xFF, 0xFF, 0x00, 0x80, 0xFF, 0x7F})}, {1, -1, -32768, 32767}},
-      {"odd-sized chunks before the data are skipped with their pad byte", {1, 1, 8000, 8},
-       {chunk("LIST", oddList, 3), dataChunk({130})}, {512}},
+      {"16-bit stereo keeps the interleaving",
+       {1, 2, 22050, 16},
+       {dataChunk({0x01, 0x00, 0xFF, 0xFF, 0x00, 0x80, 0xFF, 0x7F})},
+       {1, -1, -32768, 32767}},
+      {"odd-sized chunks before the data are skipped with their pad byte",
+       {1, 1, 8000, 8},
+       {chunk("LIST", oddList, 3), dataChunk({130})},
+       {512}},
   };
   for (const Case& c : cases) {
     std::vector<std::vector<uint8_t>> chunks = {fmtChunk(c.layout)};
@@ -157,9 +161,9 @@ TEST(Synthesis, EnvelopeAndVolumeShapeTheClip) {
   const AudioClip clip = synthesize(r, "test", 1000);
   ASSERT_EQ(clip.samples.size(), 500u);
   EXPECT_EQ(clip.samples.front(), 0);
-  EXPECT_NEAR(std::abs(clip.samples[50]), 0.25f * 32767, 200);   // halfway up the attack
-  EXPECT_NEAR(std::abs(clip.samples[250]), 0.5f * 32767, 200);   // sustained at the volume
-  EXPECT_LT(std::abs(clip.samples.back()), 0.01f * 32767);        // faded out
+  EXPECT_NEAR(std::abs(clip.samples[50]), 0.25f * 32767, 200);  // halfway up the attack
+  EXPECT_NEAR(std::abs(clip.samples[250]), 0.5f * 32767, 200);  // sustained at the volume
+  EXPECT_LT(std::abs(clip.samples.back()), 0.01f * 32767);      // faded out
 }
 
 TEST(GameSounds, EveryEffectTheGameUsesLoadsAndIsAudible) {

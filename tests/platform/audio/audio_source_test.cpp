@@ -1,5 +1,4 @@
 #include <gmock/gmock.h>
-#include "platform/data/Reflect.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
+#include "platform/data/Reflect.h"
 #include "support/Harness.h"
 
 namespace platform {

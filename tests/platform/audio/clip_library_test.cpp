@@ -21,8 +21,8 @@ void writeFile(const fs::path& path, const std::string& text) {
 class ClipLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("clip_library_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() / ("clip_library_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     writeFile(root / "sounds.json",
               R"({"sounds": {"beep": {"waveform": "sine", "frequency": 440, "duration": 0.25, "volume": 0.5}}})");
     using namespace wav_builder;

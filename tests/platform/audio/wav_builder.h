@@ -54,6 +54,8 @@ inline std::vector<uint8_t> riff(const std::vector<std::vector<uint8_t>>& chunks
   return out;
 }
 
-inline std::vector<uint8_t> dataChunk(const std::vector<uint8_t>& bytes) { return chunk("data", bytes, uint32_t(bytes.size())); }
+inline std::vector<uint8_t> dataChunk(const std::vector<uint8_t>& bytes) {
+  return chunk("data", bytes, uint32_t(bytes.size()));
+}
 
 }  // namespace platform::wav_builder

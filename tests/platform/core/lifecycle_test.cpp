@@ -92,7 +92,8 @@ TEST_F(Lifecycle, DestroyHappensAtEndOfFrameWithTheSubtree) {
   EXPECT_FALSE(isAlive(childId));
   EXPECT_EQ(world.objectCount(), 0u);
   // Still updated in the frame it was destroyed in, then torn down children first.
-  EXPECT_EQ(gHooks, (std::vector<std::string>{"p:fixed", "c:fixed", "p:update", "c:update", "c:disable", "c:destroyed", "p:disable", "p:destroyed"}));
+  EXPECT_EQ(gHooks, (std::vector<std::string>{"p:fixed", "c:fixed", "p:update", "c:update", "c:disable", "c:destroyed",
+                                              "p:disable", "p:destroyed"}));
 }
 
 TEST_F(Lifecycle, DelayedDestroyWaitsForGameTime) {

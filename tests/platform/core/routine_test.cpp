@@ -82,7 +82,6 @@ TEST(DelayedCalls, RunOnceAfterTheDelayAndDieWithTheirComponent) {
   EXPECT_EQ(calls, 1);
 }
 
-
 // Starts a wait and a delayed call from a chosen hook of a chosen frame, and records the frame
 // each one ends in.
 class WaitProbe : public Component {
@@ -140,14 +139,13 @@ TEST_P(TimedWaits, EndInTheFirstFrameAtLeastTheWaitAfterTheStartingFrame) {
   EXPECT_EQ(p->callEndedIn - p->startedIn, c.frames) << "delayed call";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hooks, TimedWaits,
-    ::testing::Values(WaitCase{"splash", WaitProbe::Hook::Start, 2.0f, 60.0f, 120},
-                      WaitCase{"runnerBackToPool", WaitProbe::Hook::FixedUpdate, 1.5f, 60.0f, 90},
-                      WaitCase{"fromUpdate", WaitProbe::Hook::Update, 2.0f, 60.0f, 120},
-                      WaitCase{"thirtyFps", WaitProbe::Hook::Update, 1.0f, 30.0f, 30},
-                      WaitCase{"notAWholeFrame", WaitProbe::Hook::Update, 0.25f, 10.0f, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hooks, TimedWaits,
+                         ::testing::Values(WaitCase{"splash", WaitProbe::Hook::Start, 2.0f, 60.0f, 120},
+                                           WaitCase{"runnerBackToPool", WaitProbe::Hook::FixedUpdate, 1.5f, 60.0f, 90},
+                                           WaitCase{"fromUpdate", WaitProbe::Hook::Update, 2.0f, 60.0f, 120},
+                                           WaitCase{"thirtyFps", WaitProbe::Hook::Update, 1.0f, 30.0f, 30},
+                                           WaitCase{"notAWholeFrame", WaitProbe::Hook::Update, 0.25f, 10.0f, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Listener {
   std::vector<int>* log;

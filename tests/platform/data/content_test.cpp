@@ -1,9 +1,10 @@
+#include "platform/data/Content.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "platform/core/Log.h"
-#include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 #include "support/Harness.h"
 
@@ -138,41 +139,60 @@ INSTANTIATE_TEST_SUITE_P(
                 "Bad.json: A: Nope: unknown component type"},
         BadCase{"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "sped": 1}]}]})",
                 "Bad.json: A: TestMover.sped: unknown field"},
-        BadCase{"WrongType", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "TestMover", "speed": "fast"}]}]}]})",
-                "Bad.json: A/B: TestMover.speed: expected a number"},
-        BadCase{"UnresolvedReference", R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "label": "Missing/Thing"}]}]})",
+        BadCase{
+            "WrongType",
+            R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "TestMover", "speed": "fast"}]}]}]})",
+            "Bad.json: A/B: TestMover.speed: expected a number"},
+        BadCase{"UnresolvedReference",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "label": "Missing/Thing"}]}]})",
                 "Bad.json: A: TestCounter.label: no object at path \"Missing/Thing\""},
-        BadCase{"UnknownTemplate", R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "spawn": "Ghost"}]}]})",
+        BadCase{"UnknownTemplate",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "spawn": "Ghost"}]}]})",
                 "TestCounter.spawn: unknown template \"Ghost\""},
-        BadCase{"UnknownMethod", R"({"objects": [{"name": "A", "components": [{"type": "TestButton", "onClick": [{"target": "A", "method": "Fly"}]}]}]})",
-                "Bad.json: A: TestButton.onClick: no operation \"Fly\""},
-        BadCase{"SetActiveWithoutABool", R"({"objects": [{"name": "A", "components": [{"type": "TestButton", "onClick": [{"target": "A", "method": "SetActive"}]}]}]})",
-                "Bad.json: A: TestButton.onClick: \"SetActive\" needs a boolean \"arg\""},
+        BadCase{
+            "UnknownMethod",
+            R"({"objects": [{"name": "A", "components": [{"type": "TestButton", "onClick": [{"target": "A", "method": "Fly"}]}]}]})",
+            "Bad.json: A: TestButton.onClick: no operation \"Fly\""},
+        BadCase{
+            "SetActiveWithoutABool",
+            R"({"objects": [{"name": "A", "components": [{"type": "TestButton", "onClick": [{"target": "A", "method": "SetActive"}]}]}]})",
+            "Bad.json: A: TestButton.onClick: \"SetActive\" needs a boolean \"arg\""},
         BadCase{"UnknownEnum", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mode": "Warp"}]}]})",
                 "TestMover.mode: unknown value \"Warp\" (expected one of: Slow, Fast)"},
-        BadCase{"UnknownLayer", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mask": ["Sky"]}]}]})",
+        BadCase{"UnknownLayer",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mask": ["Sky"]}]}]})",
                 "TestMover.mask: unknown layer \"Sky\""},
         BadCase{"FailedCheck", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "speed": -1}]}]})",
                 "Bad.json: A: TestMover: speed must not be negative"},
         BadCase{"UnknownKey", R"({"objects": [{"name": "A", "colour": 1}]})", "Bad.json: A: unknown key \"colour\""},
         // Values no field type can hold: each one error, never an abort, a wrap or undefined behaviour.
-        BadCase{"NumberBeyondADouble", "{\"objects\": [{\"name\": \"A\",\n \"components\": [{\"type\": \"TestMover\", \"speed\": 1e334}]}]}",
+        BadCase{"NumberBeyondADouble",
+                "{\"objects\": [{\"name\": \"A\",\n \"components\": [{\"type\": \"TestMover\", \"speed\": 1e334}]}]}",
                 "Bad.json:2:48: malformed JSON: number overflow parsing '1e334'"},
-        BadCase{"NumberBeyondAFloat", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "speed": 1e300}]}]})",
+        BadCase{"NumberBeyondAFloat",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "speed": 1e300}]}]})",
                 "Bad.json: A: TestMover.speed: expected a number a float can hold, got 1e+300"},
-        BadCase{"ColourNotHex", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "tint": "#GGGGGG"}]}]})",
+        BadCase{"ColourNotHex",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "tint": "#GGGGGG"}]}]})",
                 "Bad.json: A: TestMover.tint: expected a colour \"#RRGGBB\" of hexadecimal digits, got \"#GGGGGG\""},
-        BadCase{"IntFromAFloatBeyondInt", R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "total": 3e9}]}]})",
-                "Bad.json: A: TestCounter.total: expected a whole number from -2147483648 to 2147483647, got 3000000000.0"},
-        BadCase{"IntBeyondInt", R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "total": 99999999999}]}]})",
+        BadCase{
+            "IntFromAFloatBeyondInt",
+            R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "total": 3e9}]}]})",
+            "Bad.json: A: TestCounter.total: expected a whole number from -2147483648 to 2147483647, got 3000000000.0"},
+        BadCase{"IntBeyondInt",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "total": 99999999999}]}]})",
                 "TestCounter.total: expected a whole number from -2147483648 to 2147483647, got 99999999999"},
-        BadCase{"EnumNumberWithoutAName", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mode": 99}]}]})",
+        BadCase{"EnumNumberWithoutAName",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mode": 99}]}]})",
                 "Bad.json: A: TestMover.mode: unknown value 99 (expected one of: Slow, Fast)"},
-        BadCase{"LayerMaskBeyondItsBits", R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mask": 4294967296}]}]})",
+        BadCase{"LayerMaskBeyondItsBits",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "mask": 4294967296}]}]})",
                 "Bad.json: A: TestMover.mask: expected a whole number from 0 to 4294967295"},
-        BadCase{"LayerNumberThatWraps", R"({"objects": [{"name": "A", "layer": 4294967297}]})", "Bad.json: A: layer: unknown layer"},
+        BadCase{"LayerNumberThatWraps", R"({"objects": [{"name": "A", "layer": 4294967297}]})",
+                "Bad.json: A: layer: unknown layer"},
         BadCase{"TemplateNameTooLongForAFile",
-                R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "spawn": ")" + std::string(300, 'x') + R"("}]}]})",
+                R"({"objects": [{"name": "A", "components": [{"type": "TestCounter", "spawn": ")" +
+                    std::string(300, 'x') + R"("}]}]})",
                 "TestCounter.spawn: unknown template \"xxxx"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -138,7 +138,8 @@ struct ShapeCase {
 };
 
 TEST_F(ParticlesTest, EveryShapeEmitsInsideItsVolumeWithinTheSpeedRange) {
-  const ShapeCase shapes[] = {{ParticleShape::Sphere, "sphere"}, {ParticleShape::Cone, "cone"}, {ParticleShape::Box, "box"}};
+  const ShapeCase shapes[] = {
+      {ParticleShape::Sphere, "sphere"}, {ParticleShape::Cone, "cone"}, {ParticleShape::Box, "box"}};
   const Vec3 origin{2.0f, 1.0f, -3.0f};
   for (const ShapeCase& c : shapes) {
     SCOPED_TRACE(c.name);

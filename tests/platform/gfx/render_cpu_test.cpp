@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "platform/core/Log.h"
-#include "platform/ui/FontAtlas.h"
 #include "platform/gfx/Humanoid.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshBuilder.h"
+#include "platform/ui/FontAtlas.h"
 #include "platform/ui/UiBatch.h"
 
 namespace platform {
@@ -44,8 +44,9 @@ TEST(Skinning, RunSwingsTheFeetAndBlendingGoesBetweenClips) {
 
 TEST(Skinning, ClipNamesMatchByTheirEnding) {
   const std::pair<const char*, std::optional<Clip>> cases[] = {
-      {"Idle", Clip::Idle}, {"run", Clip::Run}, {"BossAttack", Clip::Attack}, {"Win", Clip::Win},
-      {"BossDie", Clip::Die}, {"Dance", std::nullopt}, {"", std::nullopt}};
+      {"Idle", Clip::Idle}, {"run", Clip::Run},     {"BossAttack", Clip::Attack},
+      {"Win", Clip::Win},   {"BossDie", Clip::Die}, {"Dance", std::nullopt},
+      {"", std::nullopt}};
   for (const auto& [name, clip] : cases) EXPECT_EQ(clipFromName(name), clip) << name;
 }
 
@@ -57,8 +58,9 @@ TEST(MeshBuilder, ClosedShapesFaceOutward) {
     ASSERT_GT(mesh.triangleCount(), 0u);
     for (size_t t = 0; t < mesh.indices.size(); t += 3) {
       const Vertex& v = mesh.vertices[mesh.indices[t]];
-      const glm::vec3 centroid = (v.position + mesh.vertices[mesh.indices[t + 1]].position +
-                                  mesh.vertices[mesh.indices[t + 2]].position) / 3.0f;
+      const glm::vec3 centroid =
+          (v.position + mesh.vertices[mesh.indices[t + 1]].position + mesh.vertices[mesh.indices[t + 2]].position) /
+          3.0f;
       ASSERT_GT(glm::dot(v.normal, centroid), 0.0f) << "triangle " << t / 3;
     }
   }
@@ -141,7 +143,9 @@ TEST(FontAtlas, ABakeCachedOnDiskReadsBackTheSameAndADamagedCacheIsBakedAgain) {
 
 TEST(FontAtlas, Utf8DecodingSurvivesBrokenBytes) {
   const std::pair<std::string, std::vector<uint32_t>> cases[] = {
-      {"a\xC3\x97" "b", {'a', 0xD7, 'b'}},
+      {"a\xC3\x97"
+       "b",
+       {'a', 0xD7, 'b'}},
       {"\xE2\x98\x85", {0x2605}},
       {"\xC3", {0xFFFD}},
       {"\xE2\x98z", {0xFFFD, 0xFFFD, 'z'}},
@@ -178,7 +182,8 @@ TEST(UiBatch, ClipsSplitTheBatchAndOpacityMultiplies) {
 
 TEST(MaterialLibrary, BadMaterialDataFailsWithOneMessageAndAddsNothing) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"materials": [{"name": "X", "colour": [1, 0, 0]}]})", "materials.json: material \"X\": unknown field \"colour\""},
+      {R"({"materials": [{"name": "X", "colour": [1, 0, 0]}]})",
+       "materials.json: material \"X\": unknown field \"colour\""},
       {R"({"materials": [{"name": "X", "color": [1, 0]}]})", "material \"X\": colour must be"},
       {R"({"materials": [{"name": "X", "blend": "glow"}]})", "blend must be opaque, transparent or additive"},
       {R"({"materials": [{"color": [1, 0, 0]}]})", "material #0"},

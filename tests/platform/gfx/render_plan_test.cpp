@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
 
 #include "platform/gfx/CameraMath.h"
 #include "platform/gfx/Humanoid.h"
@@ -105,11 +104,11 @@ TEST_F(PlanTest, ObjectsOutsideTheViewAreCulled) {
     bool drawn;
   };
   const Case cases[] = {
-      {{0, 0, 5}, glm::vec3(1), true},        // in front
-      {{0, 0, -30}, glm::vec3(1), false},     // behind the camera
-      {{60, 0, 5}, glm::vec3(1), false},      // far off to the side
-      {{0, 0, 400}, glm::vec3(1), false},     // beyond the far plane
-      {{40, 0, 5}, glm::vec3(90), true},      // huge, reaching into the view
+      {{0, 0, 5}, glm::vec3(1), true},     // in front
+      {{0, 0, -30}, glm::vec3(1), false},  // behind the camera
+      {{60, 0, 5}, glm::vec3(1), false},   // far off to the side
+      {{0, 0, 400}, glm::vec3(1), false},  // beyond the far plane
+      {{40, 0, 5}, glm::vec3(90), true},   // huge, reaching into the view
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.z);
@@ -123,8 +122,11 @@ TEST_F(PlanTest, ObjectsOutsideTheViewAreCulled) {
 
 TEST_F(PlanTest, FiftySkinnedRunnersAreOneDrawWithOnePaletteRowEach) {
   for (int i = 0; i < 50; ++i) {
-    SkinnedDraw d{humanoid, i % 2 ? opaqueA : opaqueB, glm::translate(glm::mat4(1), {float(i % 10) * 0.5f - 2.5f, 0, float(i / 10)}),
-                  glm::vec4(1), {Clip::Idle, 0, Clip::Run, float(i) / 50.0f, 1}};
+    SkinnedDraw d{humanoid,
+                  i % 2 ? opaqueA : opaqueB,
+                  glm::translate(glm::mat4(1), {float(i % 10) * 0.5f - 2.5f, 0, float(i / 10)}),
+                  glm::vec4(1),
+                  {Clip::Idle, 0, Clip::Run, float(i) / 50.0f, 1}};
     list.skinned.push_back(d);
   }
   const RenderStats& s = render();
@@ -140,8 +142,9 @@ TEST_F(PlanTest, FiftySkinnedRunnersAreOneDrawWithOnePaletteRowEach) {
 TEST_F(PlanTest, RunnersInStepShareOnePaletteRowPerPose) {
   const PoseBlend running{Clip::Idle, 0, Clip::Run, 0.25f, 1}, blending{Clip::Idle, 0.5f, Clip::Run, 0.25f, 0.5f};
   for (int i = 0; i < 50; ++i)
-    list.skinned.push_back({humanoid, opaqueA, glm::translate(glm::mat4(1), {float(i % 10) * 0.5f - 2.5f, 0, float(i / 10)}),
-                            glm::vec4(1), i % 5 == 0 ? blending : running});
+    list.skinned.push_back({humanoid, opaqueA,
+                            glm::translate(glm::mat4(1), {float(i % 10) * 0.5f - 2.5f, 0, float(i / 10)}), glm::vec4(1),
+                            i % 5 == 0 ? blending : running});
   render();
   const FramePlan& shared = renderer.lastPlan();
   EXPECT_EQ(shared.paletteRows, 2);
@@ -165,8 +168,11 @@ TEST_F(PlanTest, RunnersInStepShareOnePaletteRowPerPose) {
 
 TEST_F(PlanTest, ACountingPlanHasTheSameDrawsWithoutPosing) {
   for (int i = 0; i < 20; ++i)
-    list.skinned.push_back({humanoid, opaqueA, glm::translate(glm::mat4(1), {float(i % 5) - 2.0f, 0, float(i / 5)}),
-                            glm::vec4(1), {Clip::Idle, 0, Clip::Run, float(i % 3) / 3.0f, 1}});
+    list.skinned.push_back({humanoid,
+                            opaqueA,
+                            glm::translate(glm::mat4(1), {float(i % 5) - 2.0f, 0, float(i / 5)}),
+                            glm::vec4(1),
+                            {Clip::Idle, 0, Clip::Run, float(i % 3) / 3.0f, 1}});
   const RenderStats posed = render();
   renderer.setPosing(false);
   const RenderStats& counted = render();
@@ -179,7 +185,8 @@ TEST_F(PlanTest, ACountingPlanHasTheSameDrawsWithoutPosing) {
 
 TEST_F(PlanTest, ParticlesTextAndUiEachAddTheirOwnDraws) {
   list.particles.assign(30, ParticleDraw{});
-  list.texts.push_back({"+25", glm::translate(glm::mat4(1), {0, 2, 5}), 1.0f, glm::vec4(1), glm::vec4(0), TextAlign::Center});
+  list.texts.push_back(
+      {"+25", glm::translate(glm::mat4(1), {0, 2, 5}), 1.0f, glm::vec4(1), glm::vec4(0), TextAlign::Center});
   list.ui.rect({0, 0, 100, 100}, glm::vec4(1));
   list.ui.pushClip({10, 10, 50, 50});
   list.ui.rect({0, 0, 100, 100}, glm::vec4(1));

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include "platform/input/SdlInput.h"
 
@@ -70,7 +69,7 @@ TEST_F(SdlInputTest, KeysGoDownOnceAndArrowsMakeTheAxis) {
     bool escapePressed;
   };
   const Step steps[] = {
-      {SDL_KEYDOWN, SDLK_RIGHT, 1, false}, {SDL_KEYDOWN, SDLK_LEFT, 0, false}, {SDL_KEYUP, SDLK_RIGHT, -1, false},
+      {SDL_KEYDOWN, SDLK_RIGHT, 1, false}, {SDL_KEYDOWN, SDLK_LEFT, 0, false},  {SDL_KEYUP, SDLK_RIGHT, -1, false},
       {SDL_KEYUP, SDLK_LEFT, 0, false},    {SDL_KEYDOWN, SDLK_ESCAPE, 0, true}, {SDL_KEYDOWN, SDLK_q, 0, false},
   };
   for (const Step& s : steps) {

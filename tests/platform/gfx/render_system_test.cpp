@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include "platform/anim/Animator.h"
+#include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/MeshRenderer.h"
-#include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/RenderSystem.h"
 #include "support/Harness.h"
 
@@ -116,7 +116,8 @@ TEST(RenderComponents, UnknownMeshesAndMaterialsAreLoadErrorsNamingTheField) {
       {R"({"type": "MeshRenderer", "mesh": "Teapot"})", "unknown mesh \"Teapot\""},
       {R"({"type": "MeshRenderer", "material": "Chrome"})", "unknown material \"Chrome\""},
       {R"({"type": "MeshRenderer", "mesh": "Humanoid"})", "skinned: use SkinnedMeshRenderer"},
-      {R"({"type": "SkinnedMeshRenderer", "materials": ["RunnerBlue", "Plaid"]})", "materials: unknown material \"Plaid\""},
+      {R"({"type": "SkinnedMeshRenderer", "materials": ["RunnerBlue", "Plaid"]})",
+       "materials: unknown material \"Plaid\""},
       {R"({"type": "Camera", "fieldOfView": 0})", "fieldOfView"},
   };
   for (const auto& [component, fragment] : cases) {

@@ -1,18 +1,17 @@
-#include <gtest/gtest.h>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/string_cast.hpp>
+#include <gtest/gtest.h>
 
 #include <set>
 
 #include "platform/app/Window.h"
 #include "platform/data/Reflect.h"
+#include "platform/gfx/CameraMath.h"
+#include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/gl/GlRenderer.h"
 #include "platform/ui/Text3D.h"
 #include "support/Harness.h"
-#include "platform/gfx/CameraMath.h"
-#include "platform/gl/GlRenderer.h"
-#include "platform/gfx/Png.h"
 
 namespace platform {
 namespace {
@@ -94,8 +93,11 @@ TEST_F(GlRenderTest, SkinnedRunnersAndLabelsDrawInOnePassEach) {
   list_.meshes.push_back({mesh("Road"), material("Road"), at({0, 0, -10}, {8, 1, 80}), glm::vec4(1)});
   const char* skins[] = {"RunnerBlue", "RunnerRed", "RunnerGreen", "RunnerYellow", "RunnerPurple"};
   for (int i = 0; i < 5; ++i) {
-    list_.skinned.push_back({mesh("Humanoid"), material(skins[i]), at({float(i) * 1.2f - 2.4f, 0, 4}, glm::vec3(1.5f)),
-                             glm::vec4(1), {Clip::Idle, 0, Clip::Run, float(i) * 0.2f, 1}});
+    list_.skinned.push_back({mesh("Humanoid"),
+                             material(skins[i]),
+                             at({float(i) * 1.2f - 2.4f, 0, 4}, glm::vec3(1.5f)),
+                             glm::vec4(1),
+                             {Clip::Idle, 0, Clip::Run, float(i) * 0.2f, 1}});
   }
   list_.texts.push_back({"+25", at({0, 3, 8}), 1.6f, glm::vec4(1), glm::vec4(0, 0, 0, 1), TextAlign::Center});
   const Bitmap image = renderAndSave("render_runners.png");

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/input/Input.h"
+
+#include <gtest/gtest.h>
 
 namespace platform {
 namespace {

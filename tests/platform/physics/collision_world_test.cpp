@@ -1,10 +1,9 @@
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/physics/CollisionWorld.h"
 
@@ -70,37 +69,51 @@ const OverlapCase kOverlapCases[] = {
     {"BoxBeyondFace", kUnitBox, at({}), {1.55f, 0, 0}, 0.5f, ~0u, true, false},
     {"BoxCornerInsideBoundsOnly", kUnitBox, at({}), {1.3f, 1.3f, 1.3f}, 0.5f, ~0u, true, false},
     {"RotatedBoxCorner", kUnitBox, at({}, turn(45, kZ)), {1.35f, 0, 0}, 0.1f, ~0u, true, true},
-    {"RotatedLongBoxAlongZ", box({2, 0.5f, 0.5f}), at({}, turn(90, kY)), {0, 0, 1.8f}, 0.2f, ~0u,
-     true, true},
-    {"RotatedLongBoxNotAlongX", box({2, 0.5f, 0.5f}), at({}, turn(90, kY)), {1.8f, 0, 0}, 0.2f,
-     ~0u, true, false},
+    {"RotatedLongBoxAlongZ", box({2, 0.5f, 0.5f}), at({}, turn(90, kY)), {0, 0, 1.8f}, 0.2f, ~0u, true, true},
+    {"RotatedLongBoxNotAlongX", box({2, 0.5f, 0.5f}), at({}, turn(90, kY)), {1.8f, 0, 0}, 0.2f, ~0u, true, false},
     {"CapsuleCap", kPillar, at({}), {0, 1.55f, 0}, 0.1f, ~0u, true, true},
     {"CapsuleAboveCap", kPillar, at({}), {0, 1.65f, 0}, 0.1f, ~0u, true, false},
     {"CapsuleSide", kPillar, at({}), {0.55f, 0.5f, 0}, 0.1f, ~0u, true, true},
     {"CapsuleBeyondSide", kPillar, at({}), {0.65f, 0.5f, 0}, 0.1f, ~0u, true, false},
     {"CapsuleLaidAlongX", kPillar, at({}, turn(90, kZ)), {1.55f, 0, 0}, 0.1f, ~0u, true, true},
-    {"LayerInMask", with(kUnitSphere, [](auto& d) { d.layer = 3; }), at({}), {}, 0.1f, 1u << 3,
-     true, true},
-    {"LayerOutOfMask", with(kUnitSphere, [](auto& d) { d.layer = 3; }), at({}), {}, 0.1f,
-     ~(1u << 3), true, false},
-    {"TriggerIncluded", with(kUnitSphere, [](auto& d) { d.isTrigger = true; }), at({}), {}, 0.1f,
-     ~0u, true, true},
-    {"TriggerExcluded", with(kUnitSphere, [](auto& d) { d.isTrigger = true; }), at({}), {}, 0.1f,
-     ~0u, false, false},
+    {"LayerInMask", with(kUnitSphere, [](auto& d) { d.layer = 3; }), at({}), {}, 0.1f, 1u << 3, true, true},
+    {"LayerOutOfMask", with(kUnitSphere, [](auto& d) { d.layer = 3; }), at({}), {}, 0.1f, ~(1u << 3), true, false},
+    {"TriggerIncluded", with(kUnitSphere, [](auto& d) { d.isTrigger = true; }), at({}), {}, 0.1f, ~0u, true, true},
+    {"TriggerExcluded", with(kUnitSphere, [](auto& d) { d.isTrigger = true; }), at({}), {}, 0.1f, ~0u, false, false},
     {"SolidWithTriggersExcluded", kUnitSphere, at({}), {}, 0.1f, ~0u, false, true},
-    {"Disabled", with(kUnitSphere, [](auto& d) { d.enabled = false; }), at({}), {}, 0.1f, ~0u,
-     true, false},
-    {"SphereScaledByLargestAxis", kUnitSphere, at({}, {1, 0, 0, 0}, {1, 3, 1}), {1.55f, 0, 0},
-     0.1f, ~0u, true, true},
-    {"BoxScaledAlongX", box(glm::vec3(0.5f)), at({}, {1, 0, 0, 0}, {4, 1, 1}), {2.05f, 0, 0},
-     0.1f, ~0u, true, true},
-    {"BoxScaledAlongXNotY", box(glm::vec3(0.5f)), at({}, {1, 0, 0, 0}, {4, 1, 1}),
-     {0, 0.65f, 0}, 0.1f, ~0u, true, false},
+    {"Disabled", with(kUnitSphere, [](auto& d) { d.enabled = false; }), at({}), {}, 0.1f, ~0u, true, false},
+    {"SphereScaledByLargestAxis", kUnitSphere, at({}, {1, 0, 0, 0}, {1, 3, 1}), {1.55f, 0, 0}, 0.1f, ~0u, true, true},
+    {"BoxScaledAlongX", box(glm::vec3(0.5f)), at({}, {1, 0, 0, 0}, {4, 1, 1}), {2.05f, 0, 0}, 0.1f, ~0u, true, true},
+    {"BoxScaledAlongXNotY",
+     box(glm::vec3(0.5f)),
+     at({}, {1, 0, 0, 0}, {4, 1, 1}),
+     {0, 0.65f, 0},
+     0.1f,
+     ~0u,
+     true,
+     false},
     {"OffsetCentreScaledAndRotated",
-     with(sphere(0.25f), [](auto& d) { d.shape.center = {1, 0, 0}; }),
-     at({0, 1, 0}, turn(90, kY), glm::vec3(2)), {0, 1, -2.55f}, 0.1f, ~0u, true, true},
-    {"OffsetCentreNotAtOwner", with(sphere(0.25f), [](auto& d) { d.shape.center = {1, 0, 0}; }),
-     at({0, 1, 0}, turn(90, kY), glm::vec3(2)), {0, 1, 0}, 0.1f, ~0u, true, false},
+     with(sphere(0.25f),
+          [](auto& d) {
+            d.shape.center = {1, 0, 0};
+          }),
+     at({0, 1, 0}, turn(90, kY), glm::vec3(2)),
+     {0, 1, -2.55f},
+     0.1f,
+     ~0u,
+     true,
+     true},
+    {"OffsetCentreNotAtOwner",
+     with(sphere(0.25f),
+          [](auto& d) {
+            d.shape.center = {1, 0, 0};
+          }),
+     at({0, 1, 0}, turn(90, kY), glm::vec3(2)),
+     {0, 1, 0},
+     0.1f,
+     ~0u,
+     true,
+     false},
 };
 
 class OverlapSphere : public testing::TestWithParam<OverlapCase> {};
@@ -151,8 +164,7 @@ class CollisionEvents : public testing::Test {
   static std::string describe(const CollisionEvent& e) {
     static const char* const kTypes[] = {"stay", "end", "enter", "tstay", "exit"};
     auto name = [](void* user) { return user ? *static_cast<std::string*>(user) : "-"; };
-    return std::string(kTypes[static_cast<int>(e.type)]) + " " + name(e.userA) + " " +
-           name(e.userB);
+    return std::string(kTypes[static_cast<int>(e.type)]) + " " + name(e.userA) + " " + name(e.userB);
   }
 
   ColliderId add(ColliderDef def, std::string* name, glm::vec3 position) {
@@ -175,19 +187,13 @@ TEST_F(CollisionEvents, ContactAndTriggerSequencesAsABodyPassesThrough) {
   };
   const Case cases[] = {
       {false, {{}, {"stay target body"}, {"stay target body"}, {"end target body"}, {}}},
-      {true,
-       {{},
-        {"enter target body", "tstay target body"},
-        {"tstay target body"},
-        {"exit target body"},
-        {}}},
+      {true, {{}, {"enter target body", "tstay target body"}, {"tstay target body"}, {"exit target body"}, {}}},
   };
   const float xs[] = {-3, -0.5f, 0.5f, 3, 4};
   for (const Case& c : cases) {
     world.emplace();
     add(with(kUnitBox, [&](auto& d) { d.isTrigger = c.targetIsTrigger; }), &targetName, {});
-    const ColliderId body =
-        add(with(kUnitSphere, [](auto& d) { d.hasBody = true; }), &bodyName, {xs[0], 0, 0});
+    const ColliderId body = add(with(kUnitSphere, [](auto& d) { d.hasBody = true; }), &bodyName, {xs[0], 0, 0});
     Steps got;
     for (float x : xs) {
       world->setPose(body, at({x, 0, 0}));
@@ -204,12 +210,13 @@ TEST_F(CollisionEvents, PairsEndOnceWhenASideChangesMidContact) {
     std::vector<std::string> afterChange;
   };
   const Case cases[] = {
-      {"TargetDisabled", [](CollisionWorld& w, ColliderId, ColliderId t) { w.setEnabled(t, false); },
+      {"TargetDisabled",
+       [](CollisionWorld& w, ColliderId, ColliderId t) { w.setEnabled(t, false); },
        {"exit target body"}},
-      {"BodyDisabled", [](CollisionWorld& w, ColliderId b, ColliderId) { w.setEnabled(b, false); },
+      {"BodyDisabled",
+       [](CollisionWorld& w, ColliderId b, ColliderId) { w.setEnabled(b, false); },
        {"exit target body"}},
-      {"TargetDestroyed", [](CollisionWorld& w, ColliderId, ColliderId t) { w.destroy(t); },
-       {"exit - body"}},
+      {"TargetDestroyed", [](CollisionWorld& w, ColliderId, ColliderId t) { w.destroy(t); }, {"exit - body"}},
       {"BodyMarkerRemoved",
        [](CollisionWorld& w, ColliderId b, ColliderId) { w.setHasBody(b, false); },
        {"exit target body"}},
@@ -219,7 +226,8 @@ TEST_F(CollisionEvents, PairsEndOnceWhenASideChangesMidContact) {
          w.setLayer(t, 5);
        },
        {"exit target body"}},
-      {"TargetLayerStillCollides", [](CollisionWorld& w, ColliderId, ColliderId t) { w.setLayer(t, 6); },
+      {"TargetLayerStillCollides",
+       [](CollisionWorld& w, ColliderId, ColliderId t) { w.setLayer(t, 6); },
        {"tstay target body"}},
       {"TargetBecomesSolid",
        [](CollisionWorld& w, ColliderId, ColliderId t) { w.setTrigger(t, false); },
@@ -227,10 +235,8 @@ TEST_F(CollisionEvents, PairsEndOnceWhenASideChangesMidContact) {
   };
   for (const Case& c : cases) {
     world.emplace();
-    const ColliderId target =
-        add(with(kUnitBox, [](auto& d) { d.isTrigger = true; }), &targetName, {});
-    const ColliderId body =
-        add(with(kUnitSphere, [](auto& d) { d.hasBody = true; }), &bodyName, {0.5f, 0, 0});
+    const ColliderId target = add(with(kUnitBox, [](auto& d) { d.isTrigger = true; }), &targetName, {});
+    const ColliderId body = add(with(kUnitSphere, [](auto& d) { d.hasBody = true; }), &bodyName, {0.5f, 0, 0});
     stepAndRecord();
     c.change(*world, body, target);
     EXPECT_EQ(stepAndRecord(), c.afterChange) << c.name;

@@ -1,12 +1,10 @@
+#include <algorithm>
+#include <btBulletCollisionCommon.h>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include <btBulletCollisionCommon.h>
-
-#include <algorithm>
 #include <limits>
 #include <string>
-
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Random.h"
 #include "platform/physics/CollisionWorld.h"
@@ -27,18 +25,15 @@ struct ClosestDistance : btCollisionWorld::ContactResultCallback {
 ColliderShape randomShape(ShapeType type) {
   ColliderShape shape;
   shape.type = type;
-  shape.halfExtents = {Random::range(0.2f, 1.5f), Random::range(0.2f, 1.5f),
-                       Random::range(0.2f, 1.5f)};
+  shape.halfExtents = {Random::range(0.2f, 1.5f), Random::range(0.2f, 1.5f), Random::range(0.2f, 1.5f)};
   shape.radius = Random::range(0.1f, 1.0f);
   shape.height = Random::range(0.0f, 4.0f);
   return shape;
 }
 
 Pose randomPose(float spread) {
-  const glm::vec3 axis = glm::normalize(glm::vec3(Random::range(-1.0f, 1.0f),
-                                                  Random::range(-1.0f, 1.0f), 1.0f));
-  return {{Random::range(-spread, spread), Random::range(-spread, spread),
-           Random::range(-spread, spread)},
+  const glm::vec3 axis = glm::normalize(glm::vec3(Random::range(-1.0f, 1.0f), Random::range(-1.0f, 1.0f), 1.0f));
+  return {{Random::range(-spread, spread), Random::range(-spread, spread), Random::range(-spread, spread)},
           glm::angleAxis(Random::range(0.0f, 6.283f), axis),
           glm::vec3(1.0f)};
 }
@@ -68,13 +63,11 @@ TEST_P(ExactPairTest, AgreesWithBulletNarrowPhase) {
     const ColliderId idB = world.create(b, randomPose(2.0f));
     world.step();
     ClosestDistance closest;
-    world.bulletWorld().contactPairTest(&world.bulletObject(idA), &world.bulletObject(idB),
-                                        closest);
+    world.bulletWorld().contactPairTest(&world.bulletObject(idA), &world.bulletObject(idB), closest);
     if (std::abs(closest.distance) < kAmbiguous) continue;
     const bool bulletOverlaps = closest.distance < 0.0f;
     (bulletOverlaps ? overlapping : separate)++;
-    EXPECT_EQ(world.pairCount() == 1, bulletOverlaps)
-        << "trial " << trial << " bullet distance " << closest.distance;
+    EXPECT_EQ(world.pairCount() == 1, bulletOverlaps) << "trial " << trial << " bullet distance " << closest.distance;
   }
   EXPECT_GT(overlapping, 40);
   EXPECT_GT(separate, 40);
@@ -82,18 +75,15 @@ TEST_P(ExactPairTest, AgreesWithBulletNarrowPhase) {
 
 std::string pairName(const testing::TestParamInfo<ShapePair>& info) {
   const char* const kNames[] = {"Box", "Sphere", "Capsule"};
-  return std::string(kNames[static_cast<int>(info.param.a)]) +
-         kNames[static_cast<int>(info.param.b)];
+  return std::string(kNames[static_cast<int>(info.param.a)]) + kNames[static_cast<int>(info.param.b)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ExactPairTest,
-                         testing::Values(ShapePair{ShapeType::Box, ShapeType::Box},
-                                         ShapePair{ShapeType::Box, ShapeType::Capsule},
-                                         ShapePair{ShapeType::Capsule, ShapeType::Capsule},
-                                         ShapePair{ShapeType::Sphere, ShapeType::Box},
-                                         ShapePair{ShapeType::Sphere, ShapeType::Capsule},
-                                         ShapePair{ShapeType::Sphere, ShapeType::Sphere}),
-                         pairName);
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ExactPairTest,
+    testing::Values(ShapePair{ShapeType::Box, ShapeType::Box}, ShapePair{ShapeType::Box, ShapeType::Capsule},
+                    ShapePair{ShapeType::Capsule, ShapeType::Capsule}, ShapePair{ShapeType::Sphere, ShapeType::Box},
+                    ShapePair{ShapeType::Sphere, ShapeType::Capsule}, ShapePair{ShapeType::Sphere, ShapeType::Sphere}),
+    pairName);
 
 }  // namespace
 }  // namespace platform

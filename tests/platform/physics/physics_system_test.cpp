@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/core/World.h"
@@ -60,8 +60,7 @@ struct PhysicsScene {
     return log;
   }
 
-  std::vector<std::string> query(Vec3 center, float radius, std::uint32_t mask = ~0u,
-                                 bool includeTriggers = true) {
+  std::vector<std::string> query(Vec3 center, float radius, std::uint32_t mask = ~0u, bool includeTriggers = true) {
     std::vector<Collider*> hits;
     physics.overlapSphere(center, radius, mask, hits, includeTriggers);
     std::vector<std::string> names;
@@ -87,8 +86,7 @@ class ColliderQueries : public ::testing::TestWithParam<QueryCase>, protected Ph
  protected:
   // One scene holding every case, each far from the others along x.
   void SetUp() override {
-    add<BoxCollider>(object("Box", {0, 0, 0}), [](auto& c) { c.size = Vec3(2); })
-        ->gameObject().setLayer(1);
+    add<BoxCollider>(object("Box", {0, 0, 0}), [](auto& c) { c.size = Vec3(2); })->gameObject().setLayer(1);
     GameObject* rotated = object("Rotated", {10, 0, 0});
     rotated->setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
     add<BoxCollider>(rotated, [](auto& c) { c.size = {4, 1, 1}; });
@@ -187,8 +185,7 @@ TEST(PhysicsSystemEvents, EnterOnceStayEachStepExitOnceOnBothObjects) {
   const float zs[] = {-5, -1.4f, 0, 1.6f, 5, 9, 9.2f, 12};
   const std::vector<Log> expected = {
       {},
-      {"gate enter Runner", "r1 enter Gate", "r2 enter Gate", "gate tstay Runner", "r1 tstay Gate",
-       "r2 tstay Gate"},
+      {"gate enter Runner", "r1 enter Gate", "r2 enter Gate", "gate tstay Runner", "r1 tstay Gate", "r2 tstay Gate"},
       {"gate tstay Runner", "r1 tstay Gate", "r2 tstay Gate"},
       {"gate exit Runner", "r1 exit Gate", "r2 exit Gate"},
       {},
@@ -213,12 +210,9 @@ TEST(PhysicsSystemEvents, APairEndsOnceWhenItsSideGoesAwayMidContact) {
   const Log stays = {"gate tstay Runner", "r1 tstay Gate", "r2 tstay Gate"};
   const Log bothExit = {"gate exit Runner", "r1 exit Gate", "r2 exit Gate"};
   const Case cases[] = {
-      {"GateColliderDisabled", [](RunnerScene& s) { s.gateCollider->setEnabled(false); },
-       {bothExit, {}}},
-      {"RunnerDeactivated", [](RunnerScene& s) { s.runner->setActive(false); },
-       {{"gate exit Runner"}, {}}},
-      {"RunnerDestroyedAtFrameEnd", [](RunnerScene& s) { s.world.destroy(s.runner); },
-       {stays, {"gate exit -"}}},
+      {"GateColliderDisabled", [](RunnerScene& s) { s.gateCollider->setEnabled(false); }, {bothExit, {}}},
+      {"RunnerDeactivated", [](RunnerScene& s) { s.runner->setActive(false); }, {{"gate exit Runner"}, {}}},
+      {"RunnerDestroyedAtFrameEnd", [](RunnerScene& s) { s.world.destroy(s.runner); }, {stays, {"gate exit -"}}},
       {"RunnerLosesItsBody", [](RunnerScene& s) { s.body->setEnabled(false); }, {bothExit, {}}},
       {"GateMovesToALayerThatDoesNotCollide",
        [](RunnerScene& s) {
@@ -226,8 +220,7 @@ TEST(PhysicsSystemEvents, APairEndsOnceWhenItsSideGoesAwayMidContact) {
          s.gate->setLayer(5);
        },
        {bothExit, {}}},
-      {"GateMovesToALayerThatCollides", [](RunnerScene& s) { s.gate->setLayer(6); },
-       {stays, stays}},
+      {"GateMovesToALayerThatCollides", [](RunnerScene& s) { s.gate->setLayer(6); }, {stays, stays}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,8 +248,8 @@ TEST(PhysicsSystemEvents, PairsNeedABodyOnTheObjectOrAnAncestor) {
 
   EXPECT_EQ(s.stepPhysics(), Log{});
   squad->addComponent<KinematicBody>();
-  EXPECT_EQ(s.stepPhysics(), (Log{"crate enter Member", "member enter Crate", "crate tstay Member",
-                                "member tstay Crate"}));
+  EXPECT_EQ(s.stepPhysics(),
+            (Log{"crate enter Member", "member enter Crate", "crate tstay Member", "member tstay Crate"}));
 }
 
 // Scene files: collider fields load by name and bad dimensions fail the load.
@@ -265,8 +258,7 @@ class ColliderLoading : public ::testing::Test {
   std::string load(const std::string& component) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("crowdrun_physics_" + std::to_string(::getpid()) + ".json");
-    std::ofstream(file) << R"({"objects": [{"name": "Thing", "layer": "Door", "components": [)"
-                        << component << "]}]}";
+    std::ofstream(file) << R"({"objects": [{"name": "Thing", "layer": "Door", "components": [)" << component << "]}]}";
     const std::string err = harness.content.buildSceneFile(harness.world, file);
     std::filesystem::remove(file);
     return err;

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <map>
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/core/Log.h"
 #include "platform/store/MemoryStore.h"
@@ -185,8 +184,7 @@ TEST_P(StoreModel, OverwriteAndDeleteChangeOnlyTheirKeys) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreModel,
-                         ::testing::Values(StoreKind{"Memory", false}, StoreKind{"Sqlite", true}),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreModel, ::testing::Values(StoreKind{"Memory", false}, StoreKind{"Sqlite", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The file ----
@@ -202,9 +200,9 @@ TEST(SqliteStoreFile, EveryWriteIsCommittedAtOnceAsOneTypedRowPerKey) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(storeFile(dir.path()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* rows = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, type, typeof(value), value FROM entries ORDER BY key", -1, &rows,
-                               nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT key, type, typeof(value), value FROM entries ORDER BY key", -1, &rows, nullptr),
+      SQLITE_OK);
   std::vector<std::string> seen;
   while (sqlite3_step(rows) == SQLITE_ROW) {
     std::string row;
@@ -216,8 +214,8 @@ TEST(SqliteStoreFile, EveryWriteIsCommittedAtOnceAsOneTypedRowPerKey) {
   }
   sqlite3_finalize(rows);
   sqlite3_close(db);
-  EXPECT_EQ(seen, (std::vector<std::string>{"COINS|int|integer|43",
-                                            "DateCheckAds_Win|string|text|2024-03-05 07:09:02 PM"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"COINS|int|integer|43", "DateCheckAds_Win|string|text|2024-03-05 07:09:02 PM"}));
 }
 
 TEST(SqliteStoreFile, FilesCopiedWhileTheStoreIsOpenHoldEveryWrite) {
@@ -269,25 +267,26 @@ const UnreadableCase kUnreadableCases[] = {
     {"SqliteHeaderThenJunk",
      [](const fs::path& f) { writeBytes(f, std::string("SQLite format 3\0", 16) + std::string(8176, '\xab')); }},
     {"TruncatedStore", makeTruncatedStore},
-    {"ForeignTable", [](const fs::path& f) { runSql(f, {"CREATE TABLE kv(x)", "INSERT INTO kv VALUES (1)"}); }},
+    {"ForeignTable",
+     [](const fs::path& f) {
+       runSql(f, {"CREATE TABLE kv(x)", "INSERT INTO kv VALUES (1)"});
+     }},
     {"OurTableNameOtherColumns",
      [](const fs::path& f) { runSql(f, {"CREATE TABLE entries(key TEXT PRIMARY KEY, value)"}); }},
     {"OurTableBesideAnother",
-     [](const fs::path& f) { 
+     [](const fs::path& f) {
        makeStore(f);
        runSql(f, {"CREATE TABLE extra(y)"});
      }},
     {"ValueOfTheWrongType",
      [](const fs::path& f) {
        makeStore(f);
-       runSql(f, {"PRAGMA ignore_check_constraints = ON",
-                  "INSERT INTO entries VALUES ('COINS', 'int', 'lots')"});
+       runSql(f, {"PRAGMA ignore_check_constraints = ON", "INSERT INTO entries VALUES ('COINS', 'int', 'lots')"});
      }},
     {"IntOutOfRange",
      [](const fs::path& f) {
        makeStore(f);
-       runSql(f, {"PRAGMA ignore_check_constraints = ON",
-                  "INSERT INTO entries VALUES ('COINS', 'int', 4294967296)"});
+       runSql(f, {"PRAGMA ignore_check_constraints = ON", "INSERT INTO entries VALUES ('COINS', 'int', 4294967296)"});
      }},
     {"GarbageWithCompanions",
      [](const fs::path& f) {
@@ -452,10 +451,13 @@ std::map<std::string, std::string> committedRows(const fs::path& file) {
   std::map<std::string, std::string> rows;
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_exec(db, "SELECT key, value FROM entries", [](void* out, int, char** values, char**) {
-    (*static_cast<std::map<std::string, std::string>*>(out))[values[0]] = values[1];
-    return 0;
-  }, &rows, nullptr);
+  sqlite3_exec(
+      db, "SELECT key, value FROM entries",
+      [](void* out, int, char** values, char**) {
+        (*static_cast<std::map<std::string, std::string>*>(out))[values[0]] = values[1];
+        return 0;
+      },
+      &rows, nullptr);
   sqlite3_close(db);
   return rows;
 }

@@ -1,9 +1,8 @@
+#include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-
-#include <glm/vec3.hpp>
 
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
@@ -138,9 +137,7 @@ TEST(Tween, LoopsRestartOrPingPong) {
     TweenSystem tweens;
     Prop prop;
     int completions = 0;
-    Tween tween = tweens.start(prop.target(), kTen, 1.0f)
-                      .setLoops(c.loops, c.type)
-                      .onComplete([&] { ++completions; });
+    Tween tween = tweens.start(prop.target(), kTen, 1.0f).setLoops(c.loops, c.type).onComplete([&] { ++completions; });
     advance(tweens, c.at);
     EXPECT_NEAR(prop.value.x, c.expectedX, 1e-3f);
     EXPECT_EQ(tween.isActive(), c.active);

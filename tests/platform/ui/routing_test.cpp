@@ -69,7 +69,9 @@ const RoutingCase kRoutingCases[] = {
      },
      0, 0, true},
     {"a switched-off button is not clicked",
-     [](UiWorld& ui, Clicks& c) { ui.button("A", nullptr, {0, 0}, {200, 100}, &c.a)->interactable = false; },
+     [](UiWorld& ui, Clicks& c) {
+       ui.button("A", nullptr, {0, 0}, {200, 100}, &c.a)->interactable = false;
+     },
      0, 0, true},
     {"a canvas with a higher sorting order is on top of a later one",
      [](UiWorld& ui, Clicks& c) {
@@ -94,7 +96,10 @@ const RoutingCase kRoutingCases[] = {
      },
      1, 0, true},
     {"a touch beside every button is not over the UI",
-     [](UiWorld& ui, Clicks& c) { ui.button("A", nullptr, {300, 0}, {50, 50}, &c.a); }, 0, 0, false},
+     [](UiWorld& ui, Clicks& c) {
+       ui.button("A", nullptr, {300, 0}, {50, 50}, &c.a);
+     },
+     0, 0, false},
 };
 
 TEST(UiRouting, TheTopMostElementThatTakesTouchesGetsTheClick) {

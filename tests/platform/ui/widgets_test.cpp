@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include "platform/data/Reflect.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/data/Content.h"
+#include "platform/data/Reflect.h"
 #include "platform/ui/ui_harness.h"
 #include "support/Harness.h"
 
@@ -82,9 +82,8 @@ struct SliderCase {
 };
 
 const SliderCase kSliderCases[] = {
-    {0, 1, false, 0.4f, 0.4f}, {0, 1, false, 1.7f, 1.0f}, {0, 1, false, -3.0f, 0.0f},
-    {0, 10, true, 3.4f, 3.0f}, {0, 10, true, 3.6f, 4.0f}, {0, 10, true, 12.2f, 10.0f},
-    {-5, 5, false, 0.0f, 0.0f}, {2, 2, false, 7.0f, 2.0f},
+    {0, 1, false, 0.4f, 0.4f}, {0, 1, false, 1.7f, 1.0f},   {0, 1, false, -3.0f, 0.0f}, {0, 10, true, 3.4f, 3.0f},
+    {0, 10, true, 3.6f, 4.0f}, {0, 10, true, 12.2f, 10.0f}, {-5, 5, false, 0.0f, 0.0f}, {2, 2, false, 7.0f, 2.0f},
 };
 
 TEST(UiSlider, ValuesClampToTheRangeAndStretchTheFill) {
@@ -248,9 +247,11 @@ struct BadDataCase {
 
 const BadDataCase kBadData[] = {
     {R"({"type": "Image", "fillAmount": 1.5})", "Image: fillAmount 1.500000 is outside 0..1"},
-    {R"({"type": "RectTransform", "sizeDelta": [-10, 20]})", "RectTransform: sizeDelta.x is -10: a size must not be negative"},
+    {R"({"type": "RectTransform", "sizeDelta": [-10, 20]})",
+     "RectTransform: sizeDelta.x is -10: a size must not be negative"},
     {R"({"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -40]})", ""},
-    {R"({"type": "RectTransform", "anchorMin": [0.6, 0], "anchorMax": [0.4, 1]})", "anchorMin.x must not exceed anchorMax.x"},
+    {R"({"type": "RectTransform", "anchorMin": [0.6, 0], "anchorMax": [0.4, 1]})",
+     "anchorMin.x must not exceed anchorMax.x"},
     {R"({"type": "Slider", "value": 2})", "Slider: value 2.000000 is outside minValue..maxValue"},
     {R"({"type": "Slider", "minValue": 2, "maxValue": 1, "value": 1.5})", "minValue must not exceed maxValue"},
     {R"({"type": "Text", "alignment": "Middle"})", "Text.alignment: unknown value \"Middle\""},
