@@ -17,9 +17,9 @@ struct Armed {
 };
 
 // Read once; a malformed value arms nothing.
-std::optional<Armed> parse(const char* spec) {
-  if (!spec) return std::nullopt;
-  const std::string_view text(spec);
+std::optional<Armed> parse(const char* setting) {
+  if (!setting) return std::nullopt;
+  const std::string_view text(setting);
   const size_t colon = text.rfind(':');
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   long long at = 0;
