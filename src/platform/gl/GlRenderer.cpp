@@ -294,13 +294,7 @@ struct GlRenderer::Impl {
         current = &program;
       }
       const Material& m = materials.get(b.material);
-      glActiveTexture(GL_TEXTURE0);
-      const gl::Texture* tex = texture(m.texture);
-      glBindTexture(GL_TEXTURE_2D, tex ? tex->id() : 0);
-      glUniform1i(program.uniform("uUseTexture"), tex ? 1 : 0);
-      glUniform1f(program.uniform("uTextureScale"), m.textureScale);
-      glUniform1i(program.uniform("uVertexColors"), m.vertexColors ? 1 : 0);
-      glUniform1i(program.uniform("uUnlit"), m.unlit ? 1 : 0);
+      applyMaterial(program, m);
       if (m.blend != BlendMode::Opaque)
         glBlendFunc(GL_SRC_ALPHA, m.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
       GpuMesh& mesh = gpuMesh(b.mesh);
@@ -308,6 +302,17 @@ struct GlRenderer::Impl {
       pointInstances(b.firstInstance);
       glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.instanceCount));
     }
+  }
+
+  // Texture and shading switches of a material, shared by the mesh and the indirect passes.
+  void applyMaterial(const gl::Program& program, const Material& m) {
+    glActiveTexture(GL_TEXTURE0);
+    const gl::Texture* tex = texture(m.texture);
+    glBindTexture(GL_TEXTURE_2D, tex ? tex->id() : 0);
+    glUniform1i(program.uniform("uUseTexture"), tex ? 1 : 0);
+    glUniform1f(program.uniform("uTextureScale"), m.textureScale);
+    glUniform1i(program.uniform("uVertexColors"), m.vertexColors ? 1 : 0);
+    glUniform1i(program.uniform("uUnlit"), m.unlit ? 1 : 0);
   }
 
   // The device copy of a game buffer, refreshed when its version moved.
@@ -335,13 +340,7 @@ struct GlRenderer::Impl {
       const gl::Program& program = useStorage ? *storageProgram : indirectProgram;
       sceneUniforms(program, list);
       const Material& m = materials.get(d.material);
-      glActiveTexture(GL_TEXTURE0);
-      const gl::Texture* tex = texture(m.texture);
-      glBindTexture(GL_TEXTURE_2D, tex ? tex->id() : 0);
-      glUniform1i(program.uniform("uUseTexture"), tex ? 1 : 0);
-      glUniform1f(program.uniform("uTextureScale"), m.textureScale);
-      glUniform1i(program.uniform("uVertexColors"), m.vertexColors ? 1 : 0);
-      glUniform1i(program.uniform("uUnlit"), m.unlit ? 1 : 0);
+      applyMaterial(program, m);
       glUniform4fv(program.uniform("uColor"), 1, glm::value_ptr(m.color));
       GpuMesh& mesh = gpuMesh(d.mesh);
       glBindVertexArray(mesh.vao.id());
