@@ -28,6 +28,7 @@ void MenuParade::onStart() {
       if (skin >= 0 && size_t(skin) < skinned->materials.size()) skinned->selectMaterial(skin);
     }
     if (auto* animator = body->getComponent<platform::Animator>()) {
+      animator->setInteger("State", 1);  // the runners' run
       animator->play("Run");
       // Out of step, as a real crowd runs.
       animator->advance(float(i % 7) * 0.1f);
