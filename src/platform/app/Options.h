@@ -22,6 +22,7 @@ struct AppOptions {
   std::string screenshot;  // PNG to write
   std::string cloud;       // "" for the content's setting, "embedded" or a server URL
   int64_t atFrame = 1;
+  bool drawEveryFrame = false;  // a screenshot run draws the frames before its shot too
   int windowWidth = 720;
   int windowHeight = 1280;
   AdOverrides ads;  // --ads: "off" or key=value,...
