@@ -235,6 +235,16 @@ TEST(Program, ControlModeStandardOutputHoldsOnlyAnswers) {
   EXPECT_NE(run.err.find("level 1: complete"), std::string::npos) << run.err;
 }
 
+// A PNG's pixels as RGBA bytes; empty when it cannot be read.
+std::vector<uint8_t> rgbaPixels(const std::filesystem::path& png) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+  std::vector<uint8_t> out;
+  if (pixels) out.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+  stbi_image_free(pixels);
+  return out;
+}
+
 // Shots of the same frame with a usable and an unusable data folder differ where the notice is.
 TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
   testing::TempDir dir;
@@ -243,11 +253,7 @@ TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
     const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot",
                                        (dir.path() / png).string(), "--at-frame", "5", "--data-dir", dataDir.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load((dir.path() / png).c_str(), &w, &h, &channels, 4);
-    std::vector<uint8_t> out;
-    if (pixels) out.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
-    stbi_image_free(pixels);
+    const std::vector<uint8_t> out = rgbaPixels(dir.path() / png);
     return std::make_pair(run, out);
   };
   const auto [saved, plain] = shoot(dir.path() / "data", "saved.png");
@@ -278,11 +284,7 @@ TEST(Program, ScreenshotDrawingOnlyItsFrameMatchesDrawingEveryFrame) {
     if (everyFrame) args.push_back("--draw-every-frame");
     const auto run = testing::runGame(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load((dir.path() / png).c_str(), &w, &h, &channels, 4);
-    std::vector<uint8_t> out;
-    if (pixels) out.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
-    stbi_image_free(pixels);
+    const std::vector<uint8_t> out = rgbaPixels(dir.path() / png);
     const std::string line = "at frame " + std::to_string(frame) + ", world hash ";
     const size_t at = run.err.find(line);
     return std::make_pair(at == std::string::npos ? std::string() : run.err.substr(at + line.size(), 16), out);
