@@ -8,8 +8,8 @@ namespace platform {
 
 const char* const kUsage =
     "[--headless] [--frames N] [--seed N] [--data-dir DIR] [--content DIR] [--scene NAME] "
-    "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control] [--cloud URL|embedded] [--ads "
-    "off|fill=F,latency=S,...] [--record FILE] [--bug-report DIR] | --replay FILE";
+    "[--screenshot FILE --at-frame N [--draw-every-frame]] [--window WxH] [--overlay] [--control] [--cloud "
+    "URL|embedded] [--ads off|fill=F,latency=S,...] [--record FILE] [--bug-report DIR] | --replay FILE";
 
 namespace {
 template <class T>
@@ -39,6 +39,8 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
       o.headless = true;
     } else if (a == "--control") {
       o.control = true;
+    } else if (a == "--draw-every-frame") {
+      o.drawEveryFrame = true;
     } else if (a == "--overlay") {
       o.overlay = true;
     } else if (a == "--frames") {

@@ -26,6 +26,7 @@ struct AppOptions {
   std::string bugReport;          // --bug-report: the folder for the recording, a store copy, the log
   std::vector<std::string> args;  // the command line as given, for the recording
   int64_t atFrame = 1;
+  bool drawEveryFrame = false;  // a screenshot run draws the frames before its shot too
   int windowWidth = 720;
   int windowHeight = 1280;
   AdOverrides ads;  // --ads: "off" or key=value,...
