@@ -137,13 +137,12 @@ void combineFiftyRunners(benchmark::State& state) {
 }
 BENCHMARK(combineFiftyRunners)->Unit(benchmark::kMillisecond);
 
-// The main menu's group of 50 runners: drawn as 50 figures (arg 0: every copy's own renderer on,
+// The "RunnerGroup" scene's 50 runners: drawn as 50 figures (arg 0: every copy's own renderer on,
 // the merged one off) against the one combined mesh on the shared skeleton (arg 1).
-void menuGroupDraws(benchmark::State& state) {
+void runnerGroupDraws(benchmark::State& state) {
   const bool combined = state.range(0) != 0;
   SceneRun run(std::make_unique<NullRenderer>());
-  run.store.setInt("GDPR", 1);
-  if (auto e = run.world.loadSceneNow("MainMenu"); !e.empty()) {
+  if (auto e = run.world.loadSceneNow("RunnerGroup"); !e.empty()) {
     state.SkipWithError(e.c_str());
     return;
   }
@@ -151,7 +150,7 @@ void menuGroupDraws(benchmark::State& state) {
   GameObject* group = run.world.find("Group");
   auto* combine = group ? group->getComponent<game::CharacterCombieNew>() : nullptr;
   if (!combine || !combine->combinedRenderer()) {
-    state.SkipWithError("the menu has no combined group");
+    state.SkipWithError("the scene has no combined group");
     return;
   }
   if (!combined) {
@@ -165,7 +164,7 @@ void menuGroupDraws(benchmark::State& state) {
   state.counters["skinned_draws"] = double(run.renders->drawList().skinned.size());
   state.SetLabel(combined ? "one combined mesh" : "50 figures");
 }
-BENCHMARK(menuGroupDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(runnerGroupDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The game scene, decorated, through the first ten seconds of a run with 50 runners shown: the
 // most draw calls any frame took.

@@ -345,11 +345,10 @@ class CombineTest : public ::testing::Test {
   CharacterCombieNew* combine = nullptr;
 };
 
-// The main menu's group: 50 figures, drawn as the master figure and one mesh of the other 49.
-TEST(MainMenuGroup, DrawsFiftyFiguresAsTwoSkinnedMeshes) {
+// The scene's group: 50 figures, drawn as the master figure and one mesh of the other 49.
+TEST(RunnerGroupScene, DrawsFiftyFiguresAsTwoSkinnedMeshes) {
   platform::testing::Harness h;
-  h.store.setInt("GDPR", 1);
-  h.load("MainMenu");
+  h.load("RunnerGroup");
   h.step(2);
   auto* combine = h.component<CharacterCombieNew>("Group");
   ASSERT_NE(combine, nullptr);
