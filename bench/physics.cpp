@@ -176,21 +176,21 @@ void BM_OverlapSphere50_BulletContactTest(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapSphere50_BulletContactTest);
 
+// Out of line and named so that an instruction count can cover exactly one step:
+// valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measured*'
+[[gnu::noinline]] std::size_t measuredCollisionStep(Scene& s, int frame) {
+  for (int i = 0; i < kBodies; ++i) s.world.setPose(s.bodies[i], s.pose(frame, i));
+  s.world.step();
+  return s.world.events().size();
+}
+
 void BM_Step50Bodies(benchmark::State& state) {
   Scene& s = scene();
   int frame = 0;
-  for (int warm = 0; warm < kFrames; ++warm, ++frame) {
-    for (int i = 0; i < kBodies; ++i) s.world.setPose(s.bodies[i], s.pose(frame, i));
-    s.world.step();
-  }
+  for (; frame < kFrames; ++frame) measuredCollisionStep(s, frame);
   std::size_t events = 0;
   const long before = bench::gAllocations.load();
-  for (auto _ : state) {
-    for (int i = 0; i < kBodies; ++i) s.world.setPose(s.bodies[i], s.pose(frame, i));
-    s.world.step();
-    events += s.world.events().size();
-    ++frame;
-  }
+  for (auto _ : state) events += measuredCollisionStep(s, frame++);
   reportAllocations(state, before);
   state.counters["events/iter"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kAvgIterations);
 }
@@ -255,18 +255,20 @@ struct ObjectScene {
   }
 };
 
-void BM_PhysicsSystemStep50Bodies(benchmark::State& state) {
+[[gnu::noinline]] void measuredWorldStep(ObjectScene& objects, int frame) {
   const Scene& s = scene();
+  for (int i = 0; i < kBodies; ++i) objects.runners[i]->setLocalPosition(s.pose(frame, i).position);
+  objects.world.step(objects.world.time().fixedDeltaTime);
+}
+
+// One frame of the world with one fixed step: the moved runners' transforms pushed, pairs
+// stepped, contact hooks called.
+void BM_PhysicsSystemStep50Bodies(benchmark::State& state) {
   ObjectScene objects;
-  const float dt = objects.world.time().fixedDeltaTime;
   int frame = 0;
-  for (; frame < kFrames; ++frame) objects.world.step(dt);
+  for (; frame < kFrames; ++frame) measuredWorldStep(objects, frame);
   const long before = bench::gAllocations.load();
-  for (auto _ : state) {
-    for (int i = 0; i < kBodies; ++i) objects.runners[i]->setLocalPosition(s.pose(frame, i).position);
-    objects.world.step(dt);
-    ++frame;
-  }
+  for (auto _ : state) measuredWorldStep(objects, frame++);
   reportAllocations(state, before);
 }
 BENCHMARK(BM_PhysicsSystemStep50Bodies);
