@@ -158,6 +158,7 @@ void BM_OverlapSphere50_BulletContactTest(benchmark::State& state) {
   probe.setCollisionShape(&shape);
   std::vector<const btCollisionObject*> hits;
   std::size_t found = 0;
+  btCollisionWorld& world = s.world.bulletWorld();
   for (auto _ : state) {
     for (const Query& q : s.queries) {
       hits.clear();
@@ -167,7 +168,7 @@ void BM_OverlapSphere50_BulletContactTest(benchmark::State& state) {
       callback.out = &hits;
       callback.self = &probe;
       callback.m_collisionFilterMask = static_cast<int>(kQueryMask);
-      s.world.bulletWorld().contactTest(&probe, callback);
+      world.contactTest(&probe, callback);
       found += hits.size();
     }
     benchmark::DoNotOptimize(found);
@@ -201,22 +202,23 @@ BENCHMARK(BM_Step50Bodies);
 void BM_Step50Bodies_BulletNaive(benchmark::State& state) {
   Scene& s = scene();
   btCollisionWorld& world = s.world.bulletWorld();
+  std::vector<btCollisionObject*> bodies;
+  for (ColliderId id : s.bodies) bodies.push_back(&s.world.bulletObject(id));
   std::vector<const btCollisionObject*> hits;
   std::size_t found = 0;
   int frame = 0;
   for (auto _ : state) {
     for (int i = 0; i < kBodies; ++i) {
-      btCollisionObject& object = s.world.bulletObject(s.bodies[i]);
       const glm::vec3 p = s.pose(frame, i).position;
-      object.getWorldTransform().setOrigin({p.x, p.y, p.z});
-      world.updateSingleAabb(&object);
+      bodies[i]->getWorldTransform().setOrigin({p.x, p.y, p.z});
+      world.updateSingleAabb(bodies[i]);
     }
     for (int i = 0; i < kBodies; ++i) {
       hits.clear();
       TouchingObjects callback;
       callback.out = &hits;
-      callback.self = &s.world.bulletObject(s.bodies[i]);
-      world.contactTest(&s.world.bulletObject(s.bodies[i]), callback);
+      callback.self = bodies[i];
+      world.contactTest(bodies[i], callback);
       found += hits.size();
     }
     ++frame;
@@ -241,14 +243,14 @@ struct ObjectScene {
       o->setLocalPosition(pose.position);
       o->setLocalRotation(pose.rotation);
       o->setLayer(i % 4);
-      o->addComponent<platform::BoxCollider>()->size = {Random::range(0.4f, 2.0f), Random::range(0.4f, 2.0f),
-                                                        Random::range(0.4f, 2.0f)};
+      o->addComponent<platform::BoxCollider>()->setSize(
+          {Random::range(0.4f, 2.0f), Random::range(0.4f, 2.0f), Random::range(0.4f, 2.0f)});
     }
     for (int i = 0; i < kBodies; ++i) {
       platform::GameObject* o = world.createObject("Runner");
       o->setLayer(4);
       o->addComponent<platform::KinematicBody>();
-      o->addComponent<platform::SphereCollider>()->radius = 0.3f;
+      o->addComponent<platform::SphereCollider>()->setRadius(0.3f);
       o->setLocalPosition(s.pose(0, i).position);
       runners.push_back(o);
     }
