@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
   hooks.windowLoop = platform::runWindowed;
 
   GameOptions game;
+  // A replay reads its recording's game options here and leaves them unused: the recorded
+  // frames already hold what the bot did.
+  GameOptions recorded;
+  hooks.gameOptions = gameOptions(recorded);
   std::string error;
   const auto options = platform::parseOptions(args, error, gameOptions(game));
   if (!options) {
