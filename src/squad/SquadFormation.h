@@ -23,6 +23,8 @@ class SquadFormation : public platform::Component {
   platform::TemplateRef runnerPrefab;
   bool isPlayer = false;
   platform::GameObject* Parent_Runner_Temp = nullptr;  // the pool "RunnersParentTemp"
+  float popSeconds = 0.3f;  // a shown runner grows from kPopFrom to full size; 0 shows it at once
+  static constexpr float kPopFrom = 0.15f;
 
   // Raises CURRENT_PLAYER by amount when isAddTextNumber, then shows bodies up to MAX_PLAYER.
   void AddRunners(int amount, bool isAddTextNumber);
@@ -46,6 +48,7 @@ class SquadFormation : public platform::Component {
   void onDisable() override;
 
  private:
+  void PopIn(platform::GameObject& runner);
   void OnPrizeWon(platform::World& world, int prize);
 };
 

@@ -80,6 +80,18 @@ TEST_F(FormationScene, ShownRunnersStartAtTheCentreRunAndDriftToTheirSlots) {
   }
 }
 
+TEST_F(FormationScene, ShownRunnersPopInAndSettleAtFullSize) {
+  formation->AddRunners(3, true);
+  platform::GameObject& added = runner(2)->gameObject();
+  EXPECT_EQ(added.localScale(), Vec3(SquadFormation::kPopFrom));
+  h.step(6);
+  EXPECT_GT(added.localScale().x, SquadFormation::kPopFrom);
+  float most = 0.0f;
+  for (int i = 0; i < 30; ++i, h.step(1)) most = std::max(most, added.localScale().x);
+  EXPECT_GT(most, 1.0f) << "it overshoots";
+  EXPECT_EQ(added.localScale(), Vec3(1.0f)) << "and ends at exactly full size";
+}
+
 TEST_F(FormationScene, AnEmptyCountDestroysTheSquadAndEndsTheRun) {
   ui->SetGame();
   formation->AddRunners(4, true);
