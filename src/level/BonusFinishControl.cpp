@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include "platform/core/World.h"
-
 #include "level/TriggerLockControl.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 
 namespace game {

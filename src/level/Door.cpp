@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/core/World.h"
-
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/physics/Colliders.h"
