@@ -7,7 +7,6 @@
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 #include "platform/physics/PhysicsSystem.h"
-#include "platform/tween/Tweens.h"
 #include "platform/ui/Text3D.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
@@ -90,19 +89,10 @@ void SquadFormation::ShowRunnersByAmount(int currentRunner, int amount) {
     candidate->setParent(&squad, true);
     candidate->setPosition(squad.position());
     candidate->setActive(true);
-    PopIn(*candidate);
+    runner->PopIn(popSeconds);
     runner->StartRunning();
     ++moved;
   }
-}
-
-// A new runner springs up from small, so a gate's crowd is seen arriving.
-void SquadFormation::PopIn(GameObject& runner) {
-  auto* tweens = world().system<platform::TweenSystem>();
-  if (!tweens || popSeconds <= 0.0f) return;
-  platform::killTweens(runner);
-  runner.setLocalScale(Vec3(kPopFrom));
-  platform::tweenScale(runner, Vec3(1.0f), popSeconds).setEase(platform::Ease::OutBack);
 }
 
 float SquadFormation::GetSquadRadius() const { return radiusFactor * std::sqrt(float(runnerCount())); }
