@@ -139,7 +139,7 @@ TEST(GiftSlide, ASweepLastsLongEnoughToAimAndTapIsPromptedUntilTheTap) {
   auto* slide = finish->findChild("GiftBonusRoot")->getComponent<BonusFinishControl>();
   const float sweep = slide->listPointMove[1]->position().x - slide->listPointMove[0]->position().x;
   EXPECT_GE(sweep / slide->speed / 60.0f, 1.0f) << "seconds for one sweep";
-  const float zone = finish->findChild("GiftBonusRoot/PlaneBonus1")->getComponent<platform::BoxCollider>()->size.x;
+  const float zone = finish->findChild("GiftBonusRoot/PlaneBonus1")->getComponent<platform::BoxCollider>()->size().x;
   EXPECT_GE(zone / slide->speed / 60.0f, 0.3f) << "seconds over the best zone";
 
   GameObject* prompt = slide->tapPrompt.get();
