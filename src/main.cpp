@@ -10,6 +10,7 @@
 #include "platform/app/SdlApp.h"
 #include "platform/core/Services.h"
 #include "platform/store/Store.h"
+#include "run/UIManager.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct GameOptions {
   int levels = 0;       // stop after this many level ends (0: no limit)
   std::string report;   // --report: a row per level end, for measuring the levels
   int startLevel = -1;  // --start-level: the stored level the run starts from
+  std::string screen;   // --screen: a screen of the game scene opened at once, for pictures
 };
 
 // A whole number of at least `least` for option `name`, or an error.
@@ -33,7 +35,7 @@ bool wholeNumber(const std::string& name, const std::string& v, int least, int& 
 // The bot's measuring options; false when args[i] is none of them.
 bool measuringOption(const std::vector<std::string>& args, size_t& i, std::string& error, GameOptions& out) {
   const std::string& name = args[i];
-  if (name != "--report" && name != "--start-level") return false;
+  if (name != "--report" && name != "--start-level" && name != "--screen") return false;
   if (i + 1 >= args.size()) return error = name + " needs a value", true;
   const std::string& v = args[++i];
   if (name == "--report") {
@@ -41,12 +43,18 @@ bool measuringOption(const std::vector<std::string>& args, size_t& i, std::strin
     if (v.empty()) error = "--report needs a file name";
     return true;
   }
+  if (name == "--screen") {
+    out.screen = v;
+    if (v != "settings" && v != "gameover") error = "--screen expects settings or gameover, got \"" + v + "\"";
+    return true;
+  }
   wholeNumber(name, v, 0, out.startLevel, error);
   return true;
 }
 
 constexpr const char* kGameUsage =
-    "usage: crowdrun [--autoplay] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] ";
+    "usage: crowdrun [--autoplay] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] "
+    "[--screen settings|gameover] ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
 platform::GameOptionParser gameOptions(GameOptions& out) {
@@ -65,6 +73,24 @@ platform::GameOptionParser gameOptions(GameOptions& out) {
   };
 }
 
+// Opens the screen once the game scene stands in its menu.
+void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
+  auto before = std::move(hooks.beforeFrame);
+  hooks.beforeFrame = [before, screen, opened = false](platform::World& world) mutable {
+    if (before) before(world);
+    Corvane::UIManager* ui = Corvane::UIManager::instance;
+    using State = Corvane::UIManager::GameState;
+    if (opened || !ui || world.time().frameCount < 2 || Corvane::UIManager::gameState != State::MENU) return;
+    opened = true;
+    if (screen == "settings") {
+      ui->SetSettings();
+    } else {
+      ui->SetGame();
+      ui->SetGameover();
+    }
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +101,10 @@ int main(int argc, char** argv) {
   hooks.windowLoop = platform::runWindowed;
 
   GameOptions game;
+  // A replay reads its recording's game options here and leaves them unused: the recorded
+  // frames already hold what the bot did.
+  GameOptions recorded;
+  hooks.gameOptions = gameOptions(recorded);
   std::string error;
   const auto options = platform::parseOptions(args, error, gameOptions(game));
   if (!options) {
@@ -106,6 +136,7 @@ int main(int argc, char** argv) {
     }
     game::attachAutoplayReport(hooks, autoplay, report, options->seed);
   }
+  if (!game.screen.empty()) attachScreen(hooks, game.screen);
   if (game.startLevel >= 0) {
     auto before = std::move(hooks.setup);
     hooks.setup = [before, level = game.startLevel](platform::World& world, const platform::AppOptions& o) {
