@@ -42,7 +42,7 @@ PLATFORM_REGISTER_COMPONENT(MeshCombine) {
     // A skinned mesh is drawn in its bind pose.
     if (!c.instanceMesh.empty() && platform::MeshLibrary::shared().find(c.instanceMesh) < 0)
       return "unknown instanceMesh \"" + c.instanceMesh + "\"";
-    return platform::checkMaterialName(c.instanceMaterial);
+    return platform::checkMaterialName(c.world(), c.instanceMaterial);
   });
 }
 
@@ -143,9 +143,10 @@ void MeshCombine::onUpdate() {
   }
 
   auto* renders = world().system<platform::RenderSystem>();
+  if (!renders) return;
   const int mesh = instanceMesh.empty() ? -1 : platform::MeshLibrary::shared().find(instanceMesh);
-  const int material = platform::MaterialLibrary::shared().find(instanceMaterial);
-  if (!renders || mesh < 0 || material < 0) return;
+  const int material = renders->materials().find(instanceMaterial);
+  if (mesh < 0 || material < 0) return;
   const platform::Vec3 center = Parent_Runner ? Parent_Runner->position() : gameObject().position();
   renders->drawMeshInstancedIndirect(mesh, subMeshIndex, material, center, platform::Vec3(kBoundsSize), *argsBuffer_,
                                      *positionBuffer_);

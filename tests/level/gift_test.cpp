@@ -91,7 +91,7 @@ TEST_F(GiftPointer, ZonesTouchedBeforeTheTapAreIgnored) {
 TEST_F(GiftPointer, ANonPrizeTriggerStopsThePointerWithoutAPrize) {
   GameObject* rail = h.world.createObject("Rail");
   rail->setPosition({6, pointer->position().y, pointer->position().z});
-  rail->addComponent<platform::BoxCollider>()->isTrigger = true;
+  rail->addComponent<platform::BoxCollider>()->setIsTrigger(true);
   pointer->setPosition({6, pointer->position().y, pointer->position().z});
   tap();
   EXPECT_EQ(logged("giftRunner: 0"), 1);

@@ -228,8 +228,8 @@ TEST_F(SpawnerTest, CombineMeshesMergesTheChildrenIntoTheObjectAndHidesThem) {
   const Vec3 drawn = Vec3(area->localToWorld() * platform::Vec4((lo + hi) * 0.5f, 1.0f));
   EXPECT_NEAR(glm::distance(drawn, worldB), 0.0f, 1e-4f);
   // Each part keeps its material's colour in the vertices.
-  const platform::Vec4 trunk =
-      platform::MaterialLibrary::shared().get(platform::MaterialLibrary::shared().find("TreeTrunk")).color;
+  const platform::MaterialLibrary& materials = h.world.system<platform::RenderSystem>()->materials();
+  const platform::Vec4 trunk = materials.get(materials.find("TreeTrunk")).color;
   EXPECT_NEAR(merged.vertices.back().color.r, trunk.r * cube.vertices.back().color.r, 1e-5f);
   EXPECT_EQ(merged.vertices.back().color.a, 0.0f);
 }
