@@ -260,15 +260,15 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
     const platform::Vec3 scale = object.lossyScale();
     platform::Vec3 half(0.5f);
     if (auto* box = dynamic_cast<const platform::BoxCollider*>(collider)) {
-      half = platform::Vec3(std::fabs(box->size.x * scale.x), std::fabs(box->size.y * scale.y),
-                            std::fabs(box->size.z * scale.z)) *
+      half = platform::Vec3(std::fabs(box->size().x * scale.x), std::fabs(box->size().y * scale.y),
+                            std::fabs(box->size().z * scale.z)) *
              0.5f;
     } else if (auto* sphere = dynamic_cast<const platform::SphereCollider*>(collider)) {
-      half = platform::Vec3(sphere->radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
+      half = platform::Vec3(sphere->radius() * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
     } else if (auto* capsule = dynamic_cast<const platform::CapsuleCollider*>(collider)) {
-      half = platform::Vec3(capsule->radius * std::max(std::fabs(scale.x), std::fabs(scale.z)));
+      half = platform::Vec3(capsule->radius() * std::max(std::fabs(scale.x), std::fabs(scale.z)));
     }
-    const platform::Vec3 centre = object.position() + collider->center * scale;
+    const platform::Vec3 centre = object.position() + collider->center() * scale;
     auto [it, fresh] = seen_.try_emplace(collider);
     Seen& s = it->second;
     if (fresh) {
@@ -314,8 +314,8 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
   for (auto* gate : nearest->doorsColliders) {
     auto* box = dynamic_cast<const platform::BoxCollider*>(gate);
     if (!box) continue;
-    const float x = gate->gameObject().position().x + box->center.x * gate->gameObject().lossyScale().x;
-    const float halfWidth = std::fabs(box->size.x * gate->gameObject().lossyScale().x) * 0.5f;
+    const float x = gate->gameObject().position().x + box->center().x * gate->gameObject().lossyScale().x;
+    const float halfWidth = std::fabs(box->size().x * gate->gameObject().lossyScale().x) * 0.5f;
     if (x > 0.0f)
       g.rightInner = std::min(g.rightInner, x - halfWidth);
     else
