@@ -137,6 +137,35 @@ void combineFiftyRunners(benchmark::State& state) {
 }
 BENCHMARK(combineFiftyRunners)->Unit(benchmark::kMillisecond);
 
+// The "RunnerGroup" scene's 50 runners: drawn as 50 figures (arg 0: every copy's own renderer on,
+// the merged one off) against the one combined mesh on the shared skeleton (arg 1).
+void runnerGroupDraws(benchmark::State& state) {
+  const bool combined = state.range(0) != 0;
+  SceneRun run(std::make_unique<NullRenderer>());
+  if (auto e = run.world.loadSceneNow("RunnerGroup"); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  run.world.step(1.0f / 60.0f);
+  GameObject* group = run.world.find("Group");
+  auto* combine = group ? group->getComponent<game::CharacterCombieNew>() : nullptr;
+  if (!combine || !combine->combinedRenderer()) {
+    state.SkipWithError("the scene has no combined group");
+    return;
+  }
+  if (!combined) {
+    combine->combinedRenderer()->setEnabled(false);
+    for (GameObject* figure : group->children())
+      if (auto* smr = figure->getComponent<SkinnedMeshRenderer>()) smr->setEnabled(true);
+  }
+  for (auto _ : state) run.world.step(1.0f / 60.0f);
+  state.counters["draw_calls"] = run.renders->stats().drawCalls;
+  state.counters["instances"] = run.renders->stats().instances;
+  state.counters["skinned_draws"] = double(run.renders->drawList().skinned.size());
+  state.SetLabel(combined ? "one combined mesh" : "50 figures");
+}
+BENCHMARK(runnerGroupDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // The game scene, decorated, through the first ten seconds of a run with 50 runners shown: the
 // most draw calls any frame took.
 void mainRunDrawCalls(benchmark::State& state) {
