@@ -23,6 +23,7 @@ void MusicControl::onStart() {
                                                    : Corvane::PlayerPrefsManager::GetLevel();
   track = trackForLevel(level);
   player->setMusicMute(prefs::GetMusicState() != 0);
+  player->soundMute = Corvane::PlayerPrefsManager::GetSoundState() != 0;
   if (!track.empty()) player->play(track);
 }
 

@@ -7,7 +7,8 @@
 namespace game {
 
 // Starts the scene's music on its first frame through the Audio_Manager on the same object:
-// the track of the level's theme, muted when the stored music switch ("MUSIC") is off.
+// the track of the level's theme, muted when the stored music switch ("MUSIC") is off; the
+// player's effects follow the stored sound switch.
 class MusicControl : public platform::Component {
  public:
   std::vector<std::string> tracks;  // Audio_Manager entry names, one per theme
