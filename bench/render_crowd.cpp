@@ -113,7 +113,7 @@ BENCHMARK(crowdGlFrame720x1280)
     ->Args({100000, 1})
     ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(3);  // a software frame of a million copies takes tens of seconds
 
 // A set-up step: 50 runner copies made and merged onto one skeleton.
 void combineFiftyRunners(benchmark::State& state) {
