@@ -31,7 +31,7 @@ TEST(Music, EachThemeHasItsOwnLoopingTrack) {
     int level;
     std::string track;
   };
-  const Case cases[] = {{0, "meadow"}, {1, "desert"}, {2, "snow"}, {3, "meadow"}, {-5, "meadow"}};
+  const Case cases[] = {{0, "meadow"}, {4, "meadow"}, {5, "desert"}, {10, "snow"}, {15, "meadow"}, {-5, "meadow"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     Harness h;
@@ -61,7 +61,7 @@ TEST(Music, TheSwitchStopsTheTrackAndTheChoiceSurvivesARestart) {
   }
   Harness h;  // a new launch: static state reset, the store kept
   h.store.setInt("MUSIC", stored);
-  h.store.setInt("LEVEL", 1);
+  h.store.setInt("LEVEL", 5);
   h.load("Main");
   h.step(30);
   EXPECT_TRUE(playing(h).empty());
