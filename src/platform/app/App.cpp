@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
 #include "platform/app/Control.h"
 #include "platform/app/Engine.h"
+#include "platform/app/Recording.h"
 #include "platform/cloud/CloudClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -16,7 +18,14 @@
 #include "platform/data/Assets.h"
 #include "platform/data/Content.h"
 #include "platform/notify/NotificationService.h"
+#include "platform/store/MemoryStore.h"
 #include "platform/store/Store.h"
+#include "platform/time/WallClock.h"
+
+#ifndef CROWDRUN_VERSION
+#define CROWDRUN_VERSION "unknown"
+#define CROWDRUN_BUILD "unknown build"
+#endif
 
 namespace platform {
 
@@ -34,9 +43,18 @@ FILE* takeStdoutForAnswers() {
   return out ? out : stdout;
 }
 
-int controlLoop(World& world, Store& store, const AppHooks& hooks, FILE* answers) {
+int64_t nanoseconds(WallClock::TimePoint t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+WallClock::TimePoint wallTime(int64_t ns) {
+  return WallClock::TimePoint(std::chrono::duration_cast<WallClock::Clock::duration>(std::chrono::nanoseconds(ns)));
+}
+
+int controlLoop(World& world, Store& store, const AppHooks& hooks, FILE* answers, Recorder* recorder) {
   Control control(world, store, kHeadlessFrame);
   control.beforeFrame = hooks.beforeFrame;
+  if (recorder) control.onStateLine = [recorder](const std::string& line) { recorder->control(line); };
   std::string line;
   bool quit = false;
   while (!quit && !world.quitRequested() && std::getline(std::cin, line)) {
@@ -46,6 +64,106 @@ int controlLoop(World& world, Store& store, const AppHooks& hooks, FILE* answers
   }
   return 0;
 }
+
+// Plays a recording's frames with their input and wall clock, and its --control lines between
+// them; prints the final hash and whether it is the recorded one.
+class RecordedInput final : public InputSource {
+ public:
+  void poll(InputFrame& frame) override { frame = next; }
+  InputFrame next;
+};
+
+int replayLoop(World& world, Store& store, const Recording& recording) {
+  RecordedInput input;
+  world.input().setSource(&input);
+  Control control(world, store, kHeadlessFrame);
+  bool quit = false;
+  int64_t frames = 0;
+  for (const auto& entry : recording.entries) {
+    if (world.quitRequested()) break;
+    if (const auto* line = std::get_if<std::string>(&entry)) {
+      control.handle(*line, quit);
+      continue;
+    }
+    const auto& frame = std::get<Recording::Frame>(entry);
+    input.next = frame.input;
+    WallClock::hold(wallTime(frame.clockNs));
+    world.step(frame.dt);
+    ++frames;
+  }
+  world.input().setSource(nullptr);
+  const uint64_t hash = Control::hashWorld(world);
+  std::string verdict = "the recording has no end (the run was cut off)";
+  if (recording.ended) {
+    verdict = recording.endHash == hash && recording.endFrames == frames ? "the same as recorded" : "NOT the recorded";
+  }
+  std::printf("replay: %lld frames, hash %016llx: %s\n", static_cast<long long>(frames),
+              static_cast<unsigned long long>(hash), verdict.c_str());
+  std::fflush(stdout);
+  if (recording.ended && (recording.endHash != hash || recording.endFrames != frames)) {
+    char recorded[17];
+    std::snprintf(recorded, sizeof recorded, "%016llx", static_cast<unsigned long long>(recording.endHash));
+    Log::error("replay: the run recorded " + std::to_string(recording.endFrames) + " frames ending in hash " +
+               recorded + "; the replay differs");
+    return 1;
+  }
+  return 0;
+}
+
+// The options a replay runs with: those of the recorded run that shape the game, headless.
+AppOptions replayOptions(const AppOptions& recorded, const std::string& file) {
+  AppOptions o;
+  o.headless = true;
+  o.seed = recorded.seed;
+  o.scene = recorded.scene;
+  o.contentDir = recorded.contentDir;
+  o.ads = recorded.ads;
+  // A replay reaches no server; the embedded back end answers in its place.
+  o.cloud = "embedded";
+  o.replay = file;
+  return o;
+}
+
+// --bug-report DIR: the log as it is written and the version now; the recording as the run goes
+// (through --record); the store copy at the end.
+struct BugReport {
+  std::filesystem::path dir;
+  FILE* log = nullptr;
+
+  std::string begin(AppOptions& options) {
+    dir = options.bugReport;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return "cannot create \"" + dir.string() + "\": " + ec.message();
+    log = std::fopen((dir / "log.txt").c_str(), "wb");
+    FILE* version = std::fopen((dir / "version.txt").c_str(), "wb");
+    if (!log || !version) {
+      if (version) std::fclose(version);
+      return "cannot write in \"" + dir.string() + "\"";
+    }
+    std::string args;
+    for (const auto& a : options.args) args += " " + a;
+    std::fprintf(version, "crowdrun %s (%s)\ncommand line:%s\n", CROWDRUN_VERSION, CROWDRUN_BUILD, args.c_str());
+    std::fclose(version);
+    Log::teeTo(log);
+    options.record = (dir / "recording.jsonl").string();
+    return "";
+  }
+
+  // While the store is still open: the backup holds the commits its -wal file has too.
+  void end(Store& store) {
+    const auto copy = dir / "progress.db";
+    std::error_code ec;
+    std::filesystem::remove(copy, ec);
+    if (auto err = store.backupTo(copy); !err.empty()) {
+      Log::error("bug-report: no copy of the store: " + err);
+    } else {
+      Log::info("bug-report: wrote " + dir.string() + " (recording.jsonl, progress.db, log.txt, version.txt)");
+    }
+    Log::teeTo(nullptr);
+    std::fclose(log);
+  }
+};
 
 int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks) {
   // Without a game that says when it is done, a headless run stops after ten seconds.
@@ -60,6 +178,34 @@ int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks)
 }  // namespace
 
 int runApp(AppOptions options, const AppHooks& hooks) {
+  std::optional<Recording> replay;
+  if (!options.replay.empty()) {
+    replay.emplace();
+    std::string error;
+    if (error = loadRecording(options.replay, *replay); error.empty()) {
+      const auto recorded = parseOptions(replay->args, error, hooks.gameOptions);
+      if (recorded) options = replayOptions(*recorded, options.replay);
+      if (!recorded) error = "its command line does not parse here: " + error;
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "crowdrun: --replay: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  std::optional<BugReport> bugReport;
+  if (!options.bugReport.empty()) {
+    if (auto err = bugReport.emplace().begin(options); !err.empty()) {
+      std::fprintf(stderr, "crowdrun: --bug-report: %s\n", err.c_str());
+      return 2;
+    }
+  }
+  std::optional<Recorder> recorder;
+  if (!options.record.empty()) {
+    if (auto err = recorder.emplace().open(options.record); !err.empty()) {
+      std::fprintf(stderr, "crowdrun: --record: %s\n", err.c_str());
+      return 2;
+    }
+  }
   FILE* answers = options.control ? takeStdoutForAnswers() : stdout;
   if (!options.screenshot.empty() && !hooks.windowLoop) {
     std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n",
@@ -80,7 +226,14 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   }
 
   Random::seed(options.seed);
-  auto store = openStore(options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir));
+  std::unique_ptr<Store> store;
+  if (replay) {
+    // A replay starts from the recorded store and leaves the player's own alone.
+    store = std::make_unique<MemoryStore>();
+    for (const auto& [key, value] : replay->store) store->set(key, value);
+  } else {
+    store = openStore(options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir));
+  }
   Services::setStore(store.get());
 
   if (!options.contentDir.empty()) Assets::setContentOverride(options.contentDir);
@@ -98,7 +251,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     return 1;
   }
   // Without a player, full-screen ads end by themselves.
-  adConfig->autoClose = !windowed;
+  adConfig->autoClose = replay ? !replay->windowed : !windowed;
   options.ads.applyTo(*adConfig);
   LocalAdService ads(*adConfig);
   Services::setAds(&ads);
@@ -127,18 +280,42 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     world.addSystem<AdSystem>(world, ads);
     content.attachTo(world);
     if (hooks.setup) hooks.setup(world, options);
+    if (recorder) {
+      // From here on the run reads the wall clock once a frame, as its replay will.
+      const int64_t start = nanoseconds(WallClock::unheld());
+      WallClock::hold(wallTime(start));
+      recorder->begin(options.args, windowed, start, *store);
+      world.input().onFrame = [&recorder](const InputFrame& input, float dt) {
+        const int64_t now = nanoseconds(WallClock::unheld());
+        WallClock::hold(wallTime(now));
+        recorder->frame(input, dt, now);
+      };
+    }
+    if (replay) WallClock::hold(wallTime(replay->clockNs));
     const std::string scene = options.scene.empty() ? hooks.firstScene : options.scene;
     if (auto err = world.loadSceneNow(scene); !err.empty()) {
       // loadSceneNow has logged the one error line.
       code = 1;
+    } else if (replay) {
+      code = replayLoop(world, *store, *replay);
     } else if (options.control) {
-      code = controlLoop(world, *store, hooks, answers);
+      code = controlLoop(world, *store, hooks, answers, recorder ? &*recorder : nullptr);
     } else if (windowed) {
       code = hooks.windowLoop(world, options, hooks);
     } else {
       code = headlessLoop(world, options, hooks);
     }
+    if (recorder) {
+      world.input().onFrame = nullptr;
+      const uint64_t hash = Control::hashWorld(world);
+      recorder->end(hash);
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+      Log::info("record: " + std::to_string(recorder->frames()) + " frames, hash " + hex + ", in " + options.record);
+    }
+    if (recorder || replay) WallClock::release();
   }
+  if (bugReport) bugReport->end(*store);
   // The services stop before the store closes: what they have not sent stays in it.
   Services::setNotifications(nullptr);
   notifications.reset();

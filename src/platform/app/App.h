@@ -22,6 +22,8 @@ struct AppHooks {
   std::function<void(World&)> beforeFrame;
   // True when the run should end (the game has played what it was asked to).
   std::function<bool()> finished;
+  // The game's options, for reading a recording's command line back (--replay).
+  GameOptionParser gameOptions;
   // Runs the windowed loop; returns the exit code. Unset: the program runs headless.
   std::function<int(World&, const AppOptions&, const AppHooks&)> windowLoop;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
+#include "platform/app/Recording.h"
 #include "platform/cloud/CloudService.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
@@ -114,6 +115,7 @@ std::string Control::handle(const std::string& line, bool& quit) {
   if (!error.empty()) return fail(error);
   if (args.empty()) return fail("empty command");
   const std::string& cmd = args[0];
+  if (onStateLine && controlChangesState(cmd)) onStateLine(line);
   if (cmd == "quit") {
     quit = true;
     return ok();

@@ -24,6 +24,8 @@ class Control {
   std::string handle(const std::string& line, bool& quit);
   // Called before each stepped frame (the game's input drivers and the like).
   std::function<void(World&)> beforeFrame;
+  // Sees each line that changes state other than through input, before it runs (the recorder).
+  std::function<void(const std::string&)> onStateLine;
 
   static std::vector<std::string> tokenize(const std::string& line, std::string& error);
   // A hash of every live object's name, active flag and world transform.

@@ -8,8 +8,8 @@ namespace platform {
 
 const char* const kUsage =
     "[--headless] [--frames N] [--seed N] [--data-dir DIR] [--content DIR] [--scene NAME] "
-    "[--screenshot FILE --at-frame N] [--window WxH] [--overlay] [--control] [--cloud URL|embedded] [--ads "
-    "off|fill=F,latency=S,...]";
+    "[--screenshot FILE --at-frame N [--draw-every-frame]] [--window WxH] [--overlay] [--control] [--cloud "
+    "URL|embedded] [--ads off|fill=F,latency=S,...] [--record FILE] [--bug-report DIR] | --replay FILE";
 
 namespace {
 template <class T>
@@ -23,6 +23,7 @@ bool parseNumber(const std::string& text, T& out, T min) {
 std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error,
                                        const GameOptionParser& game) {
   AppOptions o;
+  o.args = args;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -38,6 +39,8 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
       o.headless = true;
     } else if (a == "--control") {
       o.control = true;
+    } else if (a == "--draw-every-frame") {
+      o.drawEveryFrame = true;
     } else if (a == "--overlay") {
       o.overlay = true;
     } else if (a == "--frames") {
@@ -67,6 +70,11 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
       if (!value(o.cloud)) return std::nullopt;
       if (std::string why; o.cloud != "embedded" && !isCloudUrl(o.cloud, why))
         return error = "--cloud " + why, std::nullopt;
+    } else if (a == "--record" || a == "--replay" || a == "--bug-report") {
+      std::string& target = a == "--record" ? o.record : a == "--replay" ? o.replay : o.bugReport;
+      if (!value(target)) return std::nullopt;
+      if (target.empty())
+        return error = a + (a == "--bug-report" ? " expects a folder" : " expects a file"), std::nullopt;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return std::nullopt;
       if (o.screenshot.empty()) return error = "--screenshot expects a file", std::nullopt;
@@ -88,6 +96,14 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
     } else if (!error.empty()) {
       return std::nullopt;
     }
+  }
+  if (!o.replay.empty() && args.size() != 2) {
+    error = "--replay takes the run's options from the recording, so it goes alone";
+    return std::nullopt;
+  }
+  if (!o.record.empty() && !o.bugReport.empty()) {
+    error = "--bug-report writes its own recording, so it cannot go with --record";
+    return std::nullopt;
   }
   if (!o.screenshot.empty() && (o.headless || o.control)) {
     error = std::string("--screenshot renders the frame, so it cannot go with ") +

@@ -16,12 +16,17 @@ struct AppOptions {
   bool overlay = false;
   int64_t frames = -1;  // stop after this many frames (-1: no limit)
   uint64_t seed = 1;
-  std::string dataDir;     // "" for the default user data folder
-  std::string contentDir;  // "" to let the asset locator find the content
-  std::string scene;       // "" for the first scene of the chain
-  std::string screenshot;  // PNG to write
-  std::string cloud;       // "" for the content's setting, "embedded" or a server URL
+  std::string dataDir;            // "" for the default user data folder
+  std::string contentDir;         // "" to let the asset locator find the content
+  std::string scene;              // "" for the first scene of the chain
+  std::string screenshot;         // PNG to write
+  std::string cloud;              // "" for the content's setting, "embedded" or a server URL
+  std::string record;             // --record: the recording to write
+  std::string replay;             // --replay: the recording to play back headless
+  std::string bugReport;          // --bug-report: the folder for the recording, a store copy, the log
+  std::vector<std::string> args;  // the command line as given, for the recording
   int64_t atFrame = 1;
+  bool drawEveryFrame = false;  // a screenshot run draws the frames before its shot too
   int windowWidth = 720;
   int windowHeight = 1280;
   AdOverrides ads;  // --ads: "off" or key=value,...

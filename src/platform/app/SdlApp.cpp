@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 
+#include "platform/app/Control.h"
 #include "platform/app/MainLoop.h"
 #include "platform/app/Overlay.h"
 #include "platform/app/WebBridge.h"
@@ -35,7 +37,7 @@ class TimedBackend final : public RenderBackend {
  public:
   explicit TimedBackend(std::unique_ptr<GlRenderer> gl) : gl_(std::move(gl)) {}
   void render(const DrawList& list) override {
-    if (!drawing) return;
+    if (!drawing || skipping) return;
     const auto start = Clock::now();
     gl_->render(list);
     lastMs_ = millisecondsSince(start);
@@ -45,6 +47,8 @@ class TimedBackend final : public RenderBackend {
   float lastMs() const { return lastMs_; }
   // Off while frames are stepped for automation: only the loop's own frames reach the screen.
   bool drawing = true;
+  // Frames before a screenshot's are stepped in full but not drawn: the same picture, far sooner.
+  bool skipping = false;
 
  private:
   std::unique_ptr<GlRenderer> gl_;
@@ -144,6 +148,11 @@ struct Loop {
 
   bool screenshotRun() const { return !options.screenshot.empty(); }
 
+  // Whether the frame about to be stepped is one a screenshot run need not draw.
+  bool skipsDrawing() const {
+    return screenshotRun() && !options.drawEveryFrame && int64_t(world.time().frameCount) + 1 < options.atFrame;
+  }
+
   void waitForFocus() {
 #ifndef __EMSCRIPTEN__
     SDL_WaitEventTimeout(nullptr, 100);
@@ -175,14 +184,17 @@ struct Loop {
     renders.setViewport(size);
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     const float dt = screenshotRun() ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
+    backend.skipping = skipsDrawing();
     const auto stepStart = Clock::now();
     world.step(dt);
     const float stepMs = millisecondsSince(stepStart);
+    // The immediate-mode pass runs on skipped frames too: its windows settle over frames.
     drawOverlay(frameMs, stepMs, dt);
     if (screenshotDue()) {
       exitCode = writeScreenshot();
       return false;
     }
+    if (backend.skipping) return true;
     backend.gl().present(size);
     window.swap();
     frameMs = millisecondsSince(now);
@@ -195,7 +207,10 @@ struct Loop {
 
   int writeScreenshot() {
     if (!writePng(options.screenshot, backend.gl().readPixels())) return 1;
-    Log::info("screenshot: wrote " + options.screenshot + " at frame " + std::to_string(world.time().frameCount));
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Control::hashWorld(world)));
+    Log::info("screenshot: wrote " + options.screenshot + " at frame " + std::to_string(world.time().frameCount) +
+              ", world hash " + hash);
     return 0;
   }
 };

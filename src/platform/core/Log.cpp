@@ -8,6 +8,7 @@ struct LogState {
   std::vector<LogLine> all;
   size_t drained = 0;
   bool echo = true;
+  std::FILE* tee = nullptr;
 };
 LogState& state() {
   static LogState s;
@@ -22,6 +23,10 @@ void Log::write(LogLevel level, std::string_view text) {
   auto& s = state();
   if (s.echo) {
     std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", int(text.size()), text.data());
+  }
+  if (s.tee) {
+    std::fprintf(s.tee, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", int(text.size()), text.data());
+    std::fflush(s.tee);
   }
   s.all.push_back({level, std::string(text)});
 }
@@ -48,5 +53,7 @@ void Log::clear() {
 }
 
 void Log::setEchoToStderr(bool echo) { state().echo = echo; }
+
+void Log::teeTo(std::FILE* file) { state().tee = file; }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ class Log {
   static bool contains(std::string_view fragment);
   static void clear();
   static void setEchoToStderr(bool echo);
+  // Every later line is also written to file, at once (a bug report's log); null stops it.
+  static void teeTo(std::FILE* file);
 
  private:
   static void write(LogLevel level, std::string_view text);

@@ -42,6 +42,7 @@ void Input::beginFrame(float dt) {
   InputSource* source = source_ ? source_ : &injected_;
   const Vec2 before = frame_.pointer;
   source->poll(frame_);
+  if (onFrame) onFrame(frame_, dt);
   wentDown_ = frame_.pointerDown && !wasDown_;
   wentUp_ = !frame_.pointerDown && wasDown_;
   touchActive_ = frame_.pointerDown || wentUp_;

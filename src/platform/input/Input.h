@@ -1,5 +1,6 @@
 #pragma once
 #include <bitset>
+#include <functional>
 #include <string_view>
 
 #include "platform/core/Math.h"
@@ -67,6 +68,8 @@ class Input {
   void setSource(InputSource* source) { source_ = source; }
   InputSource* source() const { return source_; }
   InjectedInput& injected() { return injected_; }
+  // Sees every frame's input as polled, whatever its source (the recorder of --record).
+  std::function<void(const InputFrame&, float dt)> onFrame;
   // Called once at the start of a frame.
   void beginFrame(float dt);
 

@@ -54,9 +54,8 @@ class SqliteStore final : public Store {
   void endBatch() override;
   std::string saveProblem() const override { return problem_; }
 
-  // A consistent copy of the store (the SQLite backup of every committed write) into file.
-  // Empty on success, else why not.
-  std::string backupTo(const std::filesystem::path& file);
+  // The SQLite backup of every committed write, the -wal file's included.
+  std::string backupTo(const std::filesystem::path& file) override;
 
   struct FileId {
     uint64_t device = 0, inode = 0;  // inode 0: no such file

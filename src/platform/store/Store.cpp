@@ -28,6 +28,8 @@ std::filesystem::path defaultDataDir() {
   return std::filesystem::path(home ? home : "") / ".local" / "share" / "crowdrun";
 }
 
+std::string Store::backupTo(const std::filesystem::path&) { return "this store is kept in memory only"; }
+
 std::unique_ptr<Store> openStore(const std::filesystem::path& dataDir) {
   std::string reason;
   auto store = SqliteStore::openOrDetach(dataDir, reason);

@@ -43,6 +43,9 @@ class Store {
   // Empty while every write is saved; otherwise why saving fails. Later writes keep trying, and
   // the first that succeeds saves everything still unsaved.
   virtual std::string saveProblem() const { return {}; }
+  // A consistent copy of every saved write into file (a store of the same kind), taken while the
+  // store is open. Empty on success, else why not.
+  virtual std::string backupTo(const std::filesystem::path& file);
   // Raised once when saving starts to fail, with the reason (and again after a recovery).
   std::function<void(const std::string&)> onSaveFailed;
 };

@@ -17,6 +17,12 @@ class WallClock {
   static void freeze(TimePoint at);
   // Back to the system clock.
   static void reset();
+  // Holds the reading at `at` (below a freeze) until the next hold or release: a recorded run
+  // reads one time per frame, the one its replay holds again.
+  static void hold(TimePoint at);
+  static void release();
+  // The reading a hold hides (the running or frozen clock).
+  static TimePoint unheld();
 };
 
 }  // namespace platform

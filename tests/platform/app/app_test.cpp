@@ -122,7 +122,7 @@ TEST_F(ControlTest, AnswersStayOneValidJsonLineWhateverTheBytes) {
 // scene loader's message form, and the collision world never sees it.
 TEST_F(ControlTest, SetRunsTheComponentChecksAndKeepsTheOldValue) {
   h.loadFile(testing::Harness::fixture("core/Sample.json"));
-  h.find("Spinner")->addComponent<SphereCollider>()->radius = 0.5f;
+  h.find("Spinner")->addComponent<SphereCollider>()->setRadius(0.5f);
   h.step(2);
   const Json refused = send("set Spinner SphereCollider radius -1");
   EXPECT_EQ(refused["ok"], false);
@@ -135,7 +135,7 @@ TEST_F(ControlTest, SetRunsTheComponentChecksAndKeepsTheOldValue) {
 // Values a field cannot hold are refused as a load refuses them; the field keeps its value.
 TEST_F(ControlTest, SetRefusesValuesBeyondTheFieldsType) {
   h.loadFile(testing::Harness::fixture("core/Sample.json"));
-  h.find("Spinner")->addComponent<SphereCollider>()->radius = 0.5f;
+  h.find("Spinner")->addComponent<SphereCollider>()->setRadius(0.5f);
   h.find("Spinner")->addComponent<Image>();
   struct Refused {
     const char* command;
@@ -235,6 +235,16 @@ TEST(Program, ControlModeStandardOutputHoldsOnlyAnswers) {
   EXPECT_NE(run.err.find("level 1: complete"), std::string::npos) << run.err;
 }
 
+// A PNG's pixels as RGBA bytes; empty when it cannot be read.
+std::vector<uint8_t> rgbaPixels(const std::filesystem::path& png) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+  std::vector<uint8_t> out;
+  if (pixels) out.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+  stbi_image_free(pixels);
+  return out;
+}
+
 // Shots of the same frame with a usable and an unusable data folder differ where the notice is.
 TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
   testing::TempDir dir;
@@ -243,11 +253,7 @@ TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
     const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot",
                                        (dir.path() / png).string(), "--at-frame", "5", "--data-dir", dataDir.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load((dir.path() / png).c_str(), &w, &h, &channels, 4);
-    std::vector<uint8_t> out;
-    if (pixels) out.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
-    stbi_image_free(pixels);
+    const std::vector<uint8_t> out = rgbaPixels(dir.path() / png);
     return std::make_pair(run, out);
   };
   const auto [saved, plain] = shoot(dir.path() / "data", "saved.png");
@@ -263,6 +269,36 @@ TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
   EXPECT_EQ(differing(0, 200), 0) << "the rest of the screen changed";
   EXPECT_NE(unsaved.err.find("cannot be saved"), std::string::npos) << unsaved.err;
   EXPECT_EQ(saved.err.find("cannot be saved"), std::string::npos) << saved.err;
+}
+
+// A screenshot run steps the frames before its shot without drawing them; drawing every frame
+// must give the same picture and the same world.
+TEST(Program, ScreenshotDrawingOnlyItsFrameMatchesDrawingEveryFrame) {
+  testing::TempDir dir;
+  auto shoot = [&](const std::string& png, bool everyFrame, int frame = 12) {
+    std::vector<std::string> args{"--scene",      "Main",
+                                  "--window",     "360x640",
+                                  "--screenshot", (dir.path() / png).string(),
+                                  "--at-frame",   std::to_string(frame),
+                                  "--data-dir",   (dir.path() / ("data-" + png)).string()};
+    if (everyFrame) args.push_back("--draw-every-frame");
+    const auto run = testing::runGame(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<uint8_t> out = rgbaPixels(dir.path() / png);
+    const std::string line = "at frame " + std::to_string(frame) + ", world hash ";
+    const size_t at = run.err.find(line);
+    return std::make_pair(at == std::string::npos ? std::string() : run.err.substr(at + line.size(), 16), out);
+  };
+  const auto [fastHash, fast] = shoot("fast.png", false);
+  const auto [slowHash, slow] = shoot("slow.png", true);
+  ASSERT_EQ(fast.size(), size_t(360 * 640 * 4));
+  EXPECT_FALSE(fastHash.empty());
+  EXPECT_EQ(fastHash, slowHash);
+  EXPECT_TRUE(fast == slow) << "the shot differs from the one drawn after every frame";
+  // The scene moves from frame to frame, so a shot of the wrong frame would not match.
+  const auto [earlyHash, early] = shoot("early.png", true, 11);
+  EXPECT_NE(earlyHash, fastHash);
+  EXPECT_FALSE(early == fast);
 }
 
 TEST(Program, ASceneNameTooLongForAFileIsAnUnknownScene) {

@@ -234,6 +234,28 @@ TEST(SqliteStoreFile, FilesCopiedWhileTheStoreIsOpenHoldEveryWrite) {
   EXPECT_EQ(later->getInt("LEVEL"), 9);
 }
 
+// The bug report's copy: the .db alone misses what the -wal file still holds; the backup has it.
+TEST(SqliteStoreFile, ABackupTakenWhileTheStoreIsOpenHoldsTheCommitsStillInTheWal) {
+  TempDir dir;
+  TempDir alone;
+  TempDir backup;
+  const auto store = SqliteStore::open(dir.path());
+  store->setInt("COINS", 1234);
+  store->setString("DateCheckAds_Win", "2024-03-05 07:09:02 PM");
+  store->setInt("COINS", 1300);
+  ASSERT_GT(fs::file_size(storeFile(dir.path()).string() + "-wal"), 0u);
+  fs::copy_file(storeFile(dir.path()), storeFile(alone.path()));
+  EXPECT_FALSE(SqliteStore::open(alone.path())->hasKey("COINS")) << "the commits reached the .db: no WAL to test";
+
+  ASSERT_EQ(store->backupTo(storeFile(backup.path())), "");
+  store->setInt("COINS", 1400);  // after the copy: not in it
+  const auto copy = SqliteStore::open(backup.path());
+  EXPECT_EQ(copy->getInt("COINS"), 1300);
+  EXPECT_EQ(copy->getString("DateCheckAds_Win"), "2024-03-05 07:09:02 PM");
+  EXPECT_EQ(store->getInt("COINS"), 1400);
+  EXPECT_NE(store->backupTo(dir.path() / "no-such-folder" / "copy.db"), "");
+}
+
 TEST(SqliteStoreFile, AnEmptyFileBecomesAStoreWithoutComplaint) {
   TempDir dir;
   writeBytes(storeFile(dir.path()), "");
