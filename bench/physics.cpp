@@ -158,6 +158,7 @@ void BM_OverlapSphere50_BulletContactTest(benchmark::State& state) {
   probe.setCollisionShape(&shape);
   std::vector<const btCollisionObject*> hits;
   std::size_t found = 0;
+  btCollisionWorld& world = s.world.bulletWorld();
   for (auto _ : state) {
     for (const Query& q : s.queries) {
       hits.clear();
@@ -167,7 +168,7 @@ void BM_OverlapSphere50_BulletContactTest(benchmark::State& state) {
       callback.out = &hits;
       callback.self = &probe;
       callback.m_collisionFilterMask = static_cast<int>(kQueryMask);
-      s.world.bulletWorld().contactTest(&probe, callback);
+      world.contactTest(&probe, callback);
       found += hits.size();
     }
     benchmark::DoNotOptimize(found);
@@ -176,21 +177,21 @@ void BM_OverlapSphere50_BulletContactTest(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapSphere50_BulletContactTest);
 
+// Out of line and named so that an instruction count can cover exactly one step:
+// valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measured*'
+[[gnu::noinline]] std::size_t measuredCollisionStep(Scene& s, int frame) {
+  for (int i = 0; i < kBodies; ++i) s.world.setPose(s.bodies[i], s.pose(frame, i));
+  s.world.step();
+  return s.world.events().size();
+}
+
 void BM_Step50Bodies(benchmark::State& state) {
   Scene& s = scene();
   int frame = 0;
-  for (int warm = 0; warm < kFrames; ++warm, ++frame) {
-    for (int i = 0; i < kBodies; ++i) s.world.setPose(s.bodies[i], s.pose(frame, i));
-    s.world.step();
-  }
+  for (; frame < kFrames; ++frame) measuredCollisionStep(s, frame);
   std::size_t events = 0;
   const long before = bench::gAllocations.load();
-  for (auto _ : state) {
-    for (int i = 0; i < kBodies; ++i) s.world.setPose(s.bodies[i], s.pose(frame, i));
-    s.world.step();
-    events += s.world.events().size();
-    ++frame;
-  }
+  for (auto _ : state) events += measuredCollisionStep(s, frame++);
   reportAllocations(state, before);
   state.counters["events/iter"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kAvgIterations);
 }
@@ -201,22 +202,23 @@ BENCHMARK(BM_Step50Bodies);
 void BM_Step50Bodies_BulletNaive(benchmark::State& state) {
   Scene& s = scene();
   btCollisionWorld& world = s.world.bulletWorld();
+  std::vector<btCollisionObject*> bodies;
+  for (ColliderId id : s.bodies) bodies.push_back(&s.world.bulletObject(id));
   std::vector<const btCollisionObject*> hits;
   std::size_t found = 0;
   int frame = 0;
   for (auto _ : state) {
     for (int i = 0; i < kBodies; ++i) {
-      btCollisionObject& object = s.world.bulletObject(s.bodies[i]);
       const glm::vec3 p = s.pose(frame, i).position;
-      object.getWorldTransform().setOrigin({p.x, p.y, p.z});
-      world.updateSingleAabb(&object);
+      bodies[i]->getWorldTransform().setOrigin({p.x, p.y, p.z});
+      world.updateSingleAabb(bodies[i]);
     }
     for (int i = 0; i < kBodies; ++i) {
       hits.clear();
       TouchingObjects callback;
       callback.out = &hits;
-      callback.self = &s.world.bulletObject(s.bodies[i]);
-      world.contactTest(&s.world.bulletObject(s.bodies[i]), callback);
+      callback.self = bodies[i];
+      world.contactTest(bodies[i], callback);
       found += hits.size();
     }
     ++frame;
@@ -241,32 +243,34 @@ struct ObjectScene {
       o->setLocalPosition(pose.position);
       o->setLocalRotation(pose.rotation);
       o->setLayer(i % 4);
-      o->addComponent<platform::BoxCollider>()->size = {Random::range(0.4f, 2.0f), Random::range(0.4f, 2.0f),
-                                                        Random::range(0.4f, 2.0f)};
+      o->addComponent<platform::BoxCollider>()->setSize(
+          {Random::range(0.4f, 2.0f), Random::range(0.4f, 2.0f), Random::range(0.4f, 2.0f)});
     }
     for (int i = 0; i < kBodies; ++i) {
       platform::GameObject* o = world.createObject("Runner");
       o->setLayer(4);
       o->addComponent<platform::KinematicBody>();
-      o->addComponent<platform::SphereCollider>()->radius = 0.3f;
+      o->addComponent<platform::SphereCollider>()->setRadius(0.3f);
       o->setLocalPosition(s.pose(0, i).position);
       runners.push_back(o);
     }
   }
 };
 
-void BM_PhysicsSystemStep50Bodies(benchmark::State& state) {
+[[gnu::noinline]] void measuredWorldStep(ObjectScene& objects, int frame) {
   const Scene& s = scene();
+  for (int i = 0; i < kBodies; ++i) objects.runners[i]->setLocalPosition(s.pose(frame, i).position);
+  objects.world.step(objects.world.time().fixedDeltaTime);
+}
+
+// One frame of the world with one fixed step: the moved runners' transforms pushed, pairs
+// stepped, contact hooks called.
+void BM_PhysicsSystemStep50Bodies(benchmark::State& state) {
   ObjectScene objects;
-  const float dt = objects.world.time().fixedDeltaTime;
   int frame = 0;
-  for (; frame < kFrames; ++frame) objects.world.step(dt);
+  for (; frame < kFrames; ++frame) measuredWorldStep(objects, frame);
   const long before = bench::gAllocations.load();
-  for (auto _ : state) {
-    for (int i = 0; i < kBodies; ++i) objects.runners[i]->setLocalPosition(s.pose(frame, i).position);
-    objects.world.step(dt);
-    ++frame;
-  }
+  for (auto _ : state) measuredWorldStep(objects, frame++);
   reportAllocations(state, before);
 }
 BENCHMARK(BM_PhysicsSystemStep50Bodies);

@@ -6,20 +6,24 @@
 #include <vector>
 
 #include "autoplay/Autoplay.h"
+#include "autoplay/StageTrace.h"
 #include "platform/app/App.h"
 #include "platform/app/SdlApp.h"
 #include "platform/core/Services.h"
 #include "platform/store/Store.h"
+#include "run/UIManager.h"
 
 namespace {
 
 struct GameOptions {
   bool autoplay = false;
-  bool x3 = false;      // the autoplay presses x3 on each level-complete screen
-  bool shop = false;    // the autoplay also shops between levels
-  int levels = 0;       // stop after this many level ends (0: no limit)
-  std::string report;   // --report: a row per level end, for measuring the levels
-  int startLevel = -1;  // --start-level: the stored level the run starts from
+  bool x3 = false;           // the autoplay presses x3 on each level-complete screen
+  bool shop = false;         // the autoplay also shops between levels
+  int levels = 0;            // stop after this many level ends (0: no limit)
+  std::string report;        // --report: a row per level end, for measuring the levels
+  int startLevel = -1;       // --start-level: the stored level the run starts from
+  std::string screen;        // --screen: a screen of the game scene opened at once, for pictures
+  bool traceStages = false;  // --trace-stages: a line at each stage of the game scene
 };
 
 // A whole number of at least `least` for option `name`, or an error.
@@ -33,7 +37,7 @@ bool wholeNumber(const std::string& name, const std::string& v, int least, int& 
 // The bot's measuring options; false when args[i] is none of them.
 bool measuringOption(const std::vector<std::string>& args, size_t& i, std::string& error, GameOptions& out) {
   const std::string& name = args[i];
-  if (name != "--report" && name != "--start-level") return false;
+  if (name != "--report" && name != "--start-level" && name != "--screen") return false;
   if (i + 1 >= args.size()) return error = name + " needs a value", true;
   const std::string& v = args[++i];
   if (name == "--report") {
@@ -41,12 +45,18 @@ bool measuringOption(const std::vector<std::string>& args, size_t& i, std::strin
     if (v.empty()) error = "--report needs a file name";
     return true;
   }
+  if (name == "--screen") {
+    out.screen = v;
+    if (v != "settings" && v != "gameover") error = "--screen expects settings or gameover, got \"" + v + "\"";
+    return true;
+  }
   wholeNumber(name, v, 0, out.startLevel, error);
   return true;
 }
 
 constexpr const char* kGameUsage =
-    "usage: crowdrun [--autoplay] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] ";
+    "usage: crowdrun [--autoplay] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] "
+    "[--screen settings|gameover] [--trace-stages] ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
 platform::GameOptionParser gameOptions(GameOptions& out) {
@@ -54,6 +64,7 @@ platform::GameOptionParser gameOptions(GameOptions& out) {
     if (args[i] == "--autoplay") return out.autoplay = true;
     if (args[i] == "--x3") return out.x3 = true;
     if (args[i] == "--shop") return out.shop = true;
+    if (args[i] == "--trace-stages") return out.traceStages = true;
     if (measuringOption(args, i, error, out)) return true;
     if (args[i] != "--levels") return false;
     if (i + 1 >= args.size()) return error = "--levels needs a value", true;
@@ -62,6 +73,24 @@ platform::GameOptionParser gameOptions(GameOptions& out) {
     if (ec != std::errc() || end != v.data() + v.size() || out.levels < 1)
       error = "--levels expects a whole number of at least 1, got \"" + v + "\"";
     return true;
+  };
+}
+
+// Opens the screen once the game scene stands in its menu.
+void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
+  auto before = std::move(hooks.beforeFrame);
+  hooks.beforeFrame = [before, screen, opened = false](platform::World& world) mutable {
+    if (before) before(world);
+    Corvane::UIManager* ui = Corvane::UIManager::instance;
+    using State = Corvane::UIManager::GameState;
+    if (opened || !ui || world.time().frameCount < 2 || Corvane::UIManager::gameState != State::MENU) return;
+    opened = true;
+    if (screen == "settings") {
+      ui->SetSettings();
+    } else {
+      ui->SetGame();
+      ui->SetGameover();
+    }
   };
 }
 
@@ -110,6 +139,8 @@ int main(int argc, char** argv) {
     }
     game::attachAutoplayReport(hooks, autoplay, report, options->seed);
   }
+  if (!game.screen.empty()) attachScreen(hooks, game.screen);
+  if (game.traceStages) game::attachStageTrace(hooks, std::cout);
   if (game.startLevel >= 0) {
     auto before = std::move(hooks.setup);
     hooks.setup = [before, level = game.startLevel](platform::World& world, const platform::AppOptions& o) {

@@ -95,8 +95,18 @@ Sound* Audio_Manager::find(const std::string& soundName) {
 void Audio_Manager::play(std::string soundName) {
   Sound* s = find(soundName);
   if (!s || !s->Source) return;
+  if (s->audioType == AudioType::Music) music_ = soundName;
   const bool muted = s->audioType == AudioType::Sound ? soundMute : musicMute;
   if (!muted) s->Source->play();
+}
+
+void Audio_Manager::setMusicMute(bool mute) {
+  musicMute = mute;
+  for (auto& s : sounds) {
+    if (mute && s.audioType == AudioType::Music && s.Source) s.Source->stop();
+  }
+  Sound* current = music_.empty() ? nullptr : find(music_);
+  if (!mute && current && current->Source && !current->Source->isPlaying()) current->Source->play();
 }
 
 void Audio_Manager::stop(std::string soundName) {
@@ -106,6 +116,7 @@ void Audio_Manager::stop(std::string soundName) {
     return;
   }
   if (s->Source) s->Source->stop();
+  if (soundName == music_) music_.clear();
 }
 
 [[maybe_unused]] static const bool kAudioTypeNames =
@@ -134,6 +145,7 @@ PLATFORM_REGISTER_COMPONENT(Audio_Manager) {
   t.field("musicMute", &Audio_Manager::musicMute);
   t.method("play", &Audio_Manager::play);
   t.method("stop", &Audio_Manager::stop);
+  t.method("setMusicMute", &Audio_Manager::setMusicMute);
 }
 
 PLATFORM_STATIC_FIELD(AudioManager, instance);

@@ -60,6 +60,10 @@ class Audio_Manager : public platform::Component {
 
   void play(std::string soundName);
   void stop(std::string soundName);
+  // The music switch. Muting stops the music; unmuting plays again the music last asked for,
+  // which stays the scene's track while muted.
+  void setMusicMute(bool mute);
+  const std::string& currentMusic() const { return music_; }
 
   void onCreated() override;
   void onStart() override;
@@ -67,6 +71,8 @@ class Audio_Manager : public platform::Component {
 
  private:
   Sound* find(const std::string& soundName);
+
+  std::string music_;
 };
 
 }  // namespace game

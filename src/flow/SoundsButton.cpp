@@ -1,7 +1,7 @@
 #include "flow/SoundsButton.h"
 
-#include <algorithm>
-
+#include "audio/AudioManager.h"
+#include "flow/ColorFade.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
@@ -49,29 +49,13 @@ void SoundsButton::SetSounds(int volume) {
   for (platform::GameObject* child : soundsParent->children()) {
     if (auto* source = child->getComponent<platform::AudioSource>()) source->setVolume(float(volume));
   }
-}
-
-void SoundsButton::restartFade() {
-  if (fade_) stopRoutine(fade_);
-  fade_ = 0;
-  // A routine cannot run on an inactive object; the colour is then set at once.
-  if (!gameObject().activeInHierarchy()) {
-    if (image) image->color = state ? onColor : offColor;
-    return;
-  }
-  fade_ = startRoutine(fadeColor());
+  // The named-sound players' effects follow the same switch; their music has its own.
+  for (game::Audio_Manager* player : world().findComponents<game::Audio_Manager>(true)) player->soundMute = volume == 0;
 }
 
 // Always from the full colour of the other state, even when a fade was cut short.
-platform::Routine SoundsButton::fadeColor() {
-  const platform::Vec4 from = state ? offColor : onColor;
-  const platform::Vec4 to = state ? onColor : offColor;
-  const float duration = kFadeSeconds;
-  for (float t = 0.0f; t < duration + world().time().deltaTime; t += world().time().deltaTime) {
-    if (image) image->color = glm::mix(from, to, std::min(t / duration, 1.0f));
-    co_await platform::NextFrame{};
-  }
-  fade_ = 0;
+void SoundsButton::restartFade() {
+  restartColorFade(*this, image, state ? offColor : onColor, state ? onColor : offColor, kFadeSeconds, fade_);
 }
 
 PLATFORM_REGISTER_COMPONENT(SoundsButton) {

@@ -11,7 +11,7 @@ PLATFORM_REGISTER_COMPONENT(ChangeColorBG) {
   t.field("listBGMaterials", &ChangeColorBG::listBGMaterials);
   t.check([](const ChangeColorBG& c) -> std::string {
     for (const std::string& m : c.listBGMaterials)
-      if (auto e = platform::checkMaterialName(m); !e.empty()) return "listBGMaterials: " + e;
+      if (auto e = platform::checkMaterialName(c.world(), m); !e.empty()) return "listBGMaterials: " + e;
     return "";
   });
 }

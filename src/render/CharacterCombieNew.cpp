@@ -22,7 +22,7 @@ PLATFORM_REGISTER_COMPONENT(CharacterCombieNew) {
   t.method("SpawnPlayer", &CharacterCombieNew::SpawnPlayer);
   t.check([](const CharacterCombieNew& c) -> std::string {
     if (c.columns < 1) return "columns must be at least 1";
-    return platform::checkMaterialName(c.material);
+    return platform::checkMaterialName(c.world(), c.material);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/Parallel.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
@@ -18,7 +19,9 @@ namespace game {
 namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kMinDistance = 20.0f, kMaxDistance = 100.0f;
-constexpr float kUnusedSpread = 2.0f;
+constexpr uint64_t kDrawsPerCopy = 3;
+// Large enough that a worker thread's start is a small part of its work.
+constexpr size_t kCopiesPerPart = 16384;
 }  // namespace
 
 PLATFORM_REGISTER_COMPONENT(MeshCombine) {
@@ -39,21 +42,31 @@ PLATFORM_REGISTER_COMPONENT(MeshCombine) {
     // A skinned mesh is drawn in its bind pose.
     if (!c.instanceMesh.empty() && platform::MeshLibrary::shared().find(c.instanceMesh) < 0)
       return "unknown instanceMesh \"" + c.instanceMesh + "\"";
-    return platform::checkMaterialName(c.instanceMaterial);
+    return platform::checkMaterialName(c.world(), c.instanceMaterial);
   });
 }
 
 void MeshCombine::fillPositions(std::span<float> out, size_t count) {
-  float* p = out.data();
-  for (size_t i = 0; i < count; ++i, p += 4) {
-    const float angle = platform::Random::range(0.0f, kTwoPi);
-    const float distance = platform::Random::range(kMinDistance, kMaxDistance);
-    (void)platform::Random::range(-kUnusedSpread, kUnusedSpread);
-    p[0] = 0.0f;
-    p[1] = 0.0f;
-    p[2] = distance * std::cos(angle);
-    p[3] = 1.0f;
-  }
+  // Three draws a copy: each part starts where the serial sequence would be at its first copy,
+  // so the positions and the source afterwards are the same as drawing one copy after another.
+  const platform::RandomStream start = platform::Random::stream();
+  platform::RandomStream after = start;
+  after.skip(uint64_t(count) * kDrawsPerCopy);
+  platform::parallelFor(count, kCopiesPerPart, [&](size_t begin, size_t end) {
+    platform::RandomStream random = start;
+    random.skip(uint64_t(begin) * kDrawsPerCopy);
+    float* p = out.data() + begin * 4;
+    for (size_t i = begin; i < end; ++i, p += 4) {
+      const float angle = random.range(0.0f, kTwoPi);
+      const float distance = random.range(kMinDistance, kMaxDistance);
+      (void)random.next();  // the third draw, in [-2, 2], is not used
+      p[0] = 0.0f;
+      p[1] = 0.0f;
+      p[2] = distance * std::cos(angle);
+      p[3] = 1.0f;
+    }
+  });
+  platform::Random::resume(after);
 }
 
 void MeshCombine::createArgsBuffer() {
@@ -130,9 +143,10 @@ void MeshCombine::onUpdate() {
   }
 
   auto* renders = world().system<platform::RenderSystem>();
+  if (!renders) return;
   const int mesh = instanceMesh.empty() ? -1 : platform::MeshLibrary::shared().find(instanceMesh);
-  const int material = platform::MaterialLibrary::shared().find(instanceMaterial);
-  if (!renders || mesh < 0 || material < 0) return;
+  const int material = renders->materials().find(instanceMaterial);
+  if (mesh < 0 || material < 0) return;
   const platform::Vec3 center = Parent_Runner ? Parent_Runner->position() : gameObject().position();
   renders->drawMeshInstancedIndirect(mesh, subMeshIndex, material, center, platform::Vec3(kBoundsSize), *argsBuffer_,
                                      *positionBuffer_);

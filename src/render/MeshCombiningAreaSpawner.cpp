@@ -8,6 +8,7 @@
 #include "platform/gfx/MeshCombiner.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/gfx/RenderSystem.h"
 
 namespace game {
 
@@ -47,17 +48,20 @@ void collectRenderers(platform::GameObject& o, std::vector<platform::MeshRendere
 
 void MeshCombiningAreaSpawner::CombineMeshes(platform::GameObject* obj) {
   if (!obj) return;
+  // Colours are baked from the world's materials; a world that draws nothing has none.
+  const auto* renders = world().system<platform::RenderSystem>();
+  const platform::MaterialLibrary fallback;
+  const platform::MaterialLibrary& materials = renders ? renders->materials() : fallback;
   auto* own = obj->getComponent<platform::MeshRenderer>();
   if (!own) {
     own = obj->addComponent<platform::MeshRenderer>();
     // White and lit: the baked vertex colours show as they are.
-    if (platform::MaterialLibrary::shared().find("Decor") >= 0) own->material = "Decor";
+    if (materials.find("Decor") >= 0) own->material = "Decor";
   }
   std::vector<platform::MeshRenderer*> renderers;
   for (platform::GameObject* child : obj->children()) collectRenderers(*child, renderers);
 
   const platform::MeshLibrary& meshes = platform::MeshLibrary::shared();
-  const platform::MaterialLibrary& materials = platform::MaterialLibrary::shared();
   // Placements relative to obj, so the merge lies in obj's local space even when obj is turned
   // or scaled.
   const platform::Mat4 toLocal = obj->worldToLocal();
@@ -65,7 +69,7 @@ void MeshCombiningAreaSpawner::CombineMeshes(platform::GameObject* obj) {
   parts.reserve(renderers.size());
   for (platform::MeshRenderer* r : renderers) {
     const int mesh = r->meshId();
-    const int material = r->materialId();
+    const int material = r->materialId(materials);
     if (mesh < 0) continue;
     const platform::Vec4 color = (material >= 0 ? materials.get(material).color : platform::Vec4(1.0f)) * r->color;
     parts.push_back({&meshes.get(mesh), toLocal * r->gameObject().localToWorld(), 0, color});

@@ -49,5 +49,7 @@ int GetIndexPlayer() { return store().getInt(kIndexPlayer, 0); }
 void SetIndexPlayer(int index) { store().setInt(kIndexPlayer, index); }
 int GetIndexPet() { return store().getInt(kIndexPet, 0); }
 void SetIndexPet(int index) { store().setInt(kIndexPet, index); }
+int GetMusicState() { return store().getInt(kMusic, 0); }
+void SetMusicState(int state) { store().setInt(kMusic, state); }
 
 }  // namespace game::prefs

@@ -36,6 +36,7 @@ inline constexpr std::string_view kUnlockedPlayerPrefix = "UnlockedPlayer";
 inline constexpr std::string_view kUnlockedPetPrefix = "UnlockedPet";
 inline constexpr std::string_view kItemUnlockedPrefix = "ITEMUNLOCKED";
 inline constexpr std::string_view kSounds = "SOUNDS";  // 0 on, 1 off
+inline constexpr std::string_view kMusic = "MUSIC";    // 0 on, 1 off
 inline constexpr std::string_view kGdpr = "GDPR";
 inline constexpr std::string_view kCountShowAdsWin = "CountShowAds_Win";
 inline constexpr std::string_view kTimeShowAdsGameOver = "TimeShowAdsGameOver";
@@ -56,5 +57,7 @@ int GetIndexPlayer();
 void SetIndexPlayer(int index);
 int GetIndexPet();
 void SetIndexPet(int index);
+int GetMusicState();
+void SetMusicState(int state);
 
 }  // namespace game::prefs

@@ -90,7 +90,7 @@ TEST_F(Bullet, KillsOnlyTheFirstRunnerItTouchesAndVanishes) {
 TEST_F(Bullet, FliesThroughAnythingThatIsNotARunner) {
   GameObject* wall = h.world.createObject("Wall");
   wall->setPosition({0.0f, 0.3f, 1.5f});
-  wall->addComponent<platform::BoxCollider>()->size = Vec3(4.0f, 2.0f, 0.5f);
+  wall->addComponent<platform::BoxCollider>()->setSize(Vec3(4.0f, 2.0f, 0.5f));
   Runner* runner = runnerAt({0.0f, 0.0f, 4.0f});
   ConstanceGame::CURRENT_PLAYER = 5;
   BulletGunEnemy* b = fire({0.0f, 0.3f, 0.0f}, &runner->gameObject());

@@ -23,7 +23,7 @@ inline platform::GameObject* bareSquad(platform::testing::Harness& h, platform::
     o->setPosition(at);
     o->addComponent<platform::KinematicBody>();
     auto* collider = o->addComponent<platform::SphereCollider>();
-    collider->radius = 0.3f;
+    collider->setRadius(0.3f);
     o->addComponent<Runner>()->mCollider = collider;
   }
   ConstanceGame::CURRENT_PLAYER = count;

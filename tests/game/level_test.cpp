@@ -113,7 +113,7 @@ class Obstacles : public GameSession {
     GameObject* wall = h.world.createObject("Wall");
     wall->setLayer(h.content.layerIndex("Obstacle"));
     wall->setPosition({0, 0.5f, h.find("Squad")->position().z + 3.0f});
-    wall->addComponent<platform::BoxCollider>()->size = {8, 1, 0.5f};
+    wall->addComponent<platform::BoxCollider>()->setSize({8, 1, 0.5f});
   }
 };
 

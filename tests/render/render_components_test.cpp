@@ -65,6 +65,33 @@ TEST_F(CrowdTest, PositionsFollowAngleDistanceAndAnUnusedThirdDraw) {
   for (float z : std::span(crowd->positionBuffer()->elements<float>()).subspan(0, 4000)) EXPECT_LE(std::abs(z), 100.0f);
 }
 
+// Built in parts on several threads, the copies are still the serial sequence's: every copy
+// equals one drawn after the other, the source goes on from the same place, and a few copies of
+// a seed keep the values they had when the copies were drawn one at a time.
+TEST(CrowdPositions, EqualTheSerialSequenceExactlyWhenBuiltInParts) {
+  constexpr size_t kCount = 200000;
+  platform::Random::seed(77);
+  std::vector<float> built(4 * kCount);
+  MeshCombine::fillPositions(built, kCount);
+  const float nextAfterBuild = platform::Random::value();
+  platform::Random::seed(77);
+  size_t differing = 0;
+  for (size_t i = 0; i < kCount; ++i) {
+    const float angle = platform::Random::range(0.0f, 6.2831855f);
+    const float distance = platform::Random::range(20.0f, 100.0f);
+    platform::Random::range(-2.0f, 2.0f);
+    const float* p = &built[i * 4];
+    differing += p[0] != 0.0f || p[1] != 0.0f || p[2] != distance * std::cos(angle) || p[3] != 1.0f;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(platform::Random::value(), nextAfterBuild);
+  const std::pair<size_t, float> pinned[] = {{0, 0x1.21d1d8p+4f},     {1, 0x1.7410aep+6f},
+                                             {2, -0x1.e8e7eep+5f},    {65535, -0x1.9d4c8p+3f},
+                                             {65536, 0x1.5735f6p+5f}, {199999, -0x1.bf74bap+1f}};
+  for (const auto& [copy, z] : pinned) EXPECT_EQ(built[copy * 4 + 2], z) << "copy " << copy;
+  EXPECT_EQ(nextAfterBuild, 0x1.921328p-2f);
+}
+
 TEST_F(CrowdTest, RebuildsOnlyWhenCountOrSubMeshChangesAndClampsTheSubMesh) {
   const uint64_t first = crowd->positionBuffer()->id();
   h.step(3);
@@ -201,8 +228,8 @@ TEST_F(SpawnerTest, CombineMeshesMergesTheChildrenIntoTheObjectAndHidesThem) {
   const Vec3 drawn = Vec3(area->localToWorld() * platform::Vec4((lo + hi) * 0.5f, 1.0f));
   EXPECT_NEAR(glm::distance(drawn, worldB), 0.0f, 1e-4f);
   // Each part keeps its material's colour in the vertices.
-  const platform::Vec4 trunk =
-      platform::MaterialLibrary::shared().get(platform::MaterialLibrary::shared().find("TreeTrunk")).color;
+  const platform::MaterialLibrary& materials = h.world.system<platform::RenderSystem>()->materials();
+  const platform::Vec4 trunk = materials.get(materials.find("TreeTrunk")).color;
   EXPECT_NEAR(merged.vertices.back().color.r, trunk.r * cube.vertices.back().color.r, 1e-5f);
   EXPECT_EQ(merged.vertices.back().color.a, 0.0f);
 }
@@ -317,6 +344,21 @@ class CombineTest : public ::testing::Test {
   GameObject* group = nullptr;
   CharacterCombieNew* combine = nullptr;
 };
+
+// The scene's group: 50 figures, drawn as the master figure and one mesh of the other 49.
+TEST(RunnerGroupScene, DrawsFiftyFiguresAsTwoSkinnedMeshes) {
+  platform::testing::Harness h;
+  h.load("RunnerGroup");
+  h.step(2);
+  auto* combine = h.component<CharacterCombieNew>("Group");
+  ASSERT_NE(combine, nullptr);
+  ASSERT_NE(combine->combinedRenderer(), nullptr);
+  EXPECT_EQ(h.find("Group")->childCount(), 50u);
+  const size_t figure =
+      platform::MeshLibrary::shared().get(platform::MeshLibrary::shared().find("Humanoid")).vertices.size();
+  EXPECT_EQ(platform::MeshLibrary::shared().get(combine->combinedRenderer()->meshId()).vertices.size(), 49 * figure);
+  EXPECT_EQ(h.world.system<platform::RenderSystem>()->drawList().skinned.size(), 2u);
+}
 
 TEST_F(CombineTest, CreatesAtMostTheSquadMaximumAndNamesTheCopies) {
   EXPECT_EQ(CharacterCombieNew::kMaxRunners, ConstanceGame::MAX_PLAYER);

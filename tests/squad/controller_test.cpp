@@ -77,7 +77,7 @@ TEST_F(ControllerScene, StopAreasHoldTheSquad) {
       blocker = h.world.createObject("Blocker");
       blocker->setLayer(h.content.layerIndex(c.colliderLayer));
       blocker->setPosition(squad->position() + platform::Vec3(0, 0, 0.5f));
-      blocker->addComponent<platform::BoxCollider>()->size = platform::Vec3(0.2f);
+      blocker->addComponent<platform::BoxCollider>()->setSize(platform::Vec3(0.2f));
     }
     ConstanceGame::IS_TRIGGER_BONUS = c.bonus;
     ConstanceGame::IS_TRIGGER_TOWER = c.tower;

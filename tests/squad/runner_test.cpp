@@ -110,7 +110,7 @@ TEST_F(RunnerScene, RunnersDieOnObstacles) {
   auto* block = h.world.createObject("Block");
   block->setLayer(h.content.layerIndex("Obstacle"));
   block->setPosition(runner(2)->gameObject().position());
-  block->addComponent<platform::BoxCollider>()->size = platform::Vec3(0.05f, 1.0f, 0.05f);
+  block->addComponent<platform::BoxCollider>()->setSize(platform::Vec3(0.05f, 1.0f, 0.05f));
   h.step(1);
   EXPECT_LT(ConstanceGame::CURRENT_PLAYER, 8);
   EXPECT_GT(ConstanceGame::CURRENT_PLAYER, 0);

@@ -4,16 +4,9 @@
 #include "platform/data/Content.h"
 
 namespace platform {
-namespace {
-
-std::filesystem::path currentContentRoot() {
-  return Content::current() ? Content::current()->root() : Content::defaultRoot();
-}
-
-}  // namespace
 
 AudioSystem::AudioSystem(AudioMode mode, std::filesystem::path contentRoot)
-    : device_(mode), library_(contentRoot.empty() ? currentContentRoot() : std::move(contentRoot)) {
+    : device_(mode), library_(contentRoot.empty() ? Content::currentRoot() : std::move(contentRoot)) {
   if (!library_.bankError().empty()) Log::error("AUDIO: " + library_.bankError());
 }
 
@@ -31,7 +24,7 @@ std::string AudioSystem::clip(const std::string& name, std::shared_ptr<const Aud
 
 std::string AudioSystem::checkClip(World& world, const std::string& name) {
   AudioSystem* system = world.system<AudioSystem>();
-  if (!system) return ClipLibrary(currentContentRoot()).check(name);
+  if (!system) return ClipLibrary(Content::currentRoot()).check(name);
   std::shared_ptr<const AudioBuffer> buffer;
   return system->clip(name, buffer);
 }

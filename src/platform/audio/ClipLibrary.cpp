@@ -40,6 +40,10 @@ std::string ClipLibrary::load(const std::string& name, std::shared_ptr<const Aud
     return "";
   }
   if (!bankError_.empty()) return bankError_;
+  if (const SynthTrack* track = bank_.findTrack(name)) {
+    out = std::make_shared<AudioClip>(synthesize(*track, name));
+    return "";
+  }
   const SynthRecipe* recipe = bank_.find(name);
   if (!recipe) return "unknown sound \"" + name + "\" (not in " + kSoundsFile + " and not a .wav path)";
   out = std::make_shared<AudioClip>(synthesize(*recipe, name));

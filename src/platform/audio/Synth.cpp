@@ -26,6 +26,7 @@ using nlohmann::json;
 
 constexpr float kMaxDuration = 10.0f;
 constexpr float kMaxFrequency = 20000.0f;
+constexpr float kMaxTrackSeconds = 60.0f;
 
 constexpr std::pair<std::string_view, Waveform> kWaveformNames[] = {
     {"sine", Waveform::Sine}, {"square", Waveform::Square}, {"triangle", Waveform::Triangle},
@@ -140,6 +141,56 @@ SynthRecipe readRecipe(const json& object, const std::string& where) {
   return r;
 }
 
+int wholeNumber(const RecipeReader& in, const std::string& field, int min, int max, int fallback) {
+  const float v = in.number(field, float(min), float(max), float(fallback));
+  if (v != std::floor(v)) in.fail(field, "must be a whole number");
+  return int(v);
+}
+
+std::vector<std::optional<float>> readNotes(const RecipeReader& in, const json& value) {
+  if (!value.is_array() || value.empty())
+    in.fail("notes", "must be a non-empty array of semitone offsets and nulls (rests)");
+  std::vector<std::optional<float>> notes;
+  for (const json& note : value) {
+    if (note.is_null())
+      notes.emplace_back();
+    else
+      notes.emplace_back(in.number("notes", note, -48.0f, 48.0f));
+  }
+  return notes;
+}
+
+SynthVoice readVoice(const json& object, const std::string& where, size_t index, float stepSeconds) {
+  const RecipeReader in(object, where, "voices[" + std::to_string(index) + "]");
+  in.rejectUnknown({"waveform", "frequency", "endRatio", "volume", "attack", "decay", "length", "notes"});
+  SynthVoice v;
+  v.waveform = in.waveform("waveform");
+  v.frequency = in.positive("frequency", kMaxFrequency);
+  v.endRatio = in.optional("endRatio") ? in.positive("endRatio", 16.0f) : 1.0f;
+  v.volume = in.number("volume", 0.0f, 1.0f);
+  v.attack = in.number("attack", 0.0f, kMaxDuration, v.attack);
+  v.decay = in.number("decay", 0.0f, kMaxDuration, v.decay);
+  v.length = wholeNumber(in, "length", 1, 256, 1);
+  v.notes = readNotes(in, in.required("notes"));
+  if (v.attack + v.decay > stepSeconds * float(v.length))
+    in.fail("decay", "attack and decay together exceed the note length");
+  return v;
+}
+
+SynthTrack readTrack(const json& object, const std::string& where) {
+  const RecipeReader in(object, where);
+  in.rejectUnknown({"tempo", "stepsPerBeat", "volume", "voices"});
+  SynthTrack t;
+  t.tempo = in.positive("tempo", 400.0f);
+  t.stepsPerBeat = wholeNumber(in, "stepsPerBeat", 1, 16, t.stepsPerBeat);
+  t.volume = in.number("volume", 0.0f, 1.0f, t.volume);
+  const json& voices = in.required("voices");
+  if (!voices.is_array() || voices.empty()) in.fail("voices", "must be a non-empty array of voices");
+  for (size_t i = 0; i < voices.size(); ++i) t.voices.push_back(readVoice(voices[i], where, i, t.stepSeconds()));
+  if (float(t.steps()) * t.stepSeconds() > kMaxTrackSeconds) in.fail("voices", "the track is longer than 60 s");
+  return t;
+}
+
 float oscillate(Waveform waveform, double phase, uint32_t cycle) {
   const float p = float(phase - std::floor(phase));
   switch (waveform) {
@@ -206,6 +257,44 @@ AudioClip synthesize(const SynthRecipe& r, const std::string& name, int sampleRa
   return clip;
 }
 
+size_t SynthTrack::steps() const {
+  size_t most = 0;
+  for (const SynthVoice& v : voices) most = std::max(most, v.notes.size());
+  return most;
+}
+
+AudioClip synthesize(const SynthTrack& track, const std::string& name, int sampleRate) {
+  AudioClip clip;
+  clip.name = name;
+  clip.sampleRate = sampleRate;
+  clip.channels = 1;
+  const double stepSeconds = track.stepSeconds();
+  const size_t frames = size_t(std::lround(double(track.steps()) * stepSeconds * sampleRate));
+  std::vector<float> mix(frames, 0.0f);
+  for (const SynthVoice& voice : track.voices) {
+    SynthRecipe note;
+    note.waveform = voice.waveform;
+    note.attack = voice.attack;
+    note.decay = voice.decay;
+    note.volume = voice.volume;
+    note.duration = float(stepSeconds * voice.length);
+    for (size_t step = 0; step < track.steps(); ++step) {
+      const std::optional<float>& pitch = voice.notes[step % voice.notes.size()];
+      if (!pitch) continue;
+      note.frequency = voice.frequency * std::exp2(*pitch / 12.0f);
+      note.endFrequency = note.frequency * voice.endRatio;
+      const AudioClip rendered = synthesize(note, name, sampleRate);
+      const size_t start = size_t(std::lround(double(step) * stepSeconds * sampleRate));
+      for (size_t i = 0; i < rendered.samples.size(); ++i)
+        mix[(start + i) % frames] += float(rendered.samples[i]) / 32767.0f;
+    }
+  }
+  clip.samples.resize(frames);
+  for (size_t i = 0; i < frames; ++i)
+    clip.samples[i] = int16_t(std::lround(std::clamp(mix[i] * track.volume, -1.0f, 1.0f) * 32767.0f));
+  return clip;
+}
+
 std::string SoundBank::parse(std::string_view text, const std::string& label, SoundBank& out) {
   json root;
   if (const std::string fault = parseJsonText(text, root); !fault.empty()) return label + ": " + fault;
@@ -213,8 +302,13 @@ std::string SoundBank::parse(std::string_view text, const std::string& label, So
   if (!sounds || !sounds->is_object()) return label + ": expected an object with a \"sounds\" object";
   SoundBank bank;
   try {
-    for (const auto& [name, recipe] : sounds->items())
-      bank.recipes_.emplace(name, readRecipe(recipe, label + ": sound \"" + name + "\""));
+    for (const auto& [name, entry] : sounds->items()) {
+      const std::string where = label + ": sound \"" + name + "\"";
+      if (entry.is_object() && entry.contains("voices"))
+        bank.tracks_.emplace(name, readTrack(entry, where));
+      else
+        bank.recipes_.emplace(name, readRecipe(entry, where));
+    }
   } catch (const RecipeError& e) {
     return e.what();
   }
@@ -234,9 +328,16 @@ const SynthRecipe* SoundBank::find(const std::string& name) const {
   return it == recipes_.end() ? nullptr : &it->second;
 }
 
+const SynthTrack* SoundBank::findTrack(const std::string& name) const {
+  const auto it = tracks_.find(name);
+  return it == tracks_.end() ? nullptr : &it->second;
+}
+
 std::vector<std::string> SoundBank::names() const {
   std::vector<std::string> out;
   for (const auto& [name, recipe] : recipes_) out.push_back(name);
+  for (const auto& [name, track] : tracks_) out.push_back(name);
+  std::sort(out.begin(), out.end());
   return out;
 }
 

@@ -33,12 +33,40 @@ struct SynthRecipe {
   std::optional<SynthTone> harmony;
 };
 
+// One instrument of a music track: a pattern of steps, each a semitone offset from
+// `frequency` that starts a note, or a rest. The pattern repeats to fill the track.
+struct SynthVoice {
+  Waveform waveform = Waveform::Sine;
+  float frequency = 440.0f;
+  float endRatio = 1.0f;  // each note sweeps to frequency x endRatio (a falling drum)
+  float volume = 1.0f;
+  float attack = 0.005f;
+  float decay = 0.05f;
+  int length = 1;  // steps a note lasts
+  std::vector<std::optional<float>> notes;
+};
+
+// A looping piece of music. A note that runs past the end wraps to the start, so the loop
+// has no seam.
+struct SynthTrack {
+  float tempo = 120.0f;  // beats a minute
+  int stepsPerBeat = 2;
+  float volume = 1.0f;
+  std::vector<SynthVoice> voices;
+
+  float stepSeconds() const { return 60.0f / (tempo * float(stepsPerBeat)); }
+  // The longest voice's pattern.
+  size_t steps() const;
+};
+
 inline constexpr int kSynthSampleRate = 44100;
 
 // Renders a recipe into a mono clip; the same recipe always gives the same samples.
 AudioClip synthesize(const SynthRecipe& recipe, const std::string& name, int sampleRate = kSynthSampleRate);
+AudioClip synthesize(const SynthTrack& track, const std::string& name, int sampleRate = kSynthSampleRate);
 
-// The named recipes of a sounds file: {"sounds": {"name": {recipe fields}}}.
+// The named recipes of a sounds file: {"sounds": {"name": {recipe fields}}}; an entry with
+// "voices" is a music track.
 class SoundBank {
  public:
   // Fills `out`; "" or the problem, naming the file, the sound and the field.
@@ -46,10 +74,12 @@ class SoundBank {
   static std::string parse(std::string_view json, const std::string& label, SoundBank& out);
 
   const SynthRecipe* find(const std::string& name) const;
+  const SynthTrack* findTrack(const std::string& name) const;
   std::vector<std::string> names() const;
 
  private:
   std::map<std::string, SynthRecipe> recipes_;
+  std::map<std::string, SynthTrack> tracks_;
 };
 
 }  // namespace platform

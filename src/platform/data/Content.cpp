@@ -37,6 +37,8 @@ void Content::setCurrent(Content* content) { gContent = content; }
 
 std::filesystem::path Content::defaultRoot() { return Assets::contentRoot(); }
 
+std::filesystem::path Content::currentRoot() { return gContent ? gContent->root() : defaultRoot(); }
+
 Content::Parsed Content::parseFile(const std::filesystem::path& file) const {
   Parsed out;
   std::error_code ec;

@@ -21,6 +21,8 @@ class Content {
   static void setCurrent(Content* content);
   // Where the asset locator finds the content (Assets::contentRoot).
   static std::filesystem::path defaultRoot();
+  // The current content's root, else defaultRoot().
+  static std::filesystem::path currentRoot();
 
   const std::filesystem::path& root() const { return root_; }
   // "" or the error; loads content/layers.json.

@@ -1,6 +1,9 @@
 #pragma once
 // What registration code needs: the type builder behind PLATFORM_REGISTER_COMPONENT and the
 // codecs it instantiates. Only .cpp files include this.
+#include <functional>
+#include <type_traits>
+
 #include "platform/data/Codecs.h"
 #include "platform/data/Registry.h"
 
@@ -19,6 +22,23 @@ class TypeBuilder {
                     return ValueCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
                   },
                   [member](const Component& c) { return ValueCodec<F>::save(static_cast<const T&>(c).*member); }});
+    return *this;
+  }
+
+  // A field behind a getter and a setter, for components that must hear of every change.
+  template <class Get, class Set>
+  TypeBuilder& property(std::string name, Get get, Set set) {
+    using F = std::decay_t<std::invoke_result_t<Get, const T&>>;
+    type_.fields.push_back(FieldInfo{
+        std::move(name),
+        [get, set](Component& c, const Json& j, LoadContext* ctx) {
+          T& self = static_cast<T&>(c);
+          F value = std::invoke(get, self);
+          std::string err = ValueCodec<F>::load(value, j, ctx);
+          if (err.empty()) std::invoke(set, self, value);
+          return err;
+        },
+        [get](const Component& c) { return ValueCodec<F>::save(std::invoke(get, static_cast<const T&>(c))); }});
     return *this;
   }
 

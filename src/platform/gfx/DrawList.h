@@ -77,6 +77,7 @@ struct TextDraw {
 };
 
 class GpuBuffer;
+class MaterialLibrary;
 
 // Copies of one sub-mesh, as many as the arguments buffer says, each placed by one float4 of
 // `positions` (xyz offset from the world origin, w scale; the shader reads it as
@@ -94,6 +95,8 @@ struct IndirectDraw {
 // Everything one frame draws. Filled by the render system, consumed by a renderer; reused from
 // frame to frame so a steady frame allocates nothing.
 struct DrawList {
+  // What the draws' material ids name: the render system's library.
+  const MaterialLibrary* materials = nullptr;
   CameraView camera;
   Environment environment;
   std::vector<MeshDraw> meshes;

@@ -26,16 +26,17 @@ bool sameState(const Material& a, const Material& b) {
 }
 }  // namespace
 
-FramePlanner::FramePlanner(const MeshLibrary& meshes, const MaterialLibrary& materials, const FontAtlas& font)
-    : meshes_(meshes), materials_(materials), font_(font) {}
+FramePlanner::FramePlanner(const MeshLibrary& meshes, const FontAtlas& font) : meshes_(meshes), font_(font) {}
 
 int FramePlanner::stateOf(int material) {
-  if (states_.size() != materials_.size()) {
-    states_.assign(materials_.size(), 0);
-    for (size_t i = 0; i < materials_.size(); ++i) {
+  const MaterialLibrary& materials = *materials_;
+  if (statesOf_ != materials_ || states_.size() != materials.size()) {
+    statesOf_ = materials_;
+    states_.assign(materials.size(), 0);
+    for (size_t i = 0; i < materials.size(); ++i) {
       states_[i] = int(i);
       for (size_t j = 0; j < i; ++j) {
-        if (sameState(materials_.get(int(i)), materials_.get(int(j)))) {
+        if (sameState(materials.get(int(i)), materials.get(int(j)))) {
           states_[i] = states_[j];
           break;
         }
@@ -46,6 +47,8 @@ int FramePlanner::stateOf(int material) {
 }
 
 void FramePlanner::plan(const DrawList& list, FramePlan& out) {
+  assert(list.materials && "a draw list names its material library");
+  materials_ = list.materials;
   ++planCount_;
   posedRows_.clear();
   out.instances.clear();
@@ -76,7 +79,7 @@ void FramePlanner::collect(const DrawList& list, FramePlan& out) {
       ++out.stats.culled;
       return;
     }
-    const bool blended = materials_.get(material).blend != BlendMode::Opaque;
+    const bool blended = materials_->get(material).blend != BlendMode::Opaque;
     const uint64_t key = (blended ? kBlendedBit : 0) | (skinned ? kSkinnedBit : 0) | (uint64_t(mesh) << 32) |
                          uint64_t(uint32_t(stateOf(material)));
     items_.push_back({key, glm::distance(center, list.camera.position), index, skinned});
@@ -114,10 +117,10 @@ void FramePlanner::emit(const DrawList& list, FramePlan& out) {
     if (item.skinned) {
       const SkinnedDraw& d = list.skinned[item.index];
       const int row = paletteRowFor(meshes_.get(mesh), d.pose, out);
-      out.instances.push_back({d.model, materials_.get(material).color * d.tint, {float(row), 0, 0, 0}});
+      out.instances.push_back({d.model, materials_->get(material).color * d.tint, {float(row), 0, 0, 0}});
     } else {
       const MeshDraw& d = list.meshes[item.index];
-      out.instances.push_back({d.model, materials_.get(material).color * d.tint, glm::vec4(0.0f)});
+      out.instances.push_back({d.model, materials_->get(material).color * d.tint, glm::vec4(0.0f)});
     }
   }
 }

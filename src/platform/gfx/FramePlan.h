@@ -79,7 +79,7 @@ struct FramePlan {
 
 class FramePlanner {
  public:
-  FramePlanner(const MeshLibrary& meshes, const MaterialLibrary& materials, const FontAtlas& font);
+  FramePlanner(const MeshLibrary& meshes, const FontAtlas& font);
   void plan(const DrawList& list, FramePlan& out);
   // Without posing, skinned instances still get their shared palette rows, but the rows hold no
   // matrices: enough for a back end that only counts.
@@ -105,8 +105,10 @@ class FramePlanner {
   void countStats(const DrawList& list, FramePlan& out);
 
   const MeshLibrary& meshes_;
-  const MaterialLibrary& materials_;
   const FontAtlas& font_;
+  // The list's library, for the plan being made; the states are of `statesOf_`.
+  const MaterialLibrary* materials_ = nullptr;
+  const MaterialLibrary* statesOf_ = nullptr;
   std::vector<int> states_;
   std::vector<Item> items_;
   bool posing_ = true;

@@ -16,7 +16,6 @@
 
 namespace platform {
 namespace {
-std::filesystem::path contentRoot() { return Content::current() ? Content::current()->root() : Content::defaultRoot(); }
 using nlohmann::json;
 
 glm::vec4 readColor(const json& value) {
@@ -119,14 +118,10 @@ int MaterialLibrary::add(Material material) {
   return int(materials_.size() - 1);
 }
 
-MaterialLibrary& MaterialLibrary::shared() {
-  static MaterialLibrary library = [] {
-    MaterialLibrary lib;
-    if (auto err = lib.loadFile((contentRoot() / "materials.json").string()); !err.empty())
-      Log::error("render: " + err);
-    return lib;
-  }();
-  return library;
+MaterialLibrary MaterialLibrary::fromContent(const std::filesystem::path& contentRoot) {
+  MaterialLibrary lib;
+  if (auto err = lib.loadFile((contentRoot / "materials.json").string()); !err.empty()) Log::error("render: " + err);
+  return lib;
 }
 
 bool loadTextureImage(std::string_view name, Bitmap& out) {
@@ -148,7 +143,7 @@ bool loadTextureImage(std::string_view name, Bitmap& out) {
       return false;
     }
   }
-  const std::string path = (contentRoot() / "textures" / (std::string(name) + ".png")).string();
+  const std::string path = (Content::currentRoot() / "textures" / (std::string(name) + ".png")).string();
   int channels = 0;
   stbi_uc* pixels = stbi_load(path.c_str(), &out.width, &out.height, &channels, 4);
   if (!pixels) {

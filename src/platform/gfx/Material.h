@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,24 +24,24 @@ struct Material {
 
 // Materials by name, loaded from content/materials.json:
 //   {"materials": [{"name": "Road", "color": [r, g, b, a], "texture": "checker", ...}]}
+// A world's library belongs to its RenderSystem; worlds share none.
 class MaterialLibrary {
  public:
   MaterialLibrary();
 
-  // Adds every material of the JSON text; on bad data returns false with one message naming
-  // `source` and the material, and adds nothing.
-  // Adds the file's materials; "" or the problem (nothing is added then).
+  // Adds the materials of the JSON text or file; "" or the problem, naming `source` and the
+  // material (nothing is added then).
   std::string loadJson(std::string_view text, std::string_view source);
   std::string loadFile(const std::string& path);
+  // The materials of a content folder (its materials.json); a problem is logged, the built-in
+  // "Default" stays.
+  static MaterialLibrary fromContent(const std::filesystem::path& contentRoot);
 
   // -1 when unknown.
   int find(std::string_view name) const;
   const Material& get(int id) const;
   int add(Material material);
   size_t size() const { return materials_.size(); }
-
-  // The game's library: content/materials.json, loaded on first use.
-  static MaterialLibrary& shared();
 
  private:
   std::vector<Material> materials_;

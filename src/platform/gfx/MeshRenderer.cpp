@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshLibrary.h"
@@ -20,10 +21,11 @@ int resolveMesh(const std::string& name, std::string& resolved, int& id) {
 }
 }  // namespace
 
-int Renderer::materialId() const {
-  if (material != resolvedName_) {
+int Renderer::materialId(const MaterialLibrary& library) const {
+  if (material != resolvedName_ || &library != resolvedIn_) {
     resolvedName_ = material;
-    resolvedId_ = MaterialLibrary::shared().find(material);
+    resolvedIn_ = &library;
+    resolvedId_ = library.find(material);
   }
   return resolvedId_;
 }
@@ -76,8 +78,18 @@ std::string checkMeshName(const std::string& mesh, bool skinned) {
   return "";
 }
 
-std::string checkMaterialName(const std::string& material) {
-  return MaterialLibrary::shared().find(material) < 0 ? "unknown material \"" + material + "\"" : "";
+std::string checkMaterialName(const World& world, const std::string& material) {
+  bool found = false;
+  if (const RenderSystem* system = world.system<RenderSystem>()) {
+    found = system->materials().find(material) >= 0;
+  } else {
+    // A world that draws nothing (the validator's scratch world): the content's own list. A
+    // broken materials.json shows as unknown names here; the render system logs it.
+    MaterialLibrary library;
+    library.loadFile((Content::currentRoot() / "materials.json").string());
+    found = library.find(material) >= 0;
+  }
+  return found ? "" : "unknown material \"" + material + "\"";
 }
 
 template <class T>
@@ -90,7 +102,7 @@ PLATFORM_REGISTER_COMPONENT(MeshRenderer) {
   t.field("mesh", &MeshRenderer::mesh);
   rendererFields(t);
   t.check([](const MeshRenderer& r) { return checkMeshName(r.mesh, false); });
-  t.check([](const MeshRenderer& r) { return checkMaterialName(r.material); });
+  t.check([](const MeshRenderer& r) { return checkMaterialName(r.world(), r.material); });
 }
 
 PLATFORM_REGISTER_COMPONENT(SkinnedMeshRenderer) {
@@ -101,9 +113,9 @@ PLATFORM_REGISTER_COMPONENT(SkinnedMeshRenderer) {
   t.method("SelectMaterial", &SkinnedMeshRenderer::selectMaterial);
   t.check([](const SkinnedMeshRenderer& r) { return checkMeshName(r.mesh, true); });
   t.check([](const SkinnedMeshRenderer& r) -> std::string {
-    if (auto e = checkMaterialName(r.material); !e.empty()) return e;
+    if (auto e = checkMaterialName(r.world(), r.material); !e.empty()) return e;
     for (const std::string& m : r.materials)
-      if (auto e = checkMaterialName(m); !e.empty()) return "materials: " + e;
+      if (auto e = checkMaterialName(r.world(), m); !e.empty()) return "materials: " + e;
     return "";
   });
 }

@@ -10,6 +10,7 @@
 namespace platform {
 
 class Animator;
+class MaterialLibrary;
 
 // What every visible component shares: a material from content/materials.json and a tint.
 // Disabling the component hides it.
@@ -21,8 +22,9 @@ class Renderer : public Component {
   void setMaterial(std::string name) { material = std::move(name); }
   // The render system asks every frame; a flag is cheaper than a cast.
   bool isSkinned() const { return skinned_; }
-  // Library id of `material`, re-resolved only when the name changes; -1 when unknown.
-  int materialId() const;
+  // Id of `material` in the library (the world's, see RenderSystem::materials), re-resolved
+  // only when the name or the library changes; -1 when unknown.
+  int materialId(const MaterialLibrary& library) const;
 
   void onEnable() override;
   void onDisable() override;
@@ -38,6 +40,7 @@ class Renderer : public Component {
   bool skinned_;
   int ownedMesh_ = -1;
   mutable std::string resolvedName_;
+  mutable const MaterialLibrary* resolvedIn_ = nullptr;
   mutable int resolvedId_ = -1;
 };
 
@@ -80,8 +83,9 @@ class SkinnedMeshRenderer : public Renderer {
   mutable int resolvedMeshId_ = -1;
 };
 
-// Names of the mesh and material a renderer asks for, checked against the libraries.
+// Names of the mesh and material a renderer asks for, checked against the libraries: the
+// materials against those of the world's render system, else of the current content.
 std::string checkMeshName(const std::string& mesh, bool skinned);
-std::string checkMaterialName(const std::string& material);
+std::string checkMaterialName(const World& world, const std::string& material);
 
 }  // namespace platform

@@ -16,10 +16,8 @@ class RenderBackend {
 
 class NullRenderer final : public RenderBackend {
  public:
-  NullRenderer(const MeshLibrary& meshes = MeshLibrary::shared(),
-               const MaterialLibrary& materials = MaterialLibrary::shared(),
-               const FontAtlas& font = FontAtlas::shared())
-      : planner_(meshes, materials, font) {
+  explicit NullRenderer(const MeshLibrary& meshes = MeshLibrary::shared(), const FontAtlas& font = FontAtlas::shared())
+      : planner_(meshes, font) {
     planner_.setPosing(false);
   }
   // Computes the skin palettes too, for checks of what a drawing back end would upload.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/anim/Animator.h"
+#include "platform/data/Content.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/CameraMath.h"
@@ -48,10 +49,13 @@ PoseBlend poseOf(const Animator* animator, float time) {
 constexpr uint64_t kSearchInterval = 30;
 }  // namespace
 
-RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend)
-    : backend_(std::move(backend)),
+RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend,
+                           const std::filesystem::path& contentRoot)
+    : materials_(MaterialLibrary::fromContent(contentRoot.empty() ? Content::currentRoot() : contentRoot)),
+      backend_(backend ? std::move(backend) : std::make_unique<NullRenderer>()),
       shadowMesh_(MeshLibrary::shared().find("Disc")),
-      shadowMaterial_(MaterialLibrary::shared().find("Shadow")) {
+      shadowMaterial_(materials_.find("Shadow")) {
+  list_.materials = &materials_;
   // Renderers enabled before the system existed register here.
   world.forEachObject(
       [this](GameObject& o) {
@@ -119,7 +123,7 @@ void RenderSystem::placeCamera(World& world) {
 
 void RenderSystem::collectRenderers(float time) {
   for (const Renderer* r : renderers_) {
-    const int material = r->materialId();
+    const int material = r->materialId(materials_);
     if (material < 0) continue;
     const Mat4& model = r->gameObject().localToWorld();
     if (!r->isSkinned()) {

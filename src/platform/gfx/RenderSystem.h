@@ -1,10 +1,12 @@
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/gfx/Material.h"
 #include "platform/gfx/RenderBackend.h"
 
 namespace platform {
@@ -17,16 +19,21 @@ class DirectionalLight;
 // Turns the world into one DrawList per frame at the render point of the frame and hands it
 // to the back end: the null renderer headless (it only counts), the GL renderer in a window.
 // Renderers register while enabled; lists and buffers are reused, so a steady frame does not
-// allocate.
+// allocate. It owns the world's material library (the content's materials.json); renderers,
+// checks and game components look names up there.
 class RenderSystem : public WorldSystem {
  public:
-  explicit RenderSystem(World& world, std::unique_ptr<RenderBackend> backend = std::make_unique<NullRenderer>());
+  // Without a back end, the null renderer; without a content root, the current content's.
+  explicit RenderSystem(World& world, std::unique_ptr<RenderBackend> backend = nullptr,
+                        const std::filesystem::path& contentRoot = {});
 
   void render(World& world) override;
   void sceneUnloading(World&) override;
 
   void setBackend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
   RenderBackend& backend() const { return *backend_; }
+  MaterialLibrary& materials() { return materials_; }
+  const MaterialLibrary& materials() const { return materials_; }
   // Frame size in pixels; the UI and the camera's aspect follow it.
   void setViewport(glm::ivec2 size) { viewport_ = size; }
   glm::ivec2 viewport() const { return viewport_; }
@@ -54,6 +61,7 @@ class RenderSystem : public WorldSystem {
   void collectRenderers(float time);
   void addShadow(const Mat4& model);
 
+  MaterialLibrary materials_;
   std::unique_ptr<RenderBackend> backend_;
   std::vector<Renderer*> renderers_;
   std::vector<IndirectDraw> queuedIndirect_;

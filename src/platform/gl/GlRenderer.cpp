@@ -57,7 +57,6 @@ void setTextureParameters(GLint filter, GLint wrap) {
 
 struct GlRenderer::Impl {
   const MeshLibrary& meshes;
-  const MaterialLibrary& materials;
   const FontAtlas& font;
   gl::Program meshProgram{gl::shaders::kMeshVertex, gl::shaders::kMeshFragment};
   gl::Program skinnedProgram{gl::shaders::kMeshVertex, gl::shaders::kMeshFragment, "#define SKINNED 1\n"};
@@ -100,7 +99,7 @@ struct GlRenderer::Impl {
   gl::Renderbuffer msColor, msDepth;
   gl::Texture resolvedColor;
 
-  Impl(const MeshLibrary& m, const MaterialLibrary& mat, const FontAtlas& f) : meshes(m), materials(mat), font(f) {}
+  Impl(const MeshLibrary& m, const FontAtlas& f) : meshes(m), font(f) {}
 
   bool valid(std::string& error) {
     if (storageCapable) {
@@ -293,7 +292,7 @@ struct GlRenderer::Impl {
         sceneUniforms(program, list);
         current = &program;
       }
-      const Material& m = materials.get(b.material);
+      const Material& m = list.materials->get(b.material);
       applyMaterial(program, m);
       if (m.blend != BlendMode::Opaque)
         glBlendFunc(GL_SRC_ALPHA, m.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
@@ -339,7 +338,7 @@ struct GlRenderer::Impl {
       const IndirectDraw& d = list.indirect[b.draw];
       const gl::Program& program = useStorage ? *storageProgram : indirectProgram;
       sceneUniforms(program, list);
-      const Material& m = materials.get(d.material);
+      const Material& m = list.materials->get(d.material);
       applyMaterial(program, m);
       glUniform4fv(program.uniform("uColor"), 1, glm::value_ptr(m.color));
       GpuMesh& mesh = gpuMesh(d.mesh);
@@ -468,21 +467,19 @@ struct GlRenderer::Impl {
   }
 };
 
-std::unique_ptr<GlRenderer> GlRenderer::create(const MeshLibrary& meshes, const MaterialLibrary& materials,
-                                               const FontAtlas& font) {
-  auto impl = std::make_unique<Impl>(meshes, materials, font);
+std::unique_ptr<GlRenderer> GlRenderer::create(const MeshLibrary& meshes, const FontAtlas& font) {
+  auto impl = std::make_unique<Impl>(meshes, font);
   std::string error;
   if (!impl->valid(error)) {
     Log::error("render: shader build failed: " + error);
     return nullptr;
   }
   impl->setup();
-  return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl), meshes, materials, font));
+  return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl), meshes, font));
 }
 
-GlRenderer::GlRenderer(std::unique_ptr<Impl> impl, const MeshLibrary& meshes, const MaterialLibrary& materials,
-                       const FontAtlas& font)
-    : impl_(std::move(impl)), planner_(meshes, materials, font) {}
+GlRenderer::GlRenderer(std::unique_ptr<Impl> impl, const MeshLibrary& meshes, const FontAtlas& font)
+    : impl_(std::move(impl)), planner_(meshes, font) {}
 
 GlRenderer::~GlRenderer() = default;
 

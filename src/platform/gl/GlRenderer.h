@@ -16,7 +16,6 @@ class GlRenderer final : public RenderBackend {
  public:
   // Empty when a shader does not compile (one error logged).
   static std::unique_ptr<GlRenderer> create(const MeshLibrary& meshes = MeshLibrary::shared(),
-                                            const MaterialLibrary& materials = MaterialLibrary::shared(),
                                             const FontAtlas& font = FontAtlas::shared());
   ~GlRenderer() override;
 
@@ -37,8 +36,7 @@ class GlRenderer final : public RenderBackend {
 
  private:
   struct Impl;
-  explicit GlRenderer(std::unique_ptr<Impl> impl, const MeshLibrary& meshes, const MaterialLibrary& materials,
-                      const FontAtlas& font);
+  GlRenderer(std::unique_ptr<Impl> impl, const MeshLibrary& meshes, const FontAtlas& font);
 
   std::unique_ptr<Impl> impl_;
   FramePlanner planner_;

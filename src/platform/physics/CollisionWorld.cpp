@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <btBulletCollisionCommon.h>
 
+#include <array>
+#include <bit>
 #include <cstdlib>
 
 #include "platform/core/Log.h"
@@ -13,7 +15,10 @@ namespace platform {
 namespace {
 
 constexpr float kMinBulletExtent = 1e-5f;
-constexpr int kTreeOptimizePassesPerStep = 2;
+constexpr int kTreeOptimizePassesPerStep = 1;
+// Leaves are this much larger than their boxes, so that a small move leaves the tree alone.
+constexpr float kBodyMargin = 0.2f;
+constexpr float kFixedMargin = 0.05f;
 
 void require(bool ok, const char* message) {
   if (ok) return;
@@ -58,9 +63,11 @@ struct Slot {
   Pose pose;
   geometry::WorldShape placed;
   geometry::Aabb box{};
-  std::uint32_t serial = 0;  // 0 while the slot is free
-  bool inWorld = false;
+  std::uint32_t serial = 0;    // 0 while the slot is free
+  btDbvtNode* leaf = nullptr;  // in the tree of its kind and layer while enabled
   bool dirty = false;
+  bool inBullet = false;  // in Bullet's own world, brought up to date when asked for
+  int bulletLayer = 0;
   std::unique_ptr<btConvexInternalShape> shape;
   std::unique_ptr<btCollisionObject> object;
 };
@@ -74,21 +81,52 @@ struct Pair {
   bool trigger;
 };
 
+struct NodePair {
+  const btDbvtNode* a;
+  const btDbvtNode* b;
+};
+
+std::uint32_t leafIndex(const btDbvtNode* leaf) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(leaf->data));
+}
+
+bool boxesMeet(const geometry::Aabb& a, const geometry::Aabb& b) {
+  return glm::all(glm::lessThanEqual(a.min, b.max)) && glm::all(glm::lessThanEqual(b.min, a.max));
+}
+
+btDbvtVolume volumeOf(const geometry::Aabb& box) { return btDbvtVolume::FromMM(toBullet(box.min), toBullet(box.max)); }
+
+// Each layer bit set in mask, lowest first.
+template <class Visit>
+void forEachLayer(std::uint32_t mask, Visit&& visit) {
+  while (mask) {
+    visit(std::countr_zero(mask));
+    mask &= mask - 1;
+  }
+}
+
 }  // namespace
 
 struct CollisionWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  // Pairs come from our own tree walks, so Bullet keeps none.
+  // Bullet's own world keeps no pairs: ours come from the trees below.
   btNullPairCache nullPairs;
   btDbvtBroadphase broadphase{&nullPairs};
   // Declared before world: the world still reads its objects while it is torn down.
   std::vector<Slot> slots;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
 
+  // Bodies in one small tree per layer, so that a step pairs only the layers that collide;
+  // everything else, mostly still, in one tree of its own.
+  std::array<btDbvt, 32> bodyTrees;
+  btDbvt fixedTree;
+  std::uint32_t fixedLayerCount[32] = {};
   std::vector<std::uint32_t> freeSlots;
   std::vector<std::uint32_t> dirtySlots;
   std::vector<const btDbvtNode*> walkStack;
+  std::vector<NodePair> pairStack;
+  std::vector<const btDbvtNode*> bodyLeaves;
   std::vector<Pair> pairs;
   std::vector<Pair> nextPairs;
   std::vector<CollisionEvent> events;
@@ -98,7 +136,8 @@ struct CollisionWorld::Impl {
   Impl() {
     broadphase.m_deferedcollide = true;
     std::fill(std::begin(layerCollides), std::end(layerCollides), ~0u);
-    walkStack.reserve(256);
+    walkStack.resize(64);
+    pairStack.resize(128);
   }
 
   Slot& slot(ColliderId id) {
@@ -107,26 +146,50 @@ struct CollisionWorld::Impl {
     return slots[id.index];
   }
 
+  btDbvt& treeOf(const Slot& s) { return s.def.hasBody ? bodyTrees[static_cast<std::size_t>(s.def.layer)] : fixedTree; }
+
+  static std::uint32_t layersIn(const std::array<btDbvt, 32>& trees) {
+    std::uint32_t layers = 0;
+    for (std::size_t layer = 0; layer < trees.size(); ++layer) {
+      if (trees[layer].m_root) layers |= 1u << layer;
+    }
+    return layers;
+  }
+
   void place(Slot& s) {
     s.placed = geometry::place(s.def.shape, s.pose);
     s.box = geometry::bounds(s.placed);
-    btTransform transform;
-    transform.setOrigin(toBullet(s.placed.center));
-    const glm::quat& q = s.pose.rotation;
-    transform.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
-    s.object->setWorldTransform(transform);
-    s.shape->setLocalScaling(bulletScaling(s.placed));
   }
 
-  void addToWorld(Slot& s) {
-    place(s);
-    world.addCollisionObject(s.object.get(), static_cast<int>(1u << s.def.layer), -1);
-    s.inWorld = true;
+  static float marginOf(const Slot& s) { return s.def.hasBody ? kBodyMargin : kFixedMargin; }
+
+  btDbvtVolume leafVolume(const Slot& s) const {
+    btDbvtVolume volume = volumeOf(s.box);
+    const float margin = marginOf(s);
+    volume.Expand(btVector3(margin, margin, margin));
+    return volume;
   }
 
-  void removeFromWorld(Slot& s) {
-    world.removeCollisionObject(s.object.get());
-    s.inWorld = false;
+  void insertLeaf(Slot& s, std::uint32_t index) {
+    if (!s.def.hasBody) ++fixedLayerCount[s.def.layer];
+    s.leaf = treeOf(s).insert(leafVolume(s), reinterpret_cast<void*>(std::uintptr_t{index}));
+  }
+
+  void removeLeaf(Slot& s) {
+    if (!s.leaf) return;
+    if (!s.def.hasBody) --fixedLayerCount[s.def.layer];
+    treeOf(s).remove(s.leaf);
+    s.leaf = nullptr;
+  }
+
+  // Kind and layer choose the tree.
+  template <class Change>
+  void moveLeaf(std::uint32_t index, Change&& change) {
+    Slot& s = slots[index];
+    const bool enabled = s.leaf != nullptr;
+    removeLeaf(s);
+    change();
+    if (enabled) insertLeaf(s, index);
   }
 
   void markDirty(std::uint32_t index) {
@@ -136,60 +199,127 @@ struct CollisionWorld::Impl {
     dirtySlots.push_back(index);
   }
 
-  // A moved collider is invisible to the tree until its box there is refreshed.
   void flush() {
     for (std::uint32_t index : dirtySlots) {
       Slot& s = slots[index];
       if (!s.dirty) continue;
       s.dirty = false;
       place(s);
-      if (s.inWorld) {
-        broadphase.setAabb(s.object->getBroadphaseHandle(), toBullet(s.box.min), toBullet(s.box.max), &dispatcher);
-      }
+      if (!s.leaf) continue;
+      btDbvtVolume volume = volumeOf(s.box);
+      treeOf(s).update(s.leaf, volume, marginOf(s));
     }
     dirtySlots.clear();
   }
 
+  // Leaves whose volumes meet the box.
   template <class Visit>
-  void forEachCandidate(const geometry::Aabb& box, Visit&& visit) {
-    const btDbvtVolume volume = btDbvtVolume::FromMM(toBullet(box.min), toBullet(box.max));
-    for (const btDbvt& tree : broadphase.m_sets) {
-      if (!tree.m_root) continue;
-      walkStack.push_back(tree.m_root);
-      while (!walkStack.empty()) {
-        const btDbvtNode* node = walkStack.back();
-        walkStack.pop_back();
-        if (!Intersect(node->volume, volume)) continue;
-        if (node->isinternal()) {
-          walkStack.push_back(node->childs[0]);
-          walkStack.push_back(node->childs[1]);
-          continue;
+  void forEachLeaf(const btDbvt& tree, const btDbvtVolume& box, Visit&& visit) {
+    if (!tree.m_root) return;
+    std::size_t depth = 0;
+    walkStack[depth++] = tree.m_root;
+    while (depth) {
+      const btDbvtNode* node = walkStack[--depth];
+      if (!Intersect(node->volume, box)) continue;
+      if (node->isleaf()) {
+        visit(leafIndex(node));
+        continue;
+      }
+      if (depth + 2 > walkStack.size()) walkStack.resize(walkStack.size() * 2);
+      walkStack[depth++] = node->childs[0];
+      walkStack[depth++] = node->childs[1];
+    }
+  }
+
+  // Leaf pairs of two trees whose volumes meet; a tree with itself gives each pair once.
+  template <class Visit>
+  void forEachLeafPair(const btDbvt& treeA, const btDbvt& treeB, Visit&& visit) {
+    if (!treeA.m_root || !treeB.m_root) return;
+    std::size_t depth = 0;
+    pairStack[depth++] = {treeA.m_root, treeB.m_root};
+    while (depth) {
+      const NodePair p = pairStack[--depth];
+      if (depth + 4 > pairStack.size()) pairStack.resize(pairStack.size() * 2);
+      if (p.a == p.b) {
+        if (p.a->isinternal()) {
+          pairStack[depth++] = {p.a->childs[0], p.a->childs[0]};
+          pairStack[depth++] = {p.a->childs[1], p.a->childs[1]};
+          pairStack[depth++] = {p.a->childs[0], p.a->childs[1]};
         }
-        const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
-        visit(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex());
+        continue;
+      }
+      if (!Intersect(p.a->volume, p.b->volume)) continue;
+      if (p.a->isinternal() && p.b->isinternal()) {
+        pairStack[depth++] = {p.a->childs[0], p.b->childs[0]};
+        pairStack[depth++] = {p.a->childs[1], p.b->childs[0]};
+        pairStack[depth++] = {p.a->childs[0], p.b->childs[1]};
+        pairStack[depth++] = {p.a->childs[1], p.b->childs[1]};
+      } else if (p.a->isinternal()) {
+        pairStack[depth++] = {p.a->childs[0], p.b};
+        pairStack[depth++] = {p.a->childs[1], p.b};
+      } else if (p.b->isinternal()) {
+        pairStack[depth++] = {p.a, p.b->childs[0]};
+        pairStack[depth++] = {p.a, p.b->childs[1]};
+      } else {
+        visit(leafIndex(p.a), leafIndex(p.b));
       }
     }
   }
 
-  void collectPairsOf(std::uint32_t index) {
-    const Slot& self = slots[index];
-    forEachCandidate(self.box, [&](int otherIndex) {
-      const auto o = static_cast<std::uint32_t>(otherIndex);
-      const Slot& other = slots[o];
-      if (o == index) return;
-      if (other.def.hasBody && other.serial < self.serial) return;  // found from its side
-      if (!(layerCollides[self.def.layer] >> other.def.layer & 1u)) return;
-      if (!geometry::overlap(self.placed, other.placed)) return;
-      const bool selfOlder = self.serial < other.serial;
-      Pair p;
-      p.a = selfOlder ? index : o;
-      p.b = selfOlder ? o : index;
-      p.serialA = slots[p.a].serial;
-      p.serialB = slots[p.b].serial;
-      p.key = (std::uint64_t{p.serialA} << 32) | p.serialB;
-      p.trigger = self.def.isTrigger || other.def.isTrigger;
-      nextPairs.push_back(p);
+  void addPairIfTouching(std::uint32_t i, std::uint32_t j) {
+    const Slot& x = slots[i];
+    const Slot& y = slots[j];
+    if (!boxesMeet(x.box, y.box) || !geometry::overlap(x.placed, y.placed)) return;
+    const bool xOlder = x.serial < y.serial;
+    Pair p;
+    p.a = xOlder ? i : j;
+    p.b = xOlder ? j : i;
+    p.serialA = slots[p.a].serial;
+    p.serialB = slots[p.b].serial;
+    p.key = (std::uint64_t{p.serialA} << 32) | p.serialB;
+    p.trigger = x.def.isTrigger || y.def.isTrigger;
+    nextPairs.push_back(p);
+  }
+
+  void collectPairs() {
+    const std::uint32_t bodyLayers = layersIn(bodyTrees);
+    const std::uint32_t fixedPresent = fixedLayers();
+    auto add = [this](std::uint32_t i, std::uint32_t j) { addPairIfTouching(i, j); };
+    forEachLayer(bodyLayers, [&](int layer) {
+      const btDbvt& bodies = bodyTrees[static_cast<std::size_t>(layer)];
+      const std::uint32_t partners = layerCollides[layer];
+      if (partners & fixedPresent) {
+        bodyLeaves.clear();
+        enumerateLeaves(bodies.m_root);
+        for (const btDbvtNode* leaf : bodyLeaves) {
+          const std::uint32_t self = leafIndex(leaf);
+          forEachLeaf(fixedTree, volumeOf(slots[self].box), [&](std::uint32_t index) {
+            if (partners >> slots[index].def.layer & 1u) addPairIfTouching(self, index);
+          });
+        }
+      }
+      // Body layers below this one have paired with it already.
+      const std::uint32_t fromHere = ~((1u << layer) - 1u);
+      forEachLayer(partners & bodyLayers & fromHere,
+                   [&](int other) { forEachLeafPair(bodies, bodyTrees[static_cast<std::size_t>(other)], add); });
     });
+  }
+
+  std::uint32_t fixedLayers() const {
+    std::uint32_t layers = 0;
+    for (int layer = 0; layer < 32; ++layer) {
+      if (fixedLayerCount[layer]) layers |= 1u << layer;
+    }
+    return layers;
+  }
+
+  void enumerateLeaves(const btDbvtNode* node) {
+    if (node->isleaf()) {
+      bodyLeaves.push_back(node);
+      return;
+    }
+    enumerateLeaves(node->childs[0]);
+    enumerateLeaves(node->childs[1]);
   }
 
   void* userOf(std::uint32_t index, std::uint32_t serial) const {
@@ -230,16 +360,47 @@ struct CollisionWorld::Impl {
 
   void step() {
     flush();
-    broadphase.m_sets[0].optimizeIncremental(kTreeOptimizePassesPerStep);
-    nextPairs.clear();
-    for (std::uint32_t index = 0; index < slots.size(); ++index) {
-      const Slot& s = slots[index];
-      if (s.inWorld && s.def.hasBody) collectPairsOf(index);
+    for (btDbvt& tree : bodyTrees) {
+      if (tree.m_root) tree.optimizeIncremental(kTreeOptimizePassesPerStep);
     }
+    nextPairs.clear();
+    collectPairs();
     std::sort(nextPairs.begin(), nextPairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
     events.clear();
     diffPairs();
     pairs.swap(nextPairs);
+  }
+
+  void placeInBullet(Slot& s) {
+    btTransform transform;
+    transform.setOrigin(toBullet(s.placed.center));
+    const glm::quat& q = s.pose.rotation;
+    transform.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
+    s.object->setWorldTransform(transform);
+    s.shape->setLocalScaling(bulletScaling(s.placed));
+  }
+
+  void removeFromBullet(Slot& s) {
+    if (!s.inBullet) return;
+    world.removeCollisionObject(s.object.get());
+    s.inBullet = false;
+  }
+
+  // Bullet's world mirrors ours only for comparisons, so it is brought up to date on demand.
+  void syncBullet() {
+    flush();
+    for (Slot& s : slots) {
+      if (!s.serial) continue;
+      const bool wanted = s.leaf != nullptr;
+      if (!wanted || s.bulletLayer != s.def.layer) removeFromBullet(s);
+      placeInBullet(s);
+      if (wanted && !s.inBullet) {
+        world.addCollisionObject(s.object.get(), static_cast<int>(1u << s.def.layer), -1);
+        s.inBullet = true;
+        s.bulletLayer = s.def.layer;
+      }
+    }
+    world.updateAabbs();
   }
 };
 
@@ -262,18 +423,20 @@ ColliderId CollisionWorld::create(const ColliderDef& def, const Pose& pose) {
   s.pose = pose;
   s.serial = impl_->nextSerial++;
   s.dirty = false;
+  s.inBullet = false;
   s.shape = makeBulletShape(def.shape.type);
   s.object = std::make_unique<btCollisionObject>();
   s.object->setCollisionShape(s.shape.get());
   s.object->setUserIndex(static_cast<int>(index));
   impl_->place(s);
-  if (def.enabled) impl_->addToWorld(s);
+  if (def.enabled) impl_->insertLeaf(s, index);
   return {index, s.serial};
 }
 
 void CollisionWorld::destroy(ColliderId id) {
   Slot& s = impl_->slot(id);
-  if (s.inWorld) impl_->removeFromWorld(s);
+  impl_->removeLeaf(s);
+  impl_->removeFromBullet(s);
   s.object.reset();
   s.shape.reset();
   s.serial = 0;
@@ -296,11 +459,9 @@ void CollisionWorld::setShape(ColliderId id, const ColliderShape& shape) {
   const bool typeChanged = shape.type != s.def.shape.type;
   s.def.shape = shape;
   if (typeChanged) {
-    const bool wasInWorld = s.inWorld;
-    if (wasInWorld) impl_->removeFromWorld(s);
+    impl_->removeFromBullet(s);
     s.shape = makeBulletShape(shape.type);
     s.object->setCollisionShape(s.shape.get());
-    if (wasInWorld) impl_->addToWorld(s);
   }
   impl_->markDirty(id.index);
 }
@@ -310,22 +471,25 @@ void CollisionWorld::setTrigger(ColliderId id, bool isTrigger) { impl_->slot(id)
 void CollisionWorld::setEnabled(ColliderId id, bool enabled) {
   Slot& s = impl_->slot(id);
   s.def.enabled = enabled;
-  if (enabled && !s.inWorld) impl_->addToWorld(s);
-  if (!enabled && s.inWorld) impl_->removeFromWorld(s);
+  if (enabled && !s.leaf) {
+    impl_->place(s);
+    impl_->insertLeaf(s, id.index);
+  }
+  if (!enabled) impl_->removeLeaf(s);
 }
 
-// Bullet filters by group only when a proxy is made, so a new layer needs a new proxy.
 void CollisionWorld::setLayer(ColliderId id, int layer) {
   requireValidLayer(layer);
   Slot& s = impl_->slot(id);
   if (s.def.layer == layer) return;
-  s.def.layer = layer;
-  if (!s.inWorld) return;
-  impl_->removeFromWorld(s);
-  impl_->addToWorld(s);
+  impl_->moveLeaf(id.index, [&] { s.def.layer = layer; });
 }
 
-void CollisionWorld::setHasBody(ColliderId id, bool hasBody) { impl_->slot(id).def.hasBody = hasBody; }
+void CollisionWorld::setHasBody(ColliderId id, bool hasBody) {
+  Slot& s = impl_->slot(id);
+  if (s.def.hasBody == hasBody) return;
+  impl_->moveLeaf(id.index, [&] { s.def.hasBody = hasBody; });
+}
 
 void CollisionWorld::setUserData(ColliderId id, void* userData) { impl_->slot(id).def.userData = userData; }
 
@@ -356,13 +520,16 @@ std::size_t CollisionWorld::overlapSphere(const glm::vec3& center, float radius,
   out.clear();
   Impl& w = *impl_;
   w.flush();
-  const geometry::Aabb box{center - glm::vec3(radius), center + glm::vec3(radius)};
-  w.forEachCandidate(box, [&](int index) {
-    const Slot& s = w.slots[static_cast<std::uint32_t>(index)];
-    if (!(layerMask >> s.def.layer & 1u)) return;
+  const btDbvtVolume box = volumeOf({center - glm::vec3(radius), center + glm::vec3(radius)});
+  auto visit = [&](std::uint32_t index) {
+    const Slot& s = w.slots[index];
     if (s.def.isTrigger && !includeTriggers) return;
     if (!geometry::overlapsSphere(s.placed, center, radius)) return;
-    out.push_back({static_cast<std::uint32_t>(index), s.serial});
+    out.push_back({index, s.serial});
+  };
+  forEachLayer(layerMask, [&](int layer) { w.forEachLeaf(w.bodyTrees[static_cast<std::size_t>(layer)], box, visit); });
+  w.forEachLeaf(w.fixedTree, box, [&](std::uint32_t index) {
+    if (layerMask >> w.slots[index].def.layer & 1u) visit(index);
   });
   std::sort(out.begin(), out.end(), [](const ColliderId& x, const ColliderId& y) { return x.serial < y.serial; });
   return out.size();
@@ -374,8 +541,14 @@ const std::vector<CollisionEvent>& CollisionWorld::events() const { return impl_
 
 std::size_t CollisionWorld::pairCount() const { return impl_->pairs.size(); }
 
-btCollisionWorld& CollisionWorld::bulletWorld() { return impl_->world; }
+btCollisionWorld& CollisionWorld::bulletWorld() {
+  impl_->syncBullet();
+  return impl_->world;
+}
 
-btCollisionObject& CollisionWorld::bulletObject(ColliderId id) { return *impl_->slot(id).object; }
+btCollisionObject& CollisionWorld::bulletObject(ColliderId id) {
+  impl_->syncBullet();
+  return *impl_->slot(id).object;
+}
 
 }  // namespace platform

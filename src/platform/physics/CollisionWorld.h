@@ -107,7 +107,8 @@ class CollisionWorld {
   const std::vector<CollisionEvent>& events() const;
   std::size_t pairCount() const;
 
-  // Bullet's own objects, for benchmarks that compare against its query path.
+  // Bullet's own world and objects, brought up to date with ours when asked for, for tests and
+  // benchmarks that compare against its query path. Changes made through them are overwritten.
   btCollisionWorld& bulletWorld();
   btCollisionObject& bulletObject(ColliderId id);
 

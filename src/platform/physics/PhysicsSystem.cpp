@@ -50,15 +50,13 @@ PhysicsSystem& PhysicsSystem::in(World& world) {
 void PhysicsSystem::fixedStep(World& world, float) {
   owner_ = &world;
   sync();
-  // Queries later in this frame need only what moved since.
-  fullSyncFrame_ = world.time().frameCount;
   world_.step();
   for (const CollisionEvent& event : world_.events()) deliver(event);
 }
 
 std::size_t PhysicsSystem::overlapSphere(const Vec3& center, float radius, std::uint32_t layerMask,
                                          std::vector<Collider*>& out, bool includeTriggers) {
-  syncForQuery();
+  sync();
   world_.overlapSphere(center, radius, layerMask, hits_, includeTriggers);
   out.clear();
   for (ColliderId id : hits_) out.push_back(static_cast<Collider*>(world_.def(id).userData));
@@ -73,26 +71,27 @@ void PhysicsSystem::enable(Collider& collider) {
     const GameObject& object = collider.gameObject();
     ColliderDef def;
     def.shape = collider.shape();
-    def.isTrigger = collider.isTrigger;
+    def.isTrigger = collider.isTrigger();
     def.layer = object.layer();
     def.hasBody = hasBody(object);
     def.userData = &collider;
     collider.id_ = world_.create(def, poseOf(object));
   }
-  collider.trackedIndex_ = tracked_.size();
-  tracked_.push_back({&collider, 0, 0});  // zero versions: the next sync pushes everything
+  collider.inWorld_ = true;
+  // Whatever changed while it was out of the world is pushed at the next sync.
+  queue(collider);
   collider.gameObject().watchTransform(true);
-  fullSyncFrame_ = ~std::uint64_t(0);
 }
 
 void PhysicsSystem::disable(Collider& collider) {
-  const std::size_t index = collider.trackedIndex_;
-  if (index >= tracked_.size() || tracked_[index].collider != &collider) return;
+  if (!collider.inWorld_) return;
   world_.setEnabled(collider.id_, false);
   collider.gameObject().watchTransform(false);
-  tracked_[index] = tracked_.back();
-  tracked_[index].collider->trackedIndex_ = index;
-  tracked_.pop_back();
+  collider.inWorld_ = false;
+  if (collider.dirty_) {
+    std::erase(dirty_, &collider);
+    collider.dirty_ = false;
+  }
 }
 
 void PhysicsSystem::destroy(Collider& collider) {
@@ -102,55 +101,61 @@ void PhysicsSystem::destroy(Collider& collider) {
   collider.id_ = {};
 }
 
-void PhysicsSystem::sync() {
-  if (World* world = owner()) world->takeMovedObjects([](GameObject&) {});
-  for (Tracked& tracked : tracked_) sync(tracked);
+void PhysicsSystem::fieldsChanged(Collider& collider) {
+  if (collider.inWorld_) queue(collider);
 }
 
-World* PhysicsSystem::owner() { return owner_ ? owner_ : World::current(); }
-
-// Field changes are picked up by every step and by the first query of a frame without one; later
-// queries visit only the colliders whose objects moved, which keeps per-runner queries cheap.
-void PhysicsSystem::syncForQuery() {
-  World* world = owner();
-  const std::uint64_t frame = world ? world->time().frameCount : 0;
-  if (!world || frame != fullSyncFrame_) {
-    sync();
-    fullSyncFrame_ = frame;
-    return;
+void PhysicsSystem::bodiesChanged(GameObject& bodyObject) {
+  for (const auto& component : bodyObject.components()) {
+    if (Collider* collider = asCollider(component.get())) fieldsChanged(*collider);
   }
-  world->takeMovedObjects([this](GameObject& object) {
-    for (const auto& component : object.components()) {
-      auto* collider = asCollider(component.get());
-      if (!collider) continue;
-      const std::size_t index = collider->trackedIndex_;
-      if (index < tracked_.size() && tracked_[index].collider == collider) sync(tracked_[index]);
-    }
-  });
+  for (GameObject* child : bodyObject.children()) bodiesChanged(*child);
 }
 
-void PhysicsSystem::sync(Tracked& tracked) {
-  Collider& collider = *tracked.collider;
+void PhysicsSystem::queue(Collider& collider) {
+  if (collider.dirty_) return;
+  collider.dirty_ = true;
+  dirty_.push_back(&collider);
+}
+
+// Only what moved or changed: the moved objects the world collected, then the queued colliders.
+void PhysicsSystem::sync() {
+  World* world = owner();
+  if (world) {
+    // Re-parenting moves an object and may give it a body or take it away.
+    const bool restructured = world->structureVersion() != structureVersion_;
+    structureVersion_ = world->structureVersion();
+    world->takeMovedObjects([this, restructured](GameObject& object) {
+      for (const auto& component : object.components()) {
+        Collider* collider = asCollider(component.get());
+        if (collider && collider->inWorld_) sync(*collider, restructured);
+      }
+    });
+  }
+  for (std::size_t i = 0; i < dirty_.size(); ++i) {
+    Collider& collider = *dirty_[i];
+    collider.dirty_ = false;
+    sync(collider, true);
+  }
+  dirty_.clear();
+}
+
+void PhysicsSystem::sync(Collider& collider, bool lookUpBody) {
   const GameObject& object = collider.gameObject();
   const ColliderId id = collider.id_;
   const ColliderDef& def = world_.def(id);
-  const std::uint64_t version = object.transformVersion();
-  const bool moved = version != tracked.transformVersion;
-  if (moved) {
-    world_.setPose(id, poseOf(object));
-    tracked.transformVersion = version;
-  }
-  // Re-parenting moves an object, so a body gained or lost that way is caught here too.
-  if (moved || tracked.bodiesVersion != bodiesVersion_) {
+  world_.setPose(id, poseOf(object));
+  if (lookUpBody) {
     const bool body = hasBody(object);
     if (body != def.hasBody) world_.setHasBody(id, body);
-    tracked.bodiesVersion = bodiesVersion_;
   }
   const ColliderShape shape = collider.shape();
   if (!(shape == def.shape)) world_.setShape(id, shape);
-  if (collider.isTrigger != def.isTrigger) world_.setTrigger(id, collider.isTrigger);
+  if (collider.isTrigger() != def.isTrigger) world_.setTrigger(id, collider.isTrigger());
   if (object.layer() != def.layer) world_.setLayer(id, object.layer());
 }
+
+World* PhysicsSystem::owner() { return owner_ ? owner_ : World::current(); }
 
 void PhysicsSystem::deliver(const CollisionEvent& event) {
   auto* a = static_cast<Collider*>(event.userA);

@@ -9,9 +9,9 @@
 
 namespace platform {
 
-// The world's collision service. Each fixed step it pushes changed transforms and collider
-// fields, steps the pairs and calls the contact and trigger hooks of every component on both
-// objects (objects active in the hierarchy only). Queries see every change made before them.
+// The world's collision service. Each fixed step it pushes the transforms and collider fields
+// that changed, steps the pairs and calls the contact and trigger hooks of every component on
+// both objects (objects active in the hierarchy only). Queries see every change made before them.
 class PhysicsSystem : public WorldSystem {
  public:
   // The world's physics system, added on first use.
@@ -20,8 +20,7 @@ class PhysicsSystem : public WorldSystem {
   void fixedStep(World& world, float dt) override;
 
   // Active colliders on the mask's layers that touch the sphere, in the order they first
-  // became active. Replaces out's contents and returns its size. Moves, layer changes and
-  // activation are seen at once; collider fields (size, trigger) from the next frame or step.
+  // became active. Replaces out's contents and returns its size.
   std::size_t overlapSphere(const Vec3& center, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
                             bool includeTriggers = true);
   std::size_t overlapSphere(const Vec3& center, float radius, LayerMask layerMask, std::vector<Collider*>& out,
@@ -37,28 +36,23 @@ class PhysicsSystem : public WorldSystem {
   friend class Collider;
   friend class KinematicBody;
 
-  struct Tracked {
-    Collider* collider;
-    std::uint64_t transformVersion;
-    std::uint64_t bodiesVersion;
-  };
-
   void enable(Collider& collider);
   void disable(Collider& collider);
   void destroy(Collider& collider);
-  void bodiesChanged() { ++bodiesVersion_; }
+  void fieldsChanged(Collider& collider);
+  // The colliders at and under the body's object may have gained or lost it.
+  void bodiesChanged(GameObject& bodyObject);
+  void queue(Collider& collider);
   void sync();
-  void sync(Tracked& tracked);
-  void syncForQuery();
+  void sync(Collider& collider, bool lookUpBody);
   World* owner();
   void deliver(const CollisionEvent& event);
 
   CollisionWorld world_;
-  std::vector<Tracked> tracked_;  // colliders in the world and enabled there
+  std::vector<Collider*> dirty_;  // in the world, with fields or body to push
   std::vector<ColliderId> hits_;
-  std::uint64_t bodiesVersion_ = 1;
   World* owner_ = nullptr;
-  std::uint64_t fullSyncFrame_ = ~std::uint64_t(0);
+  std::uint64_t structureVersion_ = 0;  // the world's, when bodies were last looked up
 };
 
 }  // namespace platform

@@ -25,9 +25,9 @@ constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSan
 std::vector<uint32_t> bakedCodepoints() {
   std::vector<uint32_t> out;
   for (uint32_t c = 32; c < 127; ++c) out.push_back(c);
-  // Symbols the UI draws as icons: × ★ ✓ ▶ ◀ ♪ ← → ♥ ⚙ ✖ ↻ ⌂ ☰.
-  for (uint32_t c : {0xD7u, 0x2605u, 0x2713u, 0x25B6u, 0x25C0u, 0x266Au, 0x2190u, 0x2192u, 0x2665u, 0x2699u, 0x2716u,
-                     0x21BBu, 0x2302u, 0x2630u})
+  // Symbols the UI draws as icons: × ★ ✓ ▶ ◀ ♪ ♫ ← → ♥ ⚙ ✖ ↻ ⌂ ☰.
+  for (uint32_t c : {0xD7u, 0x2605u, 0x2713u, 0x25B6u, 0x25C0u, 0x266Au, 0x266Bu, 0x2190u, 0x2192u, 0x2665u, 0x2699u,
+                     0x2716u, 0x21BBu, 0x2302u, 0x2630u})
     out.push_back(c);
   return out;
 }

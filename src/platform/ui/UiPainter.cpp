@@ -64,8 +64,9 @@ ScreenRect square(const ScreenRect& r) {
 const char* glyphOf(const std::string& sprite) {
   static const std::pair<const char*, const char*> kGlyphs[] = {
       {"star", "\xE2\x98\x85"},  {"arrow", "\xE2\x96\xB6"}, {"sound_on", "\xE2\x99\xAA"}, {"sound_off", "\xE2\x99\xAA"},
-      {"check", "\xE2\x9C\x93"}, {"heart", "\xE2\x99\xA5"}, {"close", "\xE2\x9C\x96"},    {"gear", "\xE2\x9A\x99"},
-      {"back", "\xE2\x97\x80"},  {"retry", "\xE2\x86\xBB"}, {"home", "\xE2\x8C\x82"},     {"menu", "\xE2\x98\xB0"}};
+      {"music", "\xE2\x99\xAB"}, {"check", "\xE2\x9C\x93"}, {"heart", "\xE2\x99\xA5"},    {"close", "\xE2\x9C\x96"},
+      {"gear", "\xE2\x9A\x99"},  {"back", "\xE2\x97\x80"},  {"retry", "\xE2\x86\xBB"},    {"home", "\xE2\x8C\x82"},
+      {"menu", "\xE2\x98\xB0"}};
   for (const auto& [name, glyph] : kGlyphs)
     if (sprite == name) return glyph;
   return nullptr;
@@ -79,6 +80,20 @@ TextAlign columnAlign(TextAlignment a) {
 VerticalAlign rowAlign(TextAlignment a) {
   const int row = alignmentRow(a);
   return row == 0 ? VerticalAlign::Top : row == 1 ? VerticalAlign::Middle : VerticalAlign::Bottom;
+}
+// A raised shape: a darker copy of itself below as its side and shadow; a button also gets a
+// light band over its upper half.
+void paintRaised(const UiElement& e, bool button, const ScreenRect& box, Vec4 color, UiBatch& batch) {
+  const float radius = std::min(std::min(box.w, box.h) * 0.3f, 28.0f * e.pixelScale.y);
+  const float depth = std::min(box.h * 0.1f, 12.0f * e.pixelScale.y);
+  const Vec4 side = button ? Vec4(Vec3(color) * 0.62f, color.a) : Vec4(0.0f, 0.0f, 0.08f, 0.3f * color.a);
+  batch.rect({box.x, box.y + depth, box.w, box.h}, side, radius);
+  batch.rect(box, color, radius);
+  if (!button) return;
+  const float inset = std::min(box.w, box.h) * 0.06f;
+  const Vec4 gloss{glm::mix(Vec3(color), Vec3(1.0f), 0.3f), color.a};
+  batch.rect({box.x + inset, box.y + inset * 0.7f, box.w - 2.0f * inset, box.h * 0.42f}, gloss,
+             std::max(radius - inset, 0.0f));
 }
 }  // namespace
 
@@ -135,8 +150,10 @@ void UiPainter::paintImage(const UiElement& e, const ScreenRect& r, UiBatch& bat
     if (sprite == "sound_off")
       batch.text("\xC3\x97", c, c.h * 0.6f, {0.9f, 0.15f, 0.15f, color.a}, TextAlign::Right, VerticalAlign::Bottom,
                  font_);
+  } else if (sprite == "button" || sprite == "card") {
+    paintRaised(e, sprite == "button", box, color, batch);
   } else {
-    const bool rounded = sprite == "rounded" || sprite == "panel" || sprite == "button";
+    const bool rounded = sprite == "rounded" || sprite == "panel";
     const float radius = rounded ? std::min(std::min(box.w, box.h) * 0.3f, 28.0f * e.pixelScale.y) : 0.0f;
     batch.rect(filled(box, image), color, radius);
   }

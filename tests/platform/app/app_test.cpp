@@ -122,7 +122,7 @@ TEST_F(ControlTest, AnswersStayOneValidJsonLineWhateverTheBytes) {
 // scene loader's message form, and the collision world never sees it.
 TEST_F(ControlTest, SetRunsTheComponentChecksAndKeepsTheOldValue) {
   h.loadFile(testing::Harness::fixture("core/Sample.json"));
-  h.find("Spinner")->addComponent<SphereCollider>()->radius = 0.5f;
+  h.find("Spinner")->addComponent<SphereCollider>()->setRadius(0.5f);
   h.step(2);
   const Json refused = send("set Spinner SphereCollider radius -1");
   EXPECT_EQ(refused["ok"], false);
@@ -135,7 +135,7 @@ TEST_F(ControlTest, SetRunsTheComponentChecksAndKeepsTheOldValue) {
 // Values a field cannot hold are refused as a load refuses them; the field keeps its value.
 TEST_F(ControlTest, SetRefusesValuesBeyondTheFieldsType) {
   h.loadFile(testing::Harness::fixture("core/Sample.json"));
-  h.find("Spinner")->addComponent<SphereCollider>()->radius = 0.5f;
+  h.find("Spinner")->addComponent<SphereCollider>()->setRadius(0.5f);
   h.find("Spinner")->addComponent<Image>();
   struct Refused {
     const char* command;

@@ -166,6 +166,79 @@ TEST(Synthesis, EnvelopeAndVolumeShapeTheClip) {
   EXPECT_LT(std::abs(clip.samples.back()), 0.01f * 32767);      // faded out
 }
 
+std::string trackError(const std::string& voice, const std::string& extra = "") {
+  return recipeError(R"({"tempo": 120)" + extra + R"(, "voices": [)" + voice + "]}");
+}
+
+TEST(SynthTracks, ErrorsNameTheSoundTheVoiceAndTheField) {
+  const std::string where = "sounds.json: sound \"blip\": field ";
+  const std::string base = R"("waveform": "square", "frequency": 220, "volume": 0.5)";
+  struct Case {
+    std::string voice, extra, message;
+  };
+  const Case cases[] = {
+      {"{" + base + R"(, "notes": [0, null, 7]})", "", "accepted"},
+      {"{" + base + "}", "", where + "\"voices[0].notes\": missing"},
+      {"{" + base + R"(, "notes": []})", "",
+       where + "\"voices[0].notes\": must be a non-empty array of semitone offsets and nulls (rests)"},
+      {"{" + base + R"(, "notes": [0, "C"]})", "", where + "\"voices[0].notes\": must be a number"},
+      {"{" + base + R"(, "length": 1.5, "notes": [0]})", "", where + "\"voices[0].length\": must be a whole number"},
+      {"{" + base + R"(, "decay": 0.3, "notes": [0]})", "",
+       where + "\"voices[0].decay\": attack and decay together exceed the note length"},
+      {"{" + base + R"(, "pan": 1, "notes": [0]})", "", where + "\"voices[0].pan\": unknown field"},
+      {"{" + base + R"(, "notes": [0]})", R"(, "stepsPerBeat": 0)",
+       where + "\"stepsPerBeat\": must be at least 1 (got 0)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trackError(c.voice, c.extra), c.message) << c.voice;
+  EXPECT_EQ(recipeError(R"({"tempo": 120, "voices": []})"), where + "\"voices\": must be a non-empty array of voices");
+  EXPECT_EQ(trackError("{" + base + R"(, "notes": [0]})", R"(, "tempo": 1)"), "accepted");
+  EXPECT_EQ(recipeError(R"({"tempo": 1, "voices": [{)" + base + R"(, "notes": [0, 0, 0]}]})"),
+            where + "\"voices\": the track is longer than 60 s");
+}
+
+TEST(SynthTracks, VoicesRepeatToTheLongestPatternAndNotesWrapRoundTheLoop) {
+  SynthTrack track;
+  track.tempo = 60.0f;  // one beat a second, two steps a beat: a step is 0.5 s
+  SynthVoice melody;
+  melody.waveform = Waveform::Square;
+  melody.frequency = 100.0f;
+  melody.attack = melody.decay = 0.0f;
+  melody.notes = {std::nullopt, std::nullopt, 0.0f, std::nullopt};
+  SynthVoice tail = melody;
+  tail.length = 2;  // starts on the last step and runs past the end into the first
+  tail.notes = {std::nullopt, std::nullopt, std::nullopt, 12.0f};
+  SynthVoice pulse = melody;
+  pulse.notes = {std::nullopt, 7.0f};  // half as long: plays on steps 1 and 3
+  track.voices = {melody, tail, pulse};
+  const AudioClip clip = synthesize(track, "loop", 1000);
+  ASSERT_EQ(clip.samples.size(), 2000u);
+  const auto loud = [&](float from, float to) {
+    int peak = 0;
+    for (size_t i = size_t(from * 1000); i < size_t(to * 1000); ++i)
+      peak = std::max(peak, std::abs(int(clip.samples[i])));
+    return peak > 1000;
+  };
+  EXPECT_TRUE(loud(0.55f, 0.95f)) << "the short voice repeats: step 1";
+  EXPECT_TRUE(loud(1.55f, 1.95f)) << "and step 3";
+  EXPECT_NEAR(measuredFrequency(clip, 1.05f, 1.45f), 100.0f, 8.0f) << "step 2: the melody alone";
+  EXPECT_NEAR(measuredFrequency(clip, 0.05f, 0.45f), 200.0f, 15.0f) << "step 0: only the octave note wrapped round";
+}
+
+TEST(GameSounds, EveryThemeTrackLoadsLoopsForSecondsAndIsAudible) {
+  SoundBank bank;
+  ASSERT_EQ(SoundBank::load(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content/sounds.json", bank), "");
+  for (const char* name : {"music_meadow", "music_desert", "music_snow", "music_menu"}) {
+    const SynthTrack* track = bank.findTrack(name);
+    ASSERT_NE(track, nullptr) << name;
+    const AudioClip clip = synthesize(*track, name);
+    int peak = 0;
+    for (int16_t s : clip.samples) peak = std::max(peak, std::abs(int(s)));
+    EXPECT_GT(peak, 3000) << name;
+    EXPECT_GT(clip.duration(), 8.0f) << name;
+    EXPECT_LT(peak, 32767) << name << " clips";
+  }
+}
+
 TEST(GameSounds, EveryEffectTheGameUsesLoadsAndIsAudible) {
   SoundBank bank;
   ASSERT_EQ(SoundBank::load(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content/sounds.json", bank), "");

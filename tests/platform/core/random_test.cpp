@@ -34,4 +34,27 @@ TEST(Random, SameSeedGivesSameSequence) {
   for (int v : a) EXPECT_EQ(Random::range(0, 1000), v);
 }
 
+TEST(Random, SkippingDrawsLandsWhereDrawingThemWould) {
+  for (uint64_t draws : {0ull, 1ull, 255ull, 256ull, 257ull, 49153ull, 1ull << 20}) {
+    Random::seed(draws + 3);
+    RandomStream skipped = Random::stream();
+    skipped.skip(draws);
+    for (uint64_t i = 0; i < draws; ++i) Random::value();
+    EXPECT_EQ(skipped.state(), Random::stream().state()) << draws << " draws";
+    EXPECT_EQ(skipped.value(), Random::value()) << draws << " draws";
+  }
+}
+
+TEST(Random, AStreamDrawsWhatTheSourceWouldAndTheSourceResumesFromIt) {
+  Random::seed(9);
+  RandomStream stream = Random::stream();
+  const float fromStream[3] = {stream.range(0.0f, 6.0f), stream.value(), stream.range(-2.0f, 2.0f)};
+  EXPECT_EQ(Random::range(0.0f, 6.0f), fromStream[0]);
+  EXPECT_EQ(Random::value(), fromStream[1]);
+  EXPECT_EQ(Random::range(-2.0f, 2.0f), fromStream[2]);
+  Random::seed(1);
+  Random::resume(stream);
+  EXPECT_EQ(Random::value(), stream.value());
+}
+
 }  // namespace platform

@@ -19,6 +19,7 @@ class PlanTest : public ::testing::Test {
     cube = meshes.find("Cube");
     sphere = meshes.find("Sphere");
     humanoid = meshes.find("Humanoid");
+    list.materials = &materials;
     list.camera = makeCameraView({0, 8, -10}, {0, 0, 5}, 60.0f, {720, 1280}, 0.3f, 200.0f);
     list.ui.begin({720, 1280});
     renderer.setPosing(true);
@@ -35,7 +36,7 @@ class PlanTest : public ::testing::Test {
 
   MeshLibrary meshes;
   MaterialLibrary materials;
-  NullRenderer renderer{meshes, materials, FontAtlas::shared()};
+  NullRenderer renderer{meshes, FontAtlas::shared()};
   DrawList list;
   int opaqueA, opaqueB, textured, glass, cube, sphere, humanoid;
 };

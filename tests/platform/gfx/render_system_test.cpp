@@ -68,7 +68,7 @@ TEST_F(RenderSystemTest, DrawsEveryEnabledRendererAndForgetsHiddenOnes) {
 TEST_F(RenderSystemTest, RunnersWearTheirSkinsAndFollowTheirAnimator) {
   h.step();
   const auto& skinned = system->drawList().skinned;
-  const int blue = MaterialLibrary::shared().find("RunnerBlue"), red = MaterialLibrary::shared().find("RunnerRed");
+  const int blue = system->materials().find("RunnerBlue"), red = system->materials().find("RunnerRed");
   EXPECT_EQ(skinned[0].material, blue);
   EXPECT_EQ(skinned[1].material, red);
   EXPECT_EQ(skinned[0].pose.to, Clip::Idle);
@@ -129,6 +129,38 @@ TEST(RenderComponents, UnknownMeshesAndMaterialsAreLoadErrorsNamingTheField) {
     EXPECT_NE(error.find("Thing"), std::string::npos) << error;
     EXPECT_EQ(h.world.objectCount(), 0u);
   }
+}
+
+// Every world reads materials from its own render system, so worlds side by side (tests, the
+// validator's scratch worlds) never see each other's.
+TEST(RenderComponents, EachWorldLooksMaterialsUpInItsOwnLibrary) {
+  testing::Harness first, second;
+  first.world.system<RenderSystem>()->materials().add(
+      {"Chrome", glm::vec4(0.8f), "", 1.0f, false, false, BlendMode::Opaque});
+  const auto file = testing::Harness::tempPath("render_chrome_scene.json");
+  std::ofstream(file)
+      << R"({"objects": [{"name": "Kettle", "components": [{"type": "MeshRenderer", "material": "Chrome"}]}]})";
+  EXPECT_EQ(first.content.buildSceneFile(first.world, file), "");
+  EXPECT_NE(second.content.buildSceneFile(second.world, file).find("unknown material \"Chrome\""), std::string::npos);
+
+  first.step();
+  const RenderSystem& renders = *first.world.system<RenderSystem>();
+  const auto& meshes = renders.drawList().meshes;
+  ASSERT_FALSE(meshes.empty());
+  EXPECT_EQ(meshes[0].material, renders.materials().find("Chrome"));
+  EXPECT_EQ(renders.drawList().materials, &renders.materials());
+
+  // A render system on another content folder reads that folder's materials.json.
+  const auto root = testing::Harness::tempPath("render_materials_root");
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "materials.json") << R"({"materials": [{"name": "Brass", "color": [0.9, 0.7, 0.2]}]})";
+  World other;
+  const RenderSystem* own = other.addSystem<RenderSystem>(other, nullptr, root);
+  EXPECT_GE(own->materials().find("Brass"), 0);
+  EXPECT_LT(own->materials().find("Road"), 0);
+  EXPECT_LT(second.world.system<RenderSystem>()->materials().find("Brass"), 0);
+  std::filesystem::remove_all(root);
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class GlRenderTest : public ::testing::Test {
     if (!window_) GTEST_SKIP() << "no GL context: " << error;
     renderer_ = GlRenderer::create();
     ASSERT_NE(renderer_, nullptr);
+    list_.materials = &materials_;
     list_.camera = makeCameraView({0, 7, -8}, {0, 0, 6}, 60.0f, kFrame, 0.3f, 200.0f);
     list_.ui.begin(glm::vec2(kFrame));
   }
@@ -37,7 +38,7 @@ class GlRenderTest : public ::testing::Test {
   }
 
   static int mesh(const char* name) { return MeshLibrary::shared().find(name); }
-  static int material(const char* name) { return MaterialLibrary::shared().find(name); }
+  int material(const char* name) const { return materials_.find(name); }
   static glm::mat4 at(glm::vec3 p, glm::vec3 scale = glm::vec3(1)) {
     return glm::scale(glm::translate(glm::mat4(1), p), scale);
   }
@@ -60,6 +61,7 @@ class GlRenderTest : public ::testing::Test {
 
   std::unique_ptr<Window> window_;
   std::unique_ptr<GlRenderer> renderer_;
+  MaterialLibrary materials_ = MaterialLibrary::fromContent(CROWDRUN_SOURCE_DIR "/content");
   DrawList list_;
 };
 

@@ -86,13 +86,13 @@ class ColliderQueries : public ::testing::TestWithParam<QueryCase>, protected Ph
  protected:
   // One scene holding every case, each far from the others along x.
   void SetUp() override {
-    add<BoxCollider>(object("Box", {0, 0, 0}), [](auto& c) { c.size = Vec3(2); })->gameObject().setLayer(1);
+    add<BoxCollider>(object("Box", {0, 0, 0}), [](auto& c) { c.setSize(Vec3(2)); })->gameObject().setLayer(1);
     GameObject* rotated = object("Rotated", {10, 0, 0});
     rotated->setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
-    add<BoxCollider>(rotated, [](auto& c) { c.size = {4, 1, 1}; });
-    add<SphereCollider>(object("Ball", {20, 0, 0}), [](auto& c) { c.center = {0, 1, 0}; });
-    add<CapsuleCollider>(object("Pill", {30, 0, 0}), [](auto& c) { c.height = 3; });
-    add<SphereCollider>(object("Trigger", {40, 0, 0}), [](auto& c) { c.isTrigger = true; });
+    add<BoxCollider>(rotated, [](auto& c) { c.setSize({4, 1, 1}); });
+    add<SphereCollider>(object("Ball", {20, 0, 0}), [](auto& c) { c.setCenter({0, 1, 0}); });
+    add<CapsuleCollider>(object("Pill", {30, 0, 0}), [](auto& c) { c.setHeight(3); });
+    add<SphereCollider>(object("Trigger", {40, 0, 0}), [](auto& c) { c.setIsTrigger(true); });
     add<SphereCollider>(object("Disabled", {50, 0, 0}))->setEnabled(false);
     add<SphereCollider>(object("Sleeping", {60, 0, 0}));
     world.find("Sleeping")->setActive(false);
@@ -128,8 +128,7 @@ const QueryCase kQueryCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ColliderQueries, ::testing::ValuesIn(kQueryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Moves, layers and activation are seen by the next query at once; collider fields such as a
-// radius from the next frame on.
+// Moves, layers, activation and collider fields are all seen by the next query at once.
 TEST(PhysicsQueries, QueriesSeeChangesMadeSinceTheLastStep) {
   PhysicsScene s;
   GameObject* ball = s.object("Ball", {0, 0, 0});
@@ -146,12 +145,19 @@ TEST(PhysicsQueries, QueriesSeeChangesMadeSinceTheLastStep) {
 
   ball->setLayer(4);
   EXPECT_EQ(s.query({5, 0, 0}, 0.1f, 1u << 4), (Log{"Ball"}));
-  sphere->radius = 2.0f;
-  s.world.step(1.0f / 200.0f);
+  sphere->setRadius(2.0f);
   EXPECT_EQ(s.query({7.05f, 0, 0}, 0.1f, 1u << 4), (Log{"Ball"}));
   late->setActive(false);
   late->setActive(true);
   EXPECT_EQ(s.query({0, 0, 0}, 0.1f), (Log{"Late"}));
+
+  // A change made while out of the world arrives with its return.
+  sphere->setEnabled(false);
+  sphere->setRadius(0.5f);
+  ball->setPosition({20, 0, 0});
+  sphere->setEnabled(true);
+  EXPECT_EQ(s.query({7.05f, 0, 0}, 0.1f, 1u << 4), Log{});
+  EXPECT_EQ(s.query({20.45f, 0, 0}, 0.1f, 1u << 4), (Log{"Ball"}));
 }
 
 // A runner with two probes passes through a trigger gate and then into a solid wall.
@@ -159,12 +165,12 @@ struct RunnerScene : PhysicsScene {
   RunnerScene() {
     gate = object("Gate", {0, 0, 0});
     gateCollider = add<BoxCollider>(gate, [](auto& c) {
-      c.size = Vec3(2);
-      c.isTrigger = true;
+      c.setSize(Vec3(2));
+      c.setIsTrigger(true);
     });
     gate->addComponent<Probe>(&log, "gate");
     wall = object("Wall", {0, 0, 10});
-    add<BoxCollider>(wall, [](auto& c) { c.size = Vec3(2); });
+    add<BoxCollider>(wall, [](auto& c) { c.setSize(Vec3(2)); });
     wall->addComponent<Probe>(&log, "wall");
     runner = object("Runner", {0, 0, -5});
     body = runner->addComponent<KinematicBody>();
@@ -243,13 +249,28 @@ TEST(PhysicsSystemEvents, PairsNeedABodyOnTheObjectOrAnAncestor) {
   crate->addComponent<Probe>(&log, "crate");
   GameObject* squad = s.object("Squad", {0, 0, 0});
   GameObject* member = s.object("Member", {0.5f, 0, 0}, squad);
-  member->addComponent<SphereCollider>()->isTrigger = true;
+  member->addComponent<SphereCollider>()->setIsTrigger(true);
   member->addComponent<Probe>(&log, "member");
 
   EXPECT_EQ(s.stepPhysics(), Log{});
   squad->addComponent<KinematicBody>();
   EXPECT_EQ(s.stepPhysics(),
             (Log{"crate enter Member", "member enter Crate", "crate tstay Member", "member tstay Crate"}));
+}
+
+// Nothing moves here: each change reaches the pairs through the collider's own setters.
+TEST(PhysicsSystemEvents, FieldChangesOfStillCollidersReachTheNextStep) {
+  RunnerScene s;
+  s.runner->setPosition({0, 0, 3});
+  EXPECT_EQ(s.stepPhysics(), Log{});
+  s.gateCollider->setSize({2, 2, 6});
+  EXPECT_EQ(s.stepPhysics(), (Log{"gate enter Runner", "r1 enter Gate", "r2 enter Gate", "gate tstay Runner",
+                                  "r1 tstay Gate", "r2 tstay Gate"}));
+  s.gateCollider->setIsTrigger(false);
+  EXPECT_EQ(s.stepPhysics(), (Log{"gate exit Runner", "r1 exit Gate", "r2 exit Gate", "gate stay Runner",
+                                  "r1 stay Gate", "r2 stay Gate"}));
+  s.gateCollider->setCenter({0, 0, -10});
+  EXPECT_EQ(s.stepPhysics(), (Log{"gate end Runner", "r1 end Gate", "r2 end Gate"}));
 }
 
 // Scene files: collider fields load by name and bad dimensions fail the load.

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/core/Math.h"
+
+namespace platform {
+class Component;
+class Image;
+}  // namespace platform
+
+namespace Corvane {
+
+// Fades `owner`'s image from one colour to another over `duration` seconds of frame time, one
+// step a frame, in place of the fade `running` names (0: none); `running` holds the new one's
+// id until it ends. A routine cannot run on an inactive object: the colour is then set at once.
+void restartColorFade(platform::Component& owner, platform::Image* image, platform::Vec4 from, platform::Vec4 to,
+                      float duration, uint64_t& running);
+
+}  // namespace Corvane

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace platform {
+class Image;
+}
+
+namespace Corvane {
+
+// The music on/off switch beside the sound switch: mutes the music of every named-sound player
+// in the scene, fades its image to the state's colour and keeps the choice in the store
+// ("MUSIC": 0 on, 1 off).
+class MusicButton : public platform::Component {
+ public:
+  static constexpr float kFadeSeconds = 0.3f;
+
+  static bool state;
+  platform::Image* image = nullptr;
+  platform::Vec4 onColor{1.0f};
+  platform::Vec4 offColor{0.5f, 0.5f, 0.5f, 1.0f};
+
+  void SwitchMusicState();
+  static bool IsMusicOn();
+
+  void onCreated() override;
+
+ private:
+  void apply();
+  uint64_t fade_ = 0;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,31 @@
+#include "level/MusicControl.h"
+
+#include "audio/AudioManager.h"
+#include "level/LevelTheme.h"
+#include "level/RoadManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/data/Reflect.h"
+#include "run/PlayerPrefsManager.h"
+
+namespace game {
+
+void MusicControl::onStart() {
+  auto* player = gameObject().getComponent<Audio_Manager>();
+  if (!player) return;
+  track = fallbackTrack;
+  const auto themes = world().findComponents<LevelTheme>(true);
+  const int level = Corvane::RoadManager::instance ? Corvane::RoadManager::instance->currentLevel()
+                                                   : Corvane::PlayerPrefsManager::GetLevel();
+  if (const Theme* theme = themes.empty() ? nullptr : themes.front()->ThemeOfLevel(level)) track = theme->name;
+  player->setMusicMute(prefs::GetMusicState() != 0);
+  player->soundMute = Corvane::PlayerPrefsManager::GetSoundState() != 0;
+  if (!track.empty()) player->play(track);
+}
+
+PLATFORM_REGISTER_COMPONENT(MusicControl) {
+  t.field("fallbackTrack", &MusicControl::fallbackTrack);
+  t.field("track", &MusicControl::track);
+}
+
+}  // namespace game
