@@ -5,9 +5,10 @@
 
 #include <cassert>
 
+#include "platform/core/Math.h"
+
 namespace platform {
 namespace {
-constexpr float kTau = glm::two_pi<float>();
 constexpr glm::vec4 kSteel{0.78f, 0.8f, 0.86f, 0.0f};
 constexpr glm::vec4 kTinted{1.0f};
 
