@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -56,9 +55,7 @@ TEST_P(LevelThemeInMain, TheLevelCounterPicksGroundSkyAndDecoration) {
   EXPECT_GT(spread, 0);
   auto* music = h.world.findComponent<MusicControl>();
   ASSERT_NE(music, nullptr);
-  std::string track = c.theme;
-  track[0] = char(std::tolower(track[0]));
-  EXPECT_EQ(music->trackForLevel(c.storedLevel), track) << "the music follows the theme";
+  EXPECT_EQ(music->track, c.theme) << "the music follows the theme";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelThemeInMain,

@@ -369,7 +369,9 @@ TEST_F(CombineTest, CreatesAtMostTheSquadMaximumAndNamesTheCopies) {
     c->Runner.name = "GroupRunner";
     c->SpawnPlayer(asked);
     EXPECT_EQ(int(g->childCount()), made) << asked;
-    if (made > 0) EXPECT_EQ(g->child(size_t(made - 1))->name(), "Runner_" + std::to_string(made - 1));
+    if (made > 0) {
+      EXPECT_EQ(g->child(size_t(made - 1))->name(), "Runner_" + std::to_string(made - 1));
+    }
   }
 }
 
