@@ -18,25 +18,27 @@
 #ifdef __EMSCRIPTEN__
 // The data folder lives in memory, mirrored to IndexedDB (the page mounts it before main). A
 // commit starts a copy; commits during a copy ask for one more after it, so the last one lands.
+// The formatter would split the JavaScript's "=>".
+// clang-format off
 EM_JS(void, persistToIndexedDb, (), {
-  const state = Module.storeSync || (Module.storeSync = {busy : false, again : false, done : 0});
+  const state = Module.storeSync || (Module.storeSync = {busy: false, again: false, done: 0});
   if (state.busy) {
     state.again = true;
     return;
   }
-  const copy = () = > {
+  const copy = () => {
     state.busy = true;
     state.again = false;
-    FS.syncfs(
-        false, (err) = > {
-          state.busy = false;
-          if (err) console.error("store: saving to IndexedDB failed: " + err);
-          if (state.again) return copy();
-          state.done++;
-        });
+    FS.syncfs(false, (err) => {
+      state.busy = false;
+      if (err) console.error("store: saving to IndexedDB failed: " + err);
+      if (state.again) return copy();
+      state.done++;
+    });
   };
   copy();
 });
+// clang-format on
 #endif
 
 namespace platform {
