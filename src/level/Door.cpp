@@ -104,7 +104,7 @@ void Door::onUpdate() {
   Fade(other_, t);
 }
 
-// A white flash for the first fifth, then the panel swells and thins out until it is gone.
+// A white flash that dies out by half-time while the panel swells and thins out until gone.
 void Door::Burst(Gate& gate, float t) const {
   const float flash = std::clamp(1.0f - (t - 0.2f) / 0.3f, 0.0f, 1.0f);
   const float fade = 1.0f - std::clamp((t - 0.2f) / 0.8f, 0.0f, 1.0f);
