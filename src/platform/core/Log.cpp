@@ -4,6 +4,10 @@
 
 namespace platform {
 namespace {
+// A long session keeps the latest lines only; older ones are dropped a block at a time.
+constexpr size_t kKeptLines = 20000;
+constexpr size_t kDroppedAtOnce = 5000;
+
 struct LogState {
   std::vector<LogLine> all;
   size_t drained = 0;
@@ -29,6 +33,10 @@ void Log::write(LogLevel level, std::string_view text) {
     std::fflush(s.tee);
   }
   s.all.push_back({level, std::string(text)});
+  if (s.all.size() > kKeptLines + kDroppedAtOnce) {
+    s.all.erase(s.all.begin(), s.all.begin() + long(kDroppedAtOnce));
+    s.drained = s.drained > kDroppedAtOnce ? s.drained - kDroppedAtOnce : 0;
+  }
 }
 
 std::vector<LogLine> Log::drain() {

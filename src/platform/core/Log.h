@@ -14,7 +14,7 @@ struct LogLine {
 };
 
 // Process-wide log: every line goes to standard error (unless muted) and to a buffer that
-// tests and the automation interface read.
+// tests and the automation interface read; the buffer keeps the latest 20 000 lines at least.
 class Log {
  public:
   static void info(std::string_view text);
@@ -22,7 +22,7 @@ class Log {
 
   // Lines written since the last drain.
   static std::vector<LogLine> drain();
-  // Every line since start (or the last clear); tests assert on it.
+  // The kept lines since start (or the last clear); tests assert on it.
   static const std::vector<LogLine>& lines();
   static bool contains(std::string_view fragment);
   static void clear();
