@@ -23,10 +23,18 @@ const SoundBank& gameSounds() {
 void synthesizeGameSounds(benchmark::State& state) {
   const SoundBank& bank = gameSounds();
   for (auto _ : state) {
-    for (const std::string& name : bank.names()) benchmark::DoNotOptimize(synthesize(*bank.find(name), name));
+    for (const std::string& name : bank.names())
+      if (const SynthRecipe* recipe = bank.find(name)) benchmark::DoNotOptimize(synthesize(*recipe, name));
   }
 }
 BENCHMARK(synthesizeGameSounds)->Unit(benchmark::kMillisecond);
+
+// One theme's music, as the first level of that theme builds it.
+void synthesizeThemeTrack(benchmark::State& state) {
+  const SynthTrack* track = gameSounds().findTrack("music_meadow");
+  for (auto _ : state) benchmark::DoNotOptimize(synthesize(*track, "music_meadow"));
+}
+BENCHMARK(synthesizeThemeTrack)->Unit(benchmark::kMillisecond);
 
 std::vector<std::unique_ptr<Voice>> playingVoices(AudioDevice& device, int count) {
   const SoundBank& bank = gameSounds();

@@ -113,7 +113,7 @@ BENCHMARK(crowdGlFrame720x1280)
     ->Args({100000, 1})
     ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(3);  // a software frame of a million copies takes tens of seconds
 
 // A set-up step: 50 runner copies made and merged onto one skeleton.
 void combineFiftyRunners(benchmark::State& state) {
@@ -136,6 +136,35 @@ void combineFiftyRunners(benchmark::State& state) {
   state.counters["vertices"] = double(vertices);
 }
 BENCHMARK(combineFiftyRunners)->Unit(benchmark::kMillisecond);
+
+// The "RunnerGroup" scene's 50 runners: drawn as 50 figures (arg 0: every copy's own renderer on,
+// the merged one off) against the one combined mesh on the shared skeleton (arg 1).
+void runnerGroupDraws(benchmark::State& state) {
+  const bool combined = state.range(0) != 0;
+  SceneRun run(std::make_unique<NullRenderer>());
+  if (auto e = run.world.loadSceneNow("RunnerGroup"); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  run.world.step(1.0f / 60.0f);
+  GameObject* group = run.world.find("Group");
+  auto* combine = group ? group->getComponent<game::CharacterCombieNew>() : nullptr;
+  if (!combine || !combine->combinedRenderer()) {
+    state.SkipWithError("the scene has no combined group");
+    return;
+  }
+  if (!combined) {
+    combine->combinedRenderer()->setEnabled(false);
+    for (GameObject* figure : group->children())
+      if (auto* smr = figure->getComponent<SkinnedMeshRenderer>()) smr->setEnabled(true);
+  }
+  for (auto _ : state) run.world.step(1.0f / 60.0f);
+  state.counters["draw_calls"] = run.renders->stats().drawCalls;
+  state.counters["instances"] = run.renders->stats().instances;
+  state.counters["skinned_draws"] = double(run.renders->drawList().skinned.size());
+  state.SetLabel(combined ? "one combined mesh" : "50 figures");
+}
+BENCHMARK(runnerGroupDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The game scene, decorated, through the first ten seconds of a run with 50 runners shown: the
 // most draw calls any frame took.

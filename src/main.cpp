@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "autoplay/Autoplay.h"
+#include "autoplay/StageTrace.h"
 #include "platform/app/App.h"
 #include "platform/app/SdlApp.h"
 #include "platform/core/Services.h"
@@ -16,12 +17,13 @@ namespace {
 
 struct GameOptions {
   bool autoplay = false;
-  bool x3 = false;      // the autoplay presses x3 on each level-complete screen
-  bool shop = false;    // the autoplay also shops between levels
-  int levels = 0;       // stop after this many level ends (0: no limit)
-  std::string report;   // --report: a row per level end, for measuring the levels
-  int startLevel = -1;  // --start-level: the stored level the run starts from
-  std::string screen;   // --screen: a screen of the game scene opened at once, for pictures
+  bool x3 = false;           // the autoplay presses x3 on each level-complete screen
+  bool shop = false;         // the autoplay also shops between levels
+  int levels = 0;            // stop after this many level ends (0: no limit)
+  std::string report;        // --report: a row per level end, for measuring the levels
+  int startLevel = -1;       // --start-level: the stored level the run starts from
+  std::string screen;        // --screen: a screen of the game scene opened at once, for pictures
+  bool traceStages = false;  // --trace-stages: a line at each stage of the game scene
 };
 
 // A whole number of at least `least` for option `name`, or an error.
@@ -54,7 +56,7 @@ bool measuringOption(const std::vector<std::string>& args, size_t& i, std::strin
 
 constexpr const char* kGameUsage =
     "usage: crowdrun [--autoplay] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] "
-    "[--screen settings|gameover] ";
+    "[--screen settings|gameover] [--trace-stages] ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
 platform::GameOptionParser gameOptions(GameOptions& out) {
@@ -62,6 +64,7 @@ platform::GameOptionParser gameOptions(GameOptions& out) {
     if (args[i] == "--autoplay") return out.autoplay = true;
     if (args[i] == "--x3") return out.x3 = true;
     if (args[i] == "--shop") return out.shop = true;
+    if (args[i] == "--trace-stages") return out.traceStages = true;
     if (measuringOption(args, i, error, out)) return true;
     if (args[i] != "--levels") return false;
     if (i + 1 >= args.size()) return error = "--levels needs a value", true;
@@ -137,6 +140,7 @@ int main(int argc, char** argv) {
     game::attachAutoplayReport(hooks, autoplay, report, options->seed);
   }
   if (!game.screen.empty()) attachScreen(hooks, game.screen);
+  if (game.traceStages) game::attachStageTrace(hooks, std::cout);
   if (game.startLevel >= 0) {
     auto before = std::move(hooks.setup);
     hooks.setup = [before, level = game.startLevel](platform::World& world, const platform::AppOptions& o) {

@@ -139,7 +139,7 @@ struct Case {
   bool allowed;
 };
 
-class LayeringRule : public testing::TestWithParam<Case> {};
+class LayeringRule : public ::testing::TestWithParam<Case> {};
 
 // The checker itself: each wrong include that the rules name is caught, each right one passes.
 TEST_P(LayeringRule, JudgesOneInclude) {
@@ -151,7 +151,7 @@ TEST_P(LayeringRule, JudgesOneInclude) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LayeringRule,
-    testing::Values(
+    ::testing::Values(
         Case{"squad/Runner.cpp", "\"level/Door.h\"", true}, Case{"squad/Runner.cpp", "\"run/ConstanceGame.h\"", true},
         Case{"squad/Runner.cpp", "\"platform/core/World.h\"", true},
         Case{"squad/Runner.cpp", "\"squad/SquadFormation.h\"", true},

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 
+#include "enemies/Enemy.h"
 #include "flow/LevelCompleteControl.h"
 #include "level/BonusUtils.h"
 #include "level/Door.h"
@@ -16,13 +17,13 @@
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/physics/Colliders.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
+#include "squad/Runner.h"
 #include "squad/SlideInput.h"
 #include "squad/SquadController.h"
 #include "squad/SquadDetection.h"
@@ -36,11 +37,23 @@ namespace {
 // (the game state is stale until the screen controller's first frame).
 constexpr int kSettleFrames = 10;
 constexpr float kGateLookAhead = 30.0f;
-constexpr float kLaneStep = 0.25f;
-constexpr float kObstacleMargin = 0.3f;
+constexpr float kLaneStep = 0.125f;
+// A runner dies when its centre comes within 0.1 of an obstacle; a little more for safety.
+constexpr float kObstacleMargin = 0.25f;
+constexpr float kRunnerReach = 0.35f;  // the smallest squad still spans its first slot
+constexpr float kBehind = 6.0f;
+constexpr float kHazardLookAhead = 18.0f;
+constexpr float kHazardSeconds = 2.5f;  // hazards further off are weighed on the way
+constexpr float kHazardStep = 0.04f;
+constexpr float kStillSpeed = 0.05f;
+constexpr float kSwayCost = 0.05f;  // runners a unit of sideways travel is worth, against dithering
+constexpr float kEnemyCost = 0.5f;
+constexpr float kComfort = 0.5f;  // room beyond the margin a careful player keeps
+constexpr float kCloseCost = 0.3f;
+constexpr float kSideSpeed = 12.0f;  // units per second the squad is taken to move sideways
+constexpr float kRunLost = 1000.0f;
 constexpr float kGiftAlignment = 0.35f;
 constexpr int kGiftPatienceFrames = 600;
-constexpr float kProbeDistances[] = {1.0f, 2.5f, 4.0f, 5.5f, 7.0f, 8.5f};
 
 int crowdAfter(const Bonus& bonus, int crowd) { return crowd + BonusUtils::GetRunnersAmountToAdd(crowd, bonus); }
 
@@ -214,50 +227,165 @@ void Autoplay::steer(platform::World& world, platform::GameObject& squad) {
 float Autoplay::chooseLane(platform::World& world, const platform::GameObject& squad, float squadRadius) {
   auto* controller = squad.getComponent<SquadController>();
   const platform::Vec3 at = squad.position();
-  const float half = std::max(0.0f, controller->platformWidth * 0.5f - squadRadius);
-  const float preferred = std::clamp(bestGateX(world, at.z).value_or(at.x), -half, half);
-  float best = preferred;
-  float bestDistance = INFINITY;
+  roadHalf_ = controller->platformWidth * 0.5f;
+  lookAhead(world, at.z);
+  // The squad stands still at a tower or the gift area: nothing ahead comes nearer.
+  const bool held = ConstanceGame::IS_TRIGGER_BONUS;
+  const float speed = held ? 0.0f : controller->moveSpeed;
+  const int shown = int(controller->squadFormation->gameObject().childCount());
+  const float half = std::max(0.0f, roadHalf_ - squadRadius);
+  float best = std::clamp(at.x, -half, half);
+  float bestScore = -INFINITY;
   for (float x = -half; x <= half + 1e-4f; x += kLaneStep) {
-    const float distance = std::fabs(x - preferred);
-    if (distance < bestDistance && !laneBlocked(world, x, at.z, squadRadius + kObstacleMargin)) {
+    const float score =
+        gateGain(x, squadRadius) - laneCost(at.x, x, at.z, squadRadius, speed, shown) - kSwayCost * std::fabs(x - at.x);
+    if (score > bestScore) {
       best = x;
-      bestDistance = distance;
+      bestScore = score;
     }
   }
   return best;
 }
 
-std::optional<float> Autoplay::bestGateX(platform::World& world, float squadZ) {
+void Autoplay::lookAhead(platform::World& world, float squadZ) {
+  ahead_.clear();
+  enemies_.clear();
+  gate_.reset();
+  auto* detection = world.findComponent<SquadDetection>();
+  if (!detection) return;
+  const float dt = world.time().deltaTime;
+  for (auto* collider : world.findComponents<platform::Collider>()) {
+    if (!collider->enabled() || !detection->obstacleLayer.contains(collider->gameObject().layer())) continue;
+    const platform::GameObject& object = collider->gameObject();
+    const platform::Vec3 scale = object.lossyScale();
+    platform::Vec3 half(0.5f);
+    if (auto* box = dynamic_cast<const platform::BoxCollider*>(collider)) {
+      half = platform::Vec3(std::fabs(box->size().x * scale.x), std::fabs(box->size().y * scale.y),
+                            std::fabs(box->size().z * scale.z)) *
+             0.5f;
+    } else if (auto* sphere = dynamic_cast<const platform::SphereCollider*>(collider)) {
+      half = platform::Vec3(sphere->radius() * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
+    } else if (auto* capsule = dynamic_cast<const platform::CapsuleCollider*>(collider)) {
+      half = platform::Vec3(capsule->radius() * std::max(std::fabs(scale.x), std::fabs(scale.z)));
+    }
+    const platform::Vec3 centre = object.position() + collider->center() * scale;
+    auto [it, fresh] = seen_.try_emplace(collider);
+    Seen& s = it->second;
+    if (fresh) {
+      s.lowest = s.highest = centre.x;
+    } else if (dt > 0.0f) {
+      const float v = (centre.x - s.x) / dt;
+      if (std::fabs(v) > kStillSpeed && std::fabs(s.velocity) > kStillSpeed && (v > 0.0f) != (s.velocity > 0.0f))
+        s.turned = true;
+      s.velocity = v;
+    }
+    s.x = centre.x;
+    s.halfX = half.x;
+    s.zMin = centre.z - half.z;
+    s.zMax = centre.z + half.z;
+    s.lowest = std::min(s.lowest, s.x);
+    s.highest = std::max(s.highest, s.x);
+    if (s.zMax > squadZ - kBehind && s.zMin < squadZ + kHazardLookAhead) ahead_.push_back(&s);
+  }
+  for (auto* enemy : world.findComponents<Enemy>()) {
+    const float z = enemy->gameObject().position().z;
+    if (enemy->typeEnemy == TYPE_ENEMY::TOWER || enemy->targetRunner || z < squadZ || z > squadZ + kHazardLookAhead)
+      continue;
+    enemies_.push_back(enemy->gameObject().position());
+    enemyReach_ = enemy->detectionDistance;
+  }
   const Door* nearest = nullptr;
-  float nearestZ = INFINITY;
   for (auto* door : world.findComponents<Door>()) {
     const float z = door->gameObject().position().z;
     const bool open = std::any_of(door->doorsColliders.begin(), door->doorsColliders.end(),
                                   [](auto* c) { return c && c->enabled(); });
-    if (open && z > squadZ - 0.5f && z < squadZ + kGateLookAhead && z < nearestZ) {
+    if (open && z > squadZ - 0.5f && z < squadZ + kGateLookAhead &&
+        (!nearest || z < nearest->gameObject().position().z))
       nearest = door;
-      nearestZ = z;
-    }
   }
-  if (!nearest) return std::nullopt;
+  if (!nearest) return;
   const int crowd = ConstanceGame::CURRENT_PLAYER;
-  const bool right = crowdAfter(nearest->rightBonus, crowd) >= crowdAfter(nearest->leftBonus, crowd);
+  GateView g;
+  g.z = nearest->gameObject().position().z;
+  g.rightGain = float(crowdAfter(nearest->rightBonus, crowd) - crowd);
+  g.leftGain = float(crowdAfter(nearest->leftBonus, crowd) - crowd);
+  g.rightInner = INFINITY;
+  g.leftInner = -INFINITY;
   for (auto* gate : nearest->doorsColliders) {
-    if (gate && (gate->gameObject().position().x > 0.0f) == right) return gate->gameObject().position().x;
+    auto* box = dynamic_cast<const platform::BoxCollider*>(gate);
+    if (!box) continue;
+    const float x = gate->gameObject().position().x + box->center().x * gate->gameObject().lossyScale().x;
+    const float halfWidth = std::fabs(box->size().x * gate->gameObject().lossyScale().x) * 0.5f;
+    if (x > 0.0f)
+      g.rightInner = std::min(g.rightInner, x - halfWidth);
+    else
+      g.leftInner = std::max(g.leftInner, x + halfWidth);
   }
-  return std::nullopt;
+  gate_ = g;
 }
 
-bool Autoplay::laneBlocked(platform::World& world, float x, float z, float radius) {
-  auto* detection = world.findComponent<SquadDetection>();
-  if (!detection) return false;
-  auto& physics = platform::PhysicsSystem::in(world);
-  for (float ahead : kProbeDistances) {
-    if (physics.overlapSphere(platform::Vec3(x, 0.5f, z + ahead), radius, detection->obstacleLayer, hits_) > 0)
-      return true;
+float Autoplay::gateGain(float x, float radius) const {
+  if (!gate_) return 0.0f;
+  const bool right = x + radius > gate_->rightInner;
+  const bool left = x - radius < gate_->leftInner;
+  // Touching both, the squad cannot tell which counts: count on the worse.
+  if (right && left) return std::min(gate_->rightGain, gate_->leftGain);
+  return right ? gate_->rightGain : left ? gate_->leftGain : 0.0f;
+}
+
+namespace {
+
+// Where an obstacle moving at v is after t seconds, turning back at lo and hi.
+float predictX(float x, float v, float lo, float hi, float t) {
+  const float span = hi - lo;
+  if (std::fabs(v) <= kStillSpeed || span <= 0.01f) return x;
+  float u = std::fmod(x - lo + v * t, 2.0f * span);
+  if (u < 0.0f) u += 2.0f * span;
+  return lo + (u <= span ? u : 2.0f * span - u);
+}
+
+}  // namespace
+
+float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown) const {
+  if (speed <= 0.0f) return 0.0f;
+  const float r = std::max(radius, kRunnerReach);
+  float cost = 0.0f;
+  for (const Seen* s : ahead_) {
+    const float zLo = s->zMin - kObstacleMargin, zHi = s->zMax + kObstacleMargin;
+    const float t0 = std::max(0.0f, (zLo - (squadZ + r)) / speed);
+    const float t1 = (zHi - (squadZ - r)) / speed;
+    if (t1 < 0.0f || t0 > kHazardSeconds) continue;
+    // Unseen ends: a moving obstacle is taken to run on to the road's edge.
+    const float lo = s->turned ? s->lowest : (s->velocity < 0.0f ? -roadHalf_ : s->lowest);
+    const float hi = s->turned ? s->highest : (s->velocity > 0.0f ? roadHalf_ : s->highest);
+    float worst = 0.0f, close = 0.0f;
+    for (float t = t0; t <= t1; t += kHazardStep) {
+      const float cz = squadZ + speed * t;
+      const float dz = std::max({0.0f, zLo - cz, cz - zHi});
+      if (dz >= r + kComfort) continue;
+      // The squad is on its way sideways meanwhile.
+      const float cx = fromX + std::clamp(x - fromX, -kSideSpeed * t, kSideSpeed * t);
+      const float chord = std::sqrt(std::max(0.0f, r * r - dz * dz));
+      const float ox = predictX(s->x, s->velocity, lo, hi, t);
+      const float gap = std::max(cx - chord - (ox + s->halfX), (ox - s->halfX) - (cx + chord));
+      if (dz < r && gap < kObstacleMargin) {
+        const float overlap = std::min(cx + chord, ox + s->halfX + kObstacleMargin) -
+                              std::max(cx - chord, ox - s->halfX - kObstacleMargin);
+        worst = std::max(worst, std::clamp(overlap / (2.0f * r), 0.01f, 1.0f));
+      }
+      // Passing close leaves no room for a misjudged turn.
+      if (gap < kObstacleMargin + kComfort) close = std::max(close, 1.0f - (gap - kObstacleMargin) / kComfort);
+    }
+    // Nearer hazards weigh more: later ones are looked at again on the way.
+    if (worst > 0.0f) cost += (1.0f + worst * float(shown)) / (1.0f + t0);
+    cost += kCloseCost * std::min(1.0f, close);
   }
-  return false;
+  for (const platform::Vec3& e : enemies_) {
+    if (std::fabs(e.x - x) - radius < enemyReach_) cost += kEnemyCost;
+  }
+  // A lane that costs the whole crowd ends the run.
+  if (cost >= float(std::max(1, ConstanceGame::CURRENT_PLAYER))) cost += kRunLost;
+  return cost;
 }
 
 void Autoplay::watchEnd(platform::World& world, bool complete) {

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "autoplay/ShopVisit.h"
@@ -67,8 +68,13 @@ class Autoplay {
   void steer(platform::World& world, platform::GameObject& squad);
   bool tapForGift(platform::World& world);
   float chooseLane(platform::World& world, const platform::GameObject& squad, float squadRadius);
-  std::optional<float> bestGateX(platform::World& world, float squadZ);
-  bool laneBlocked(platform::World& world, float x, float z, float radius);
+  // What is visible ahead, read once per frame: obstacle boxes with their observed sideways
+  // motion, enemies still standing, and the nearest open gate pair.
+  void lookAhead(platform::World& world, float squadZ);
+  // Runners a lane is expected to cost over the hazards ahead (large when it ends the run).
+  float laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown) const;
+  // Runners a lane is expected to gain at the next gate pair.
+  float gateGain(float x, float radius) const;
   void press(platform::World& world, platform::Vec2 at);
   void release(platform::World& world);
   void recordLevelEnd(bool complete);
@@ -101,7 +107,24 @@ class Autoplay {
   double runStartedAt_ = -1.0;
   int runnersAtFinish_ = 0;
   int mostRunners_ = 0;
-  std::vector<platform::Collider*> hits_;
+  // One obstacle as seen: its box now and the sideways motion seen so far.
+  struct Seen {
+    float x = 0.0f, halfX = 0.0f, zMin = 0.0f, zMax = 0.0f;
+    float velocity = 0.0f;  // sideways, units per second
+    float lowest = 0.0f, highest = 0.0f;
+    bool turned = false;  // has been seen to turn back, so lowest/highest are its ends
+  };
+  struct GateView {
+    float z = 0.0f;
+    float rightGain = 0.0f, leftGain = 0.0f;    // runners each side adds
+    float rightInner = 0.0f, leftInner = 0.0f;  // the x of each gate's edge nearest the centre
+  };
+  std::unordered_map<const platform::Collider*, Seen> seen_;
+  std::vector<const Seen*> ahead_;
+  std::vector<platform::Vec3> enemies_;  // positions of enemies still watching
+  float enemyReach_ = 0.0f;
+  std::optional<GateView> gate_;
+  float roadHalf_ = 0.0f;
   ShopVisit shop_;
 };
 

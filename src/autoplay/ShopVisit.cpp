@@ -18,7 +18,7 @@ namespace game {
 
 namespace {
 
-constexpr int kSettleFrames = 10;
+constexpr int kShopSettleFrames = 10;
 constexpr int kDragFrames = 24;  // a slow drag: well over the carousel's flick time
 constexpr int kLookFrames = 45;
 
@@ -145,7 +145,7 @@ bool ShopVisit::carouselResting(platform::World& world, int page) const {
 }
 
 void ShopVisit::inShopScene(platform::World& world) {
-  if (++frames_ < kSettleFrames || pointerBusy(world)) return;
+  if (++frames_ < kShopSettleFrames || pointerBusy(world)) return;
   switch (step_) {
     case Step::Start:
       pet_ = newestPetToChoose();
@@ -165,7 +165,7 @@ void ShopVisit::inShopScene(platform::World& world) {
       frames_ = 0;
       break;
     case Step::ToSkins:
-      if (frames_ < kSettleFrames + kLookFrames) return;  // the new pet shows for a moment
+      if (frames_ < kShopSettleFrames + kLookFrames) return;  // the new pet shows for a moment
       if (dragFrame_ >= 0 || !carouselResting(world, 0)) {
         if (dragFrame_ >= 0 || carouselResting(world, 1)) dragCarousel(world, -1.0f);
         return;
@@ -187,7 +187,7 @@ void ShopVisit::inShopScene(platform::World& world) {
       break;
     }
     case Step::Leave:
-      if (frames_ < kSettleFrames + kLookFrames) return;  // the purchase shows before leaving
+      if (frames_ < kShopSettleFrames + kLookFrames) return;  // the purchase shows before leaving
       if (auto at = buttonAt(world, "PressBack")) tap(world, *at);
       step_ = Step::Done;
       break;

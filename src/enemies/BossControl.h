@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace platform {
+class GameObject;
 class Image;
 class Animator;
 }  // namespace platform
@@ -27,6 +29,16 @@ class BossControl : public platform::Component {
   float timerUnAttack = 0.0f;
   float MaxTimerUnAttack = 2.0f;
   platform::Animator* animator = nullptr;
+  // The hit-point bar hangs over this point (above the head) wherever the boss is on screen.
+  platform::GameObject* hpAnchor = nullptr;
+  // Swung down through swingAngle degrees (about x) at each strike, raised again over the rest.
+  platform::GameObject* weaponArm = nullptr;
+  float swingAngle = 80.0f;
+  float swingSeconds = 0.18f;
+
+  // Where the bar's pivot goes for a screen point (pixels, origin top-left), in canvas units
+  // from the top-left corner.
+  static platform::Vec2 barPosition(platform::Vec2 screenPoint, float canvasScale);
 
  private:
   void RunFightTimers();
@@ -35,6 +47,11 @@ class BossControl : public platform::Component {
   void SetBar(float fraction);
   void ShowBar();
   void Trigger(const char* name);
+  void PlaceBar();
+  void Swing(float dt);
+
+  platform::Quat armRest_{1.0f, 0.0f, 0.0f, 0.0f};
+  float swingAge_ = -1.0f;
 };
 
 }  // namespace game

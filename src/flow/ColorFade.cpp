@@ -2,18 +2,34 @@
 
 #include <algorithm>
 
+#include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/time/Routine.h"
 #include "platform/ui/Image.h"
 
 namespace Corvane {
+namespace {
 
-platform::Routine fadeImageColor(const platform::World& world, platform::Image* image, platform::Vec4 from,
-                                 platform::Vec4 to, float duration, uint64_t* running) {
+platform::Routine fade(const platform::World& world, platform::Image* image, platform::Vec4 from, platform::Vec4 to,
+                       float duration, uint64_t* running) {
   for (float t = 0.0f; t < duration + world.time().deltaTime; t += world.time().deltaTime) {
     if (image) image->color = glm::mix(from, to, std::min(t / duration, 1.0f));
     co_await platform::NextFrame{};
   }
   *running = 0;
+}
+
+}  // namespace
+
+void restartColorFade(platform::Component& owner, platform::Image* image, platform::Vec4 from, platform::Vec4 to,
+                      float duration, uint64_t& running) {
+  if (running) owner.stopRoutine(running);
+  running = 0;
+  if (!owner.gameObject().activeInHierarchy()) {
+    if (image) image->color = to;
+    return;
+  }
+  running = owner.startRoutine(fade(owner.world(), image, from, to, duration, &running));
 }
 
 }  // namespace Corvane

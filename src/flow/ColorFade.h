@@ -2,19 +2,18 @@
 #include <cstdint>
 
 #include "platform/core/Math.h"
-#include "platform/time/Routine.h"
 
 namespace platform {
+class Component;
 class Image;
-class World;
 }  // namespace platform
 
 namespace Corvane {
 
-// Fades an image from one colour to another over `duration` seconds of frame time, one step a
-// frame; clears `running` (the routine's id held by its owner) when done. A null image only
-// waits.
-platform::Routine fadeImageColor(const platform::World& world, platform::Image* image, platform::Vec4 from,
-                                 platform::Vec4 to, float duration, uint64_t* running);
+// Fades `owner`'s image from one colour to another over `duration` seconds of frame time, one
+// step a frame, in place of the fade `running` names (0: none); `running` holds the new one's
+// id until it ends. A routine cannot run on an inactive object: the colour is then set at once.
+void restartColorFade(platform::Component& owner, platform::Image* image, platform::Vec4 from, platform::Vec4 to,
+                      float duration, uint64_t& running);
 
 }  // namespace Corvane

@@ -26,15 +26,7 @@ void MusicButton::SwitchMusicState() {
 
 void MusicButton::apply() {
   for (game::Audio_Manager* player : world().findComponents<game::Audio_Manager>(true)) player->setMusicMute(!state);
-  if (fade_) stopRoutine(fade_);
-  fade_ = 0;
-  // A routine cannot run on an inactive object; the colour is then set at once.
-  if (!gameObject().activeInHierarchy()) {
-    if (image) image->color = state ? onColor : offColor;
-    return;
-  }
-  fade_ = startRoutine(
-      fadeImageColor(world(), image, state ? offColor : onColor, state ? onColor : offColor, kFadeSeconds, &fade_));
+  restartColorFade(*this, image, state ? offColor : onColor, state ? onColor : offColor, kFadeSeconds, fade_);
 }
 
 PLATFORM_REGISTER_COMPONENT(MusicButton) {

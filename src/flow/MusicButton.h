@@ -3,7 +3,6 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/time/Routine.h"
 
 namespace platform {
 class Image;

@@ -53,20 +53,9 @@ void SoundsButton::SetSounds(int volume) {
   for (game::Audio_Manager* player : world().findComponents<game::Audio_Manager>(true)) player->soundMute = volume == 0;
 }
 
-void SoundsButton::restartFade() {
-  if (fade_) stopRoutine(fade_);
-  fade_ = 0;
-  // A routine cannot run on an inactive object; the colour is then set at once.
-  if (!gameObject().activeInHierarchy()) {
-    if (image) image->color = state ? onColor : offColor;
-    return;
-  }
-  fade_ = startRoutine(fadeColor());
-}
-
 // Always from the full colour of the other state, even when a fade was cut short.
-platform::Routine SoundsButton::fadeColor() {
-  return fadeImageColor(world(), image, state ? offColor : onColor, state ? onColor : offColor, kFadeSeconds, &fade_);
+void SoundsButton::restartFade() {
+  restartColorFade(*this, image, state ? offColor : onColor, state ? onColor : offColor, kFadeSeconds, fade_);
 }
 
 PLATFORM_REGISTER_COMPONENT(SoundsButton) {

@@ -1,9 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/time/Routine.h"
 
 namespace platform {
 class Image;
@@ -35,8 +35,8 @@ class SoundsButton : public platform::Component {
   void TurnSoundOff();
   void SaveState();
   void SetSounds(int volume);
+  // The colour fade routine.
   void restartFade();
-  platform::Routine fadeColor();
 
   uint64_t fade_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "level/LevelTheme.h"
 #include "level/RoadChunk.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -71,6 +72,11 @@ void RoadManager::SpawnLevel() {
   levelChunks.clear();
   spawnPos = Vec3(0.0f);
   SpawnLevelSequence(chooseSequenceIndex());
+  dress();
+}
+
+void RoadManager::dress() {
+  if (auto* theme = gameObject().getComponent<game::LevelTheme>()) theme->Apply(level);
 }
 
 void RoadManager::place(const platform::TemplateRef& chunk) {
@@ -100,6 +106,7 @@ void RoadManager::RetryLevel() {
   ClearLevel();
   spawnPos = Vec3(0.0f);
   for (const auto& chunk : levelChunks) place(chunk);
+  dress();
 }
 
 void RoadManager::ClearLevel() {

@@ -39,6 +39,8 @@ class RoadManager : public platform::Component {
   void IncreaseLevelIndex(int useless);
   void SpawnLevelSequence(int currentLevel);
   void ClearLevel();
+  // Puts the level's theme (a LevelTheme on this object, if any) on what was just laid.
+  void dress();
   // Places a copy at spawnPos and advances spawnPos by the template's length.
   void place(const platform::TemplateRef& chunk);
 

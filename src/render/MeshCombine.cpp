@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/Math.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
@@ -17,7 +18,6 @@
 
 namespace game {
 namespace {
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kMinDistance = 20.0f, kMaxDistance = 100.0f;
 constexpr uint64_t kDrawsPerCopy = 3;
 // Large enough that a worker thread's start is a small part of its work.
@@ -57,7 +57,7 @@ void MeshCombine::fillPositions(std::span<float> out, size_t count) {
     random.skip(uint64_t(begin) * kDrawsPerCopy);
     float* p = out.data() + begin * 4;
     for (size_t i = begin; i < end; ++i, p += 4) {
-      const float angle = random.range(0.0f, kTwoPi);
+      const float angle = random.range(0.0f, platform::kTau);
       const float distance = random.range(kMinDistance, kMaxDistance);
       (void)random.next();  // the third draw, in [-2, 2], is not used
       p[0] = 0.0f;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/core/Math.h"
 #include "platform/gfx/MeshBuilder.h"
 #include "platform/gfx/MeshLibrary.h"
 
@@ -17,7 +18,6 @@ using glm::vec4;
 using platform::MeshBuilder;
 using platform::MeshData;
 
-constexpr float kTau = 6.2831853f;
 constexpr vec4 rgb(float r, float g, float b) { return {r, g, b, 0.0f}; }
 
 mat4 turned(vec3 position, float degreesZ) {
@@ -40,7 +40,7 @@ MeshData star() {
   MeshBuilder b(kItemMeshes[0]);
   std::vector<glm::vec2> outline;
   for (int i = 0; i < 10; ++i) {
-    const float a = kTau * float(i) / 10.0f + kTau / 4.0f, r = i % 2 ? 0.22f : 0.5f;
+    const float a = platform::kTau * float(i) / 10.0f + platform::kTau / 4.0f, r = i % 2 ? 0.22f : 0.5f;
     outline.push_back({std::cos(a) * r, std::sin(a) * r});
   }
   b.color(rgb(1.0f, 0.82f, 0.15f));
@@ -81,7 +81,7 @@ MeshData gear() {
   b.transform(glm::rotate(glm::translate(mat4(1.0f), {0, 0.5f, 0}), glm::radians(90.0f), vec3(1, 0, 0)));
   b.color(rgb(0.62f, 0.66f, 0.74f)).cylinder({0, 0, 0}, 0.32f, 0.16f, 16);
   for (int i = 0; i < 8; ++i) {
-    const float a = kTau * float(i) / 8.0f;
+    const float a = platform::kTau * float(i) / 8.0f;
     b.box({std::cos(a) * 0.36f, 0, std::sin(a) * 0.36f}, {0.14f, 0.16f, 0.14f});
   }
   b.color(rgb(0.3f, 0.33f, 0.4f)).cylinder({0, 0, 0}, 0.1f, 0.2f, 10);

@@ -19,7 +19,7 @@ void CrowdFeedback::onStart() {
     auto* text = o->addComponent<platform::Text3D>();
     text->billboard = true;
     text->bold = true;
-    text->fontSize = 70.0f;
+    text->fontSize = 90.0f;
     text->characterSize = 0.1f;
     text->outlineColor = {0.0f, 0.0f, 0.0f, 0.9f};
     o->setActive(false);

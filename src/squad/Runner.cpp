@@ -1,5 +1,7 @@
 #include "squad/Runner.h"
 
+#include <algorithm>
+
 #include "platform/anim/Animator.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
@@ -10,6 +12,7 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
 #include "platform/time/Routine.h"
+#include "platform/tween/Ease.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "squad/SlideInput.h"
@@ -63,7 +66,25 @@ void Runner::StartWin() { setState(kStateWin); }
 void Runner::SetAsTarget() { targeted = true; }
 bool Runner::IsTargeted() const { return targeted; }
 
+void Runner::PopIn(float seconds) {
+  if (!mRenderer || seconds <= 0.0f) return;
+  platform::GameObject& body = mRenderer->gameObject();
+  if (bodyScale_.x == 0.0f) bodyScale_ = body.localScale();  // nothing else scales the body
+  popSeconds_ = seconds;
+  popAge_ = 0.0f;
+  body.setLocalScale(bodyScale_ * kPopFrom);
+}
+
+void Runner::animatePop(float dt) {
+  popAge_ += dt;
+  const float t = std::min(popAge_ / popSeconds_, 1.0f);
+  const float grown = platform::evaluate(platform::Ease::OutBack, t);
+  mRenderer->gameObject().setLocalScale(bodyScale_ * (t >= 1.0f ? 1.0f : kPopFrom + (1.0f - kPopFrom) * grown));
+  if (t >= 1.0f) popAge_ = -1.0f;
+}
+
 void Runner::onUpdate() {
+  if (popAge_ >= 0.0f && mRenderer) animatePop(world().time().deltaTime);
   if (isCoinFlyWin) moveCoin();
   if (!mCollider || !mCollider->enabled()) return;
   switch (ConstanceGame::CURRENT_ANIM_PLAYER) {

@@ -46,6 +46,10 @@ class Runner : public platform::Component {
   bool isCoinFlyWin = false;
   platform::Vec3 posCoinWinRunner{0.0f};
 
+  static constexpr float kPopFrom = 0.15f;  // share of full size a popping body starts at
+
+  // The body springs up from small over `seconds` (colliders and the coin keep their place).
+  void PopIn(float seconds);
   void StartRunning();
   void StopRunning();
   void StartAttacking();
@@ -76,7 +80,12 @@ class Runner : public platform::Component {
   platform::Routine waitHideRunner();
   void moveCoin();
 
+  void animatePop(float dt);
+
   int state_ = kStateIdle;
+  platform::Vec3 bodyScale_{0.0f};
+  float popAge_ = -1.0f;
+  float popSeconds_ = 0.0f;
   uint64_t hideRoutine_ = 0;
   std::vector<platform::Collider*> hits_;
 };

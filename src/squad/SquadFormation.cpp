@@ -92,6 +92,7 @@ void SquadFormation::ShowRunnersByAmount(int currentRunner, int amount) {
     candidate->setParent(&squad, true);
     candidate->setPosition(squad.position());
     candidate->setActive(true);
+    runner->PopIn(popSeconds);
     runner->StartRunning();
     ++moved;
   }
@@ -133,6 +134,7 @@ PLATFORM_REGISTER_COMPONENT(SquadFormation) {
   t.field("runnerPrefab", &SquadFormation::runnerPrefab);
   t.field("isPlayer", &SquadFormation::isPlayer);
   t.field("Parent_Runner_Temp", &SquadFormation::Parent_Runner_Temp);
+  t.field("popSeconds", &SquadFormation::popSeconds);
   t.method("AddRunners", &SquadFormation::AddRunnersCounted);
   t.method("AddRunnersBeginInit", &SquadFormation::AddRunnersBeginInit);
   t.method("GetSquadRadius", &SquadFormation::GetSquadRadius);

@@ -23,6 +23,7 @@ class SquadFormation : public platform::Component {
   platform::TemplateRef runnerPrefab;
   bool isPlayer = false;
   platform::GameObject* Parent_Runner_Temp = nullptr;  // the pool "RunnersParentTemp"
+  float popSeconds = 0.3f;  // a shown runner's body springs up to full size; 0 shows it at once
 
   // Raises CURRENT_PLAYER by amount when isAddTextNumber, then shows bodies up to MAX_PLAYER.
   void AddRunners(int amount, bool isAddTextNumber);

@@ -4,8 +4,11 @@
 
 #include <regex>
 
+#include "level/RoadManager.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
+#include "squad/SquadController.h"
+#include "squad/SquadFormation.h"
 #include "support/Harness.h"
 
 namespace game {
@@ -65,6 +68,37 @@ TEST_F(AutoplayRun, PressesRetryAfterAGameOverAndReplaysTheSameLevel) {
       },
       60));
   EXPECT_EQ(h.store.getInt("LEVEL", 0), 4);
+}
+
+// A road of blocks, walls and moving saws and spikes is crossed with no loss only by steering
+// around each of them in time, reading where the moving ones will be.
+TEST_F(AutoplayRun, ASquadCrossesARoadOfHazardsUntouched) {
+  const int kCrowd = 5;
+  h.load("Main");
+  auto* road = h.world.findComponent<Corvane::RoadManager>();
+  ASSERT_NE(road, nullptr);
+  road->DEBUG = true;
+  road->levelToPlay = 0;
+  road->levelSequences[0].chunks = {{"RoadPlain"},    {"RoadBlocks"},  {"ChunkSawPair"}, {"RoadWall"},
+                                    {"ChunkSpike"},   {"RoadPillars"}, {"ChunkSaw"},     {"ChunkSpike"},
+                                    {"ChunkSawPair"}, {"RoadBlocks"}};
+  int fewest = 0;
+  bool finished = false;
+  for (int i = 0; i < 60 * 60 && !finished; ++i) {
+    autoplay.beforeFrame(h.world);
+    h.step();
+    if (i == 0) {
+      h.world.findComponent<SquadFormation>()->AddRunners(kCrowd - 1, true);
+      fewest = kCrowd;
+    }
+    if (Corvane::UIManager::gameState == Corvane::UIManager::GameState::GAME) {
+      fewest = std::min(fewest, ConstanceGame::CURRENT_PLAYER);
+    }
+    finished = ConstanceGame::IS_TRIGGER_BONUS || autoplay.levelEnded();
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(h.world.findComponent<SquadController>()->gameObject().position().z, 190.0f);
+  EXPECT_EQ(fewest, kCrowd) << "a runner touched a hazard";
 }
 
 }  // namespace

@@ -6,8 +6,13 @@
 #include "enemies/BossControl.h"
 #include "enemies/SpawnBossControl.h"
 #include "enemies/runners_fixture.h"
+#include "platform/gfx/Camera.h"
+#include "platform/gfx/RenderSystem.h"
 #include "platform/physics/Colliders.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "squad/Runner.h"
@@ -118,6 +123,44 @@ TEST_F(BossFight, AFreshBossStrikesAtOnceThenRestsBetweenStrikes) {
   EXPECT_EQ(runnersLeft(), 2);
   h.step(15);
   EXPECT_EQ(runnersLeft(), 1);
+}
+
+TEST_F(BossFight, TheLabelledBarHangsOverTheBossWhereverItIsOnScreen) {
+  GameObject* camera = h.world.createObject("Camera");
+  camera->addComponent<platform::Camera>();
+  camera->setPosition({0, 8, -6});
+  camera->setRotation(platform::quatFromEulerDegrees({35, 0, 0}));
+  auto* rect = boss->findChild("HPCanvas/HPBack")->getComponent<platform::RectTransform>();
+  auto* canvas = platform::Canvas::of(rect->gameObject());
+  auto* renders = h.world.system<platform::RenderSystem>();
+  ASSERT_TRUE(renders && canvas);
+  EXPECT_EQ(boss->findChild("HPCanvas/HPBack/Label")->getComponent<platform::Text>()->text, "BOSS");
+  ConstanceGame::IS_ARC_ARROUND = true;
+  float lastX = -1e9f;
+  for (float x : {-3.0f, 0.0f, 3.0f}) {
+    boss->setPosition({x, 0, 10});
+    h.step(2);
+    const auto head = renders->worldToScreen(control->hpAnchor->position());
+    ASSERT_TRUE(head);
+    const platform::Vec2 want = BossControl::barPosition(*head, canvas->scaleFactor());
+    EXPECT_NEAR(rect->anchoredPosition.x, want.x, 1e-3f) << x;
+    EXPECT_NEAR(rect->anchoredPosition.y, want.y, 1e-3f) << x;
+    EXPECT_GT(rect->anchoredPosition.x, lastX) << "follows the boss to the right";
+    lastX = rect->anchoredPosition.x;
+  }
+}
+
+TEST_F(BossFight, EachStrikeSwingsTheWeaponDownAndBackUp) {
+  ASSERT_NE(control->weaponArm, nullptr);
+  h.step();
+  const platform::Quat rest = control->weaponArm->localRotation();
+  addRunners(3);
+  h.step(8);
+  EXPECT_EQ(runnersLeft(), 2);
+  EXPECT_GT(glm::angle(rest * glm::inverse(control->weaponArm->localRotation())), glm::radians(30.0f));
+  h.world.find("Runners Parent")->setPosition({0, 0.5f, 40});  // out of reach: no second strike
+  h.step(int(control->MaxTimerAttack * 60.0f));
+  EXPECT_EQ(control->weaponArm->localRotation(), rest);
 }
 
 }  // namespace

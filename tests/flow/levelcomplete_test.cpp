@@ -1,11 +1,15 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
+#include "flow/CoinTally.h"
 #include "flow/LevelCompleteControl.h"
 #include "platform/ui/Text.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
+#include "run/Utils.h"
 #include "support/Harness.h"
 
 namespace game {
@@ -60,6 +64,34 @@ TEST_P(RewardTable, PaysTwoHundredPlusFivePerRunnerOnceAndTriplesOnce) {
 INSTANTIATE_TEST_SUITE_P(Table, RewardTable,
                          ::testing::Values(RewardCase{37, "+185", 385}, RewardCase{0, "+0", 200},
                                            RewardCase{1, "+5", 205}));
+
+// Steps until the tally is idle, noting every balance it shows on the way.
+std::vector<int> tallyUntilDone(platform::testing::Harness& h, const CoinTally& tally) {
+  std::vector<int> shown{tally.shownBalance()};
+  for (int i = 0; i < 600; ++i) {
+    h.step();
+    if (tally.shownBalance() != shown.back()) shown.push_back(tally.shownBalance());
+    if (i > 5 && !tally.isFlying()) break;
+  }
+  return shown;
+}
+
+TEST_F(Reward, CoinsFlyToTheBalanceWhichCountsUpToWhatWasPaid) {
+  completeWith(37);
+  auto* tally = h.component<CoinTally>("Canvas/LevelComplete");
+  ASSERT_NE(tally, nullptr);
+  const auto shown = tallyUntilDone(h, *tally);
+  ASSERT_EQ(shown.front(), 1000) << "it starts from the balance before the level";
+  EXPECT_EQ(shown.back(), 1385);
+  EXPECT_EQ(int(shown.size()), 1 + tally->coins) << "one step per coin";
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_EQ(tally->balanceText->text, Corvane::Utils::FormatAmountString(1385));
+
+  control->RewardX3Coin_VideoAds();
+  const auto again = tallyUntilDone(h, *tally);
+  EXPECT_EQ(again.back(), 1000 + 3 * 385) << "the tripled reward flies too";
+  EXPECT_EQ(tally->balanceText->text, Corvane::Utils::FormatAmountString(2155));
+}
 
 TEST_F(Reward, GameOverShowsNoWinObjectAndPaysNothing) {
   h.store.setInt("COINS", 1000);

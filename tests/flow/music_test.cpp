@@ -3,6 +3,7 @@
 #include "audio/AudioManager.h"
 #include "flow/MenuParade.h"
 #include "flow/MusicButton.h"
+#include "level/LevelTheme.h"
 #include "level/MusicControl.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -31,7 +32,7 @@ TEST(Music, EachThemeHasItsOwnLoopingTrack) {
     int level;
     std::string track;
   };
-  const Case cases[] = {{0, "meadow"}, {1, "desert"}, {2, "snow"}, {3, "meadow"}, {-5, "meadow"}};
+  const Case cases[] = {{0, "Meadow"}, {4, "Meadow"}, {5, "Desert"}, {10, "Snow"}, {15, "Meadow"}, {-5, "Meadow"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     Harness h;
@@ -39,6 +40,7 @@ TEST(Music, EachThemeHasItsOwnLoopingTrack) {
     h.load("Main");
     h.step(2);
     EXPECT_EQ(h.component<MusicControl>("Music")->track, c.track);
+    EXPECT_EQ(h.world.findComponents<game::LevelTheme>().front()->currentTheme(), c.track) << "the theme on show";
     EXPECT_EQ(playing(h), std::vector<std::string>{c.track});
     for (const auto& s : h.component<Audio_Manager>("Music")->sounds) EXPECT_TRUE(s.Source->loop) << s.name;
   }
@@ -61,13 +63,13 @@ TEST(Music, TheSwitchStopsTheTrackAndTheChoiceSurvivesARestart) {
   }
   Harness h;  // a new launch: static state reset, the store kept
   h.store.setInt("MUSIC", stored);
-  h.store.setInt("LEVEL", 1);
+  h.store.setInt("LEVEL", 5);
   h.load("Main");
   h.step(30);
   EXPECT_TRUE(playing(h).empty());
   EXPECT_FALSE(MusicButton::IsMusicOn());
   h.component<MusicButton>(kSwitch)->SwitchMusicState();
-  EXPECT_EQ(playing(h), std::vector<std::string>{"desert"}) << "switched back on, the theme's track plays";
+  EXPECT_EQ(playing(h), std::vector<std::string>{"Desert"}) << "switched back on, the theme's track plays";
   EXPECT_EQ(h.store.getInt("MUSIC", -1), 0);
 }
 

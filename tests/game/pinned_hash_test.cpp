@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint64_t kPinnedHash = 0x6cdf3be9f6b60408;
+constexpr uint64_t kPinnedHash = 0xbc76c29b28f07303;
 
 std::string hex(uint64_t v) {
   char text[17];

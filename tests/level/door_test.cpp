@@ -7,6 +7,7 @@
 #include <set>
 
 #include "level/BonusUtils.h"
+#include "platform/gfx/MeshRenderer.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/ui/Text3D.h"
@@ -93,6 +94,34 @@ TEST_F(DoorTest, TheTouchedSideYieldsOnceAndBothGatesGoQuiet) {
   std::vector<platform::Collider*> hits;
   const platform::LayerMask doors{1u << uint32_t(h.content.layerIndex("Door"))};
   EXPECT_EQ(platform::PhysicsSystem::in(h.world).overlapSphere({0, 1.5f, 10}, 5.0f, doors, hits), 0u);
+}
+
+TEST_F(DoorTest, AddAndMultiplyLabelsAreDressedApart) {
+  Door& door = place();
+  auto* multiply = root->findChild("Door/GateRight/Label")->getComponent<platform::Text3D>();
+  auto* add = root->findChild("Door/GateLeft/Label")->getComponent<platform::Text3D>();
+  EXPECT_EQ(multiply->backgroundColor, door.multiplyTextBackground);
+  EXPECT_EQ(add->backgroundColor, door.addTextBackground);
+  EXPECT_NE(multiply->backgroundColor, add->backgroundColor);
+  EXPECT_EQ(multiply->color, door.multiplyTextColor);
+}
+
+TEST_F(DoorTest, TheTakenGateFlashesAndBurstsWhileTheOtherFades) {
+  Door& door = place();
+  auto* taken = root->findChild("Door/GateRight/Panel")->getComponent<platform::Renderer>();
+  auto* other = root->findChild("Door/GateLeft/Panel")->getComponent<platform::Renderer>();
+  EXPECT_LT(door.usedAge(), 0.0f);
+  door.GetRunnersAmountToAdd(gate("GateRight"), 12);
+  h.step(2);
+  EXPECT_GT(taken->color.r, 1.0f) << "a flash";
+  const int frames = int(door.flashSeconds * 60.0f) + 2;
+  h.step(frames);
+  EXPECT_FALSE(taken->gameObject().activeSelf());
+  EXPECT_FALSE(root->findChild("Door/GateRight/Label")->activeSelf());
+  EXPECT_TRUE(other->gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(other->color.a, door.fadedAlpha);
+  EXPECT_FLOAT_EQ(root->findChild("Door/GateLeft/Label")->getComponent<platform::Text3D>()->color.a,
+                  door.addTextColor.a * door.fadedAlpha);
 }
 
 TEST_F(DoorTest, AGateOnTheCentreLineCountsAsLeft) {

@@ -118,16 +118,42 @@ TEST(GiftSlide, MovesAFixedStepPerFrameAndTurnsWithinATenthOfTheEnd) {
   auto* slide = finish->findChild("GiftBonusRoot")->getComponent<BonusFinishControl>();
   const float left = slide->listPointMove[0]->position().x;
   const float right = slide->listPointMove[1]->position().x;
+  const float speed = slide->speed;
   h.step();
-  EXPECT_NEAR(pointer->position().x, left + 0.3f, 1e-4f);
+  EXPECT_NEAR(pointer->position().x, left + speed, 1e-4f);
   float maxX = -1e9f;
-  for (int i = 0; i < 40; ++i) {
+  const int frames = int((right - left) / speed) + 10;
+  for (int i = 0; i < frames; ++i) {
     h.step(1, 1.0f / 20.0f);  // the step is per frame, whatever the frame time
     maxX = std::max(maxX, pointer->position().x);
   }
   EXPECT_LE(maxX, right + 1e-4f);
-  EXPECT_GT(maxX, right - 0.1f - 0.3f);
+  EXPECT_GT(maxX, right - 0.1f - speed);
   EXPECT_LT(pointer->position().x, maxX) << "it turned back";
+}
+
+// At 60 fps a player needs most of a second to see the pointer cross a zone and tap.
+TEST(GiftSlide, ASweepLastsLongEnoughToAimAndTapIsPromptedUntilTheTap) {
+  platform::testing::Harness h;
+  GameObject* finish = h.content.instantiate(h.world, "RoadFinish");
+  auto* slide = finish->findChild("GiftBonusRoot")->getComponent<BonusFinishControl>();
+  const float sweep = slide->listPointMove[1]->position().x - slide->listPointMove[0]->position().x;
+  EXPECT_GE(sweep / slide->speed / 60.0f, 1.0f) << "seconds for one sweep";
+  const float zone = finish->findChild("GiftBonusRoot/PlaneBonus1")->getComponent<platform::BoxCollider>()->size().x;
+  EXPECT_GE(zone / slide->speed / 60.0f, 0.3f) << "seconds over the best zone";
+
+  GameObject* prompt = slide->tapPrompt.get();
+  ASSERT_NE(prompt, nullptr);
+  h.step(10);
+  EXPECT_TRUE(prompt->activeSelf());
+  const float a = prompt->localScale().x;
+  h.step(5);
+  EXPECT_NE(prompt->localScale().x, a) << "it pulses";
+  h.touchDown(360, 640);
+  h.step();
+  h.touchUp(360, 640);
+  h.step();
+  EXPECT_FALSE(prompt->activeSelf());
 }
 
 TEST(GroupSpawnerTest, FillsItsParentAndLeavesOnceTheCopiesAreGone) {

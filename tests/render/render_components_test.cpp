@@ -345,6 +345,21 @@ class CombineTest : public ::testing::Test {
   CharacterCombieNew* combine = nullptr;
 };
 
+// The scene's group: 50 figures, drawn as the master figure and one mesh of the other 49.
+TEST(RunnerGroupScene, DrawsFiftyFiguresAsTwoSkinnedMeshes) {
+  platform::testing::Harness h;
+  h.load("RunnerGroup");
+  h.step(2);
+  auto* combine = h.component<CharacterCombieNew>("Group");
+  ASSERT_NE(combine, nullptr);
+  ASSERT_NE(combine->combinedRenderer(), nullptr);
+  EXPECT_EQ(h.find("Group")->childCount(), 50u);
+  const size_t figure =
+      platform::MeshLibrary::shared().get(platform::MeshLibrary::shared().find("Humanoid")).vertices.size();
+  EXPECT_EQ(platform::MeshLibrary::shared().get(combine->combinedRenderer()->meshId()).vertices.size(), 49 * figure);
+  EXPECT_EQ(h.world.system<platform::RenderSystem>()->drawList().skinned.size(), 2u);
+}
+
 TEST_F(CombineTest, CreatesAtMostTheSquadMaximumAndNamesTheCopies) {
   EXPECT_EQ(CharacterCombieNew::kMaxRunners, ConstanceGame::MAX_PLAYER);
   for (auto [asked, made] : {std::pair{80, 50}, std::pair{3, 3}, std::pair{0, 0}}) {
@@ -354,7 +369,9 @@ TEST_F(CombineTest, CreatesAtMostTheSquadMaximumAndNamesTheCopies) {
     c->Runner.name = "GroupRunner";
     c->SpawnPlayer(asked);
     EXPECT_EQ(int(g->childCount()), made) << asked;
-    if (made > 0) EXPECT_EQ(g->child(size_t(made - 1))->name(), "Runner_" + std::to_string(made - 1));
+    if (made > 0) {
+      EXPECT_EQ(g->child(size_t(made - 1))->name(), "Runner_" + std::to_string(made - 1));
+    }
   }
 }
 

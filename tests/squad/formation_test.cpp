@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/gfx/MeshRenderer.h"
 #include "platform/ui/Text3D.h"
 #include "squad/squad_scene.h"
 
@@ -78,6 +79,20 @@ TEST_F(FormationScene, ShownRunnersStartAtTheCentreRunAndDriftToTheirSlots) {
     const Vec3 s = SquadFormation::spiralSlot(i, 0.324f, 1.0f);
     EXPECT_NEAR(glm::length(runner(size_t(i))->gameObject().localPosition() - s), 0.0f, 1e-3f) << i;
   }
+}
+
+TEST_F(FormationScene, ShownRunnersPopInAndSettleAtFullSize) {
+  const Vec3 full = runner(0)->mRenderer->gameObject().localScale();
+  formation->AddRunners(3, true);
+  platform::GameObject& body = runner(2)->mRenderer->gameObject();
+  EXPECT_EQ(body.localScale(), full * game::Runner::kPopFrom);
+  EXPECT_EQ(runner(2)->gameObject().localScale(), Vec3(1.0f)) << "the runner itself keeps its size";
+  h.step(6);
+  EXPECT_GT(body.localScale().x, full.x * game::Runner::kPopFrom);
+  float most = 0.0f;
+  for (int i = 0; i < 30; ++i, h.step(1)) most = std::max(most, body.localScale().x);
+  EXPECT_GT(most, full.x) << "it overshoots";
+  EXPECT_EQ(body.localScale(), full) << "and ends at exactly full size";
 }
 
 TEST_F(FormationScene, AnEmptyCountDestroysTheSquadAndEndsTheRun) {

@@ -263,6 +263,28 @@ size_t SynthTrack::steps() const {
   return most;
 }
 
+namespace {
+
+// Adds one note of a voice into the loop from sample `start`, wrapping round the loop's end.
+void addNote(std::vector<float>& mix, size_t start, const SynthVoice& voice, double frequency, float seconds,
+             int sampleRate) {
+  const size_t frames = size_t(std::lround(double(seconds) * sampleRate));
+  // The exponential sweep as one factor a sample: no pow on the way.
+  const double sweep = std::pow(double(voice.endRatio), 1.0 / double(std::max<size_t>(1, frames)));
+  SynthRecipe shape;
+  shape.attack = voice.attack;
+  shape.decay = voice.decay;
+  Oscillator oscillator{0.0, voice.waveform};
+  for (size_t i = 0; i < frames; ++i) {
+    const float t = float(i) / float(sampleRate);
+    mix[(start + i) % mix.size()] +=
+        voice.volume * envelope(shape, t, seconds) * oscillator.next(frequency, sampleRate);
+    frequency *= sweep;
+  }
+}
+
+}  // namespace
+
 AudioClip synthesize(const SynthTrack& track, const std::string& name, int sampleRate) {
   AudioClip clip;
   clip.name = name;
@@ -272,21 +294,12 @@ AudioClip synthesize(const SynthTrack& track, const std::string& name, int sampl
   const size_t frames = size_t(std::lround(double(track.steps()) * stepSeconds * sampleRate));
   std::vector<float> mix(frames, 0.0f);
   for (const SynthVoice& voice : track.voices) {
-    SynthRecipe note;
-    note.waveform = voice.waveform;
-    note.attack = voice.attack;
-    note.decay = voice.decay;
-    note.volume = voice.volume;
-    note.duration = float(stepSeconds * voice.length);
     for (size_t step = 0; step < track.steps(); ++step) {
       const std::optional<float>& pitch = voice.notes[step % voice.notes.size()];
-      if (!pitch) continue;
-      note.frequency = voice.frequency * std::exp2(*pitch / 12.0f);
-      note.endFrequency = note.frequency * voice.endRatio;
-      const AudioClip rendered = synthesize(note, name, sampleRate);
+      if (!pitch || frames == 0) continue;
       const size_t start = size_t(std::lround(double(step) * stepSeconds * sampleRate));
-      for (size_t i = 0; i < rendered.samples.size(); ++i)
-        mix[(start + i) % frames] += float(rendered.samples[i]) / 32767.0f;
+      addNote(mix, start, voice, voice.frequency * std::exp2(double(*pitch) / 12.0), float(stepSeconds * voice.length),
+              sampleRate);
     }
   }
   clip.samples.resize(frames);

@@ -14,7 +14,6 @@
 namespace platform {
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 // Float sums of frame times fall just short of whole numbers; without the slack a 10/s effect
 // could emit 9 particles in one second, or its cycle end a frame late.
 constexpr float kEmissionSlack = 1e-3f;
@@ -25,7 +24,7 @@ float draw(const Vec2& range) { return Random::range(range.x, range.y); }
 
 Vec3 directionAround(float cosTheta) {
   const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
-  const float phi = Random::range(0.0f, kTwoPi);
+  const float phi = Random::range(0.0f, kTau);
   return Vec3(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
 }
 
@@ -119,7 +118,7 @@ void ParticleEffect::sampleShape(Vec3& position, Vec3& direction) const {
       return;
     }
     case ParticleShape::Cone: {
-      const float r = radius * std::sqrt(Random::value()), angle = Random::range(0.0f, kTwoPi);
+      const float r = radius * std::sqrt(Random::value()), angle = Random::range(0.0f, kTau);
       position = Vec3(r * std::cos(angle), 0.0f, r * std::sin(angle));
       direction = directionAround(Random::range(std::cos(glm::radians(coneAngle)), 1.0f));
       return;

@@ -9,7 +9,8 @@ void CameraFollow::follow(float dt) {
   if (!t) return;
   Vec3 anchor = t->position();
   anchor.x *= followSideways;
-  const Vec3 wanted = anchor + offset;
+  const float reach = glm::length(offset);
+  const Vec3 wanted = anchor + (reach > 1e-4f ? offset * ((reach + pullBack) / reach) : offset);
   const float share = (!placed_ || smoothing <= 0.0f || dt <= 0.0f) ? 1.0f : 1.0f - std::exp(-smoothing * dt);
   GameObject& self = gameObject();
   const Vec3 eye = glm::mix(self.position(), wanted, share);
@@ -25,6 +26,7 @@ PLATFORM_REGISTER_COMPONENT(CameraFollow) {
   t.field("lookAhead", &CameraFollow::lookAhead);
   t.field("followSideways", &CameraFollow::followSideways);
   t.field("smoothing", &CameraFollow::smoothing);
+  t.field("pullBack", &CameraFollow::pullBack);
   t.check([](const CameraFollow& c) { return c.smoothing < 0.0f ? "smoothing must not be negative" : ""; });
 }
 

@@ -16,6 +16,9 @@ class CameraFollow final : public Component {
   float followSideways = 0.3f;
   // 1/s; 0 snaps.
   float smoothing = 6.0f;
+  // Extra distance back along the offset's direction (a wider view), reached with the same
+  // smoothing as any other move of the wanted placement.
+  float pullBack = 0.0f;
 
   // Moves toward the wanted placement by the frame's share of `smoothing`.
   void follow(float dt);

@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/core/Math.h"
 #include "platform/gfx/MeshBuilder.h"
 
 namespace platform {
 namespace {
-constexpr float kTau = glm::two_pi<float>();
 
 constexpr glm::vec3 kHips{0, 0.46f, 0}, kSpine{0, 0.5f, 0}, kNeck{0, 0.78f, 0};
 constexpr glm::vec3 kShoulder{0.2f, 0.74f, 0}, kElbow{0.22f, 0.58f, 0};

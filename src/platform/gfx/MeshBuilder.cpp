@@ -5,9 +5,10 @@
 
 #include <cassert>
 
+#include "platform/core/Math.h"
+
 namespace platform {
 namespace {
-constexpr float kTau = glm::two_pi<float>();
 constexpr glm::vec4 kSteel{0.78f, 0.8f, 0.86f, 0.0f};
 constexpr glm::vec4 kTinted{1.0f};
 
@@ -222,6 +223,33 @@ MeshData makeSpikes() {
   b.color(kSteel);
   for (int x = 0; x < 3; ++x)
     for (int z = 0; z < 3; ++z) b.cone({-0.33f + 0.33f * float(x), 0.2f, -0.33f + 0.33f * float(z)}, 0.13f, 0.6f, 6);
+  return b.build();
+}
+
+MeshData makeCone() {
+  MeshBuilder b("Cone");
+  b.cone({0, 0, 0}, 0.5f, 1.0f, 12);
+  return b.build();
+}
+
+MeshData makeClub() {
+  MeshBuilder b("Club");
+  b.color({0.45f, 0.27f, 0.14f, 0});
+  b.cylinder({0, 0.3f, 0}, 0.06f, 0.6f, 8);
+  b.color({0.22f, 0.2f, 0.22f, 0});
+  b.capsule({0, 0.75f, 0}, 0.16f, 0.5f, 10);
+  b.color(kSteel);
+  constexpr int kStuds = 8;
+  for (int i = 0; i < kStuds; ++i) {
+    const float a = float(i) / kStuds * kTau;
+    const float y = 0.66f + 0.14f * float(i % 2);
+    const glm::vec3 out(std::cos(a), 0.0f, std::sin(a));
+    // A cone is built along +y: turn it to point outward from the head.
+    const glm::mat4 place = glm::translate(glm::mat4(1.0f), glm::vec3(0, y, 0) + out * 0.14f) *
+                            glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::cross(glm::vec3(0, 1, 0), out));
+    b.transform(place);
+    b.cone({0, 0, 0}, 0.05f, 0.14f, 5);
+  }
   return b.build();
 }
 

@@ -56,6 +56,10 @@ MeshData makeGatePanel();
 MeshData makeSawDisc();
 // Spike block: 1 x 1 base, steel spikes 0.6 high on top.
 MeshData makeSpikes();
+// A cone, base at y = 0, tip at y = 1, radius 0.5 (horns, teeth).
+MeshData makeCone();
+// A spiked club along +y: a handle from y = 0 and a studded head reaching y = 1.
+MeshData makeClub();
 MeshData makeCoin();
 // Flat disc on the xz plane, radius 0.5, facing up: blob shadows and markers.
 MeshData makeDisc();

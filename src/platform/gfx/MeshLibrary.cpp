@@ -10,7 +10,7 @@ namespace platform {
 
 MeshLibrary::MeshLibrary() {
   for (auto make : {makeCube, makeSphere, makeCylinder, makeCapsule, makePlane, makeQuad, makeRoad, makeGatePanel,
-                    makeSawDisc, makeSpikes, makeCoin, makeDisc, makeHumanoid})
+                    makeSawDisc, makeSpikes, makeCone, makeClub, makeCoin, makeDisc, makeHumanoid})
     add(make());
 }
 

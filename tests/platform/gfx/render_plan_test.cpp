@@ -112,7 +112,7 @@ TEST_F(PlanTest, ObjectsOutsideTheViewAreCulled) {
       {{40, 0, 5}, glm::vec3(90), true},   // huge, reaching into the view
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.z);
+    SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.z);
     list.clear();
     list.meshes.push_back({cube, opaqueA, glm::scale(glm::translate(glm::mat4(1), c.at), c.scale), glm::vec4(1)});
     const RenderStats& s = render();

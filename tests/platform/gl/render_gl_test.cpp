@@ -6,10 +6,14 @@
 
 #include "platform/app/Window.h"
 #include "platform/data/Reflect.h"
+#include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraMath.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text3D.h"
 #include "support/Harness.h"
 
@@ -217,6 +221,78 @@ TEST_F(MainSceneShot, SquadAndCounterShowWhereTheCameraPutsThem) {
   EXPECT_LT(counterOnScreen->y, squadOnScreen->y);  // above the squad
   EXPECT_GT(whiteAround(image, *counterOnScreen, 12), 2);
 }
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// World text (counters, gate labels, floating amounts) is drawn with the world: a screen panel
+// over it hides it, at every phone and tablet size.
+class WorldTextUnderUi : public ::testing::TestWithParam<glm::ivec2> {};
+
+TEST_P(WorldTextUnderUi, APanelHidesTheTextBehindIt) {
+  const glm::ivec2 size = GetParam();
+  std::string error;
+  // Made before the harness so the renderer goes while its context still exists.
+  auto window = Window::open({size, "text under ui", false, true}, error);
+  testing::Harness h;
+  if (!window) GTEST_SKIP() << "no GL context: " << error;
+  auto renderer = GlRenderer::create();
+  ASSERT_NE(renderer, nullptr);
+  GlRenderer* gl = renderer.get();
+  auto* system = h.world.addSystem<RenderSystem>(h.world, std::move(renderer));
+  system->setViewport(size);
+  h.world.input().injected().setScreenSize(glm::vec2(size));
+
+  GameObject* camera = h.world.createObject("Camera");
+  camera->addComponent<Camera>();
+  camera->setPosition({0, 7, -8});
+  camera->setRotation(glm::quatLookAtLH(glm::normalize(Vec3(0, -7, 14)), Vec3(0, 1, 0)));
+  GameObject* label = h.world.createObject("Label");
+  label->setPosition({0, 0, 6});
+  auto* text = label->addComponent<Text3D>();
+  text->text = "888";
+  text->fontSize = 200.0f;
+  text->bold = true;
+  text->billboard = true;
+  GameObject* canvas = h.world.createObject("Canvas");
+  auto* root = canvas->addComponent<Canvas>();
+  root->expand = true;
+  canvas->addComponent<RectTransform>()->stretchToParent();
+  GameObject* panel = h.world.createObject("Panel", canvas);
+  panel->addComponent<RectTransform>()->stretchToParent();
+  panel->addComponent<Image>()->color = {0.1f, 0.2f, 0.8f, 1.0f};
+
+  auto whiteNearText = [&] {
+    const auto at = system->worldToScreen(label->position());
+    EXPECT_TRUE(at.has_value());
+    const Bitmap image = gl->readPixels();
+    int white = 0;
+    for (int dy = -20; dy <= 20; ++dy)
+      for (int dx = -60; dx <= 60; ++dx) {
+        const int x = int(at->x) + dx, y = int(at->y) + dy;
+        if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+        const uint8_t* p = &image.rgba[size_t(y * image.width + x) * 4];
+        white += std::min({p[0], p[1], p[2]}) > 235;
+      }
+    return white;
+  };
+  panel->setActive(false);
+  h.step(2);
+  EXPECT_GT(whiteNearText(), 20) << "the text shows without the panel";
+  panel->setActive(true);
+  h.step(2);
+  EXPECT_EQ(whiteNearText(), 0) << "and is hidden under it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WorldTextUnderUi,
+                         ::testing::Values(glm::ivec2(720, 1280), glm::ivec2(1080, 1920), glm::ivec2(1080, 2400),
+                                           glm::ivec2(1170, 2532), glm::ivec2(1536, 2048)),
+                         [](const auto& info) {
+                           return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
 
 }  // namespace
 }  // namespace platform

@@ -116,7 +116,7 @@ const OverlapCase kOverlapCases[] = {
      false},
 };
 
-class OverlapSphere : public testing::TestWithParam<OverlapCase> {};
+class OverlapSphere : public ::testing::TestWithParam<OverlapCase> {};
 
 TEST_P(OverlapSphere, FindsExactlyTheOverlappingColliders) {
   const OverlapCase& c = GetParam();
@@ -127,7 +127,7 @@ TEST_P(OverlapSphere, FindsExactlyTheOverlappingColliders) {
   EXPECT_EQ(hits, c.hit ? std::vector<ColliderId>{id} : std::vector<ColliderId>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OverlapSphere, testing::ValuesIn(kOverlapCases),
+INSTANTIATE_TEST_SUITE_P(Cases, OverlapSphere, ::testing::ValuesIn(kOverlapCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CollisionWorldQuery, SeesAMoveAtOnceAndReportsInCreationOrderAcrossSlotReuse) {
@@ -152,7 +152,7 @@ TEST(CollisionWorldQuery, SeesAMoveAtOnceAndReportsInCreationOrderAcrossSlotReus
 }
 
 // Records events by the names given as user data.
-class CollisionEvents : public testing::Test {
+class CollisionEvents : public ::testing::Test {
  protected:
   std::vector<std::string> stepAndRecord() {
     world->step();

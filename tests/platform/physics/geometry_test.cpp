@@ -43,7 +43,7 @@ struct ShapePair {
   ShapeType b;
 };
 
-class ExactPairTest : public testing::TestWithParam<ShapePair> {};
+class ExactPairTest : public ::testing::TestWithParam<ShapePair> {};
 
 // Our exact tests against Bullet's own narrow phase on random placements, leaving out the
 // near-touching cases where both are within rounding of each other.
@@ -73,17 +73,19 @@ TEST_P(ExactPairTest, AgreesWithBulletNarrowPhase) {
   EXPECT_GT(separate, 40);
 }
 
-std::string pairName(const testing::TestParamInfo<ShapePair>& info) {
+std::string pairName(const ::testing::TestParamInfo<ShapePair>& info) {
   const char* const kNames[] = {"Box", "Sphere", "Capsule"};
   return std::string(kNames[static_cast<int>(info.param.a)]) + kNames[static_cast<int>(info.param.b)];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, ExactPairTest,
-    testing::Values(ShapePair{ShapeType::Box, ShapeType::Box}, ShapePair{ShapeType::Box, ShapeType::Capsule},
-                    ShapePair{ShapeType::Capsule, ShapeType::Capsule}, ShapePair{ShapeType::Sphere, ShapeType::Box},
-                    ShapePair{ShapeType::Sphere, ShapeType::Capsule}, ShapePair{ShapeType::Sphere, ShapeType::Sphere}),
-    pairName);
+INSTANTIATE_TEST_SUITE_P(Shapes, ExactPairTest,
+                         ::testing::Values(ShapePair{ShapeType::Box, ShapeType::Box},
+                                           ShapePair{ShapeType::Box, ShapeType::Capsule},
+                                           ShapePair{ShapeType::Capsule, ShapeType::Capsule},
+                                           ShapePair{ShapeType::Sphere, ShapeType::Box},
+                                           ShapePair{ShapeType::Sphere, ShapeType::Capsule},
+                                           ShapePair{ShapeType::Sphere, ShapeType::Sphere}),
+                         pairName);
 
 }  // namespace
 }  // namespace platform

@@ -1,0 +1,42 @@
+#include "autoplay/StageTrace.h"
+
+#include "platform/app/App.h"
+#include "platform/core/Services.h"
+#include "platform/store/Store.h"
+#include "run/ConstanceGame.h"
+#include "run/UIManager.h"
+
+namespace game {
+
+std::string currentStage() {
+  using State = Corvane::UIManager::GameState;
+  if (!Corvane::UIManager::instance) return "";
+  switch (Corvane::UIManager::gameState) {
+    case State::MENU: return "menu";
+    case State::LEVELCOMPLETE: return "complete";
+    case State::GAMEOVER: return "gameover";
+    case State::SETTINGS: return "settings";
+    case State::SHOP: return "shop";
+    case State::GAME: break;
+  }
+  if (ConstanceGame::IS_TRIGGER_TOWER) return "tower";
+  if (ConstanceGame::IS_TRIGGER_BONUS && !ConstanceGame::IS_EXIT_BONUS) return "gift";
+  // Past a boss level's line the squad is held without a gift or tower stop.
+  if (ConstanceGame::IS_ARC_ARROUND && !ConstanceGame::IS_TRIGGER_BONUS) return "boss";
+  return "run";
+}
+
+void attachStageTrace(platform::AppHooks& hooks, std::ostream& out) {
+  auto before = std::move(hooks.beforeFrame);
+  hooks.beforeFrame = [before, &out, last = std::string()](platform::World& world) mutable {
+    if (before) before(world);
+    const std::string stage = currentStage();
+    if (stage == last) return;
+    last = stage;
+    if (stage.empty()) return;
+    out << "stage: " << stage << " level " << platform::Services::store().getInt("LEVEL", 0) << " frame "
+        << world.time().frameCount << std::endl;
+  };
+}
+
+}  // namespace game
