@@ -28,8 +28,8 @@ add_library(crowdrun_stb STATIC "${stb_impl}")
 target_include_directories(crowdrun_stb SYSTEM PUBLIC /usr/include/stb)
 
 add_library(crowdrun_deps INTERFACE)
-# The coroutine shim comes first: it stands in for the <coroutine> libc++ 13 lacks.
-target_include_directories(crowdrun_deps BEFORE INTERFACE "${CMAKE_SOURCE_DIR}/src/platform/time/compat")
+# The shims come first: they stand in for what libc++ 13 lacks (<coroutine>, floating-point <charconv>).
+target_include_directories(crowdrun_deps BEFORE INTERFACE "${CMAKE_SOURCE_DIR}/src/platform/compat")
 target_include_directories(crowdrun_deps SYSTEM INTERFACE
   "${host_include}" "${P}/include" "${P}/include/bullet" "${P}/include/imgui")
 # Bad data (a parse error, a broken store) is reported by exceptions the code catches: emscripten
@@ -40,11 +40,26 @@ target_link_libraries(crowdrun_deps INTERFACE
   "${P}/lib/libimgui.a" "${P}/lib/libSDL2.a" "${P}/lib/libBulletCollision.a" "${P}/lib/libLinearMath.a"
   "${P}/lib/libsqlite3.a" crowdrun_stb)
 
+# A build to find memory faults with: every access checked, the stack guarded, names and lines
+# in the wasm (the web-debug preset).
+option(CROWDRUN_WEB_CHECKS "Browser build with emscripten's run-time checks and debug information" OFF)
+if(CROWDRUN_WEB_CHECKS)
+  target_compile_options(crowdrun_deps INTERFACE -g)
+  target_link_options(crowdrun_deps INTERFACE -g -sASSERTIONS=2 -sSAFE_HEAP=1 -sSTACK_OVERFLOW_CHECK=2)
+endif()
+
 set(CROWDRUN_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 
 # The page is ours (emscripten's HTML output step is broken in this version): the build writes
 # crowdrun.js, .wasm and .data next to web/'s files in <build>/web.
 function(crowdrun_web_target target)
+  # Most sources parse the same standard, JSON and glm headers: parsed once, the game builds in
+  # about half the time (a CI machine may have 2 cores).
+  target_precompile_headers(crowdrun_engine PRIVATE
+    <algorithm> <cmath> <cstdint> <filesystem> <functional> <map> <memory> <optional> <string>
+    <string_view> <vector> <nlohmann/json.hpp> <glm/glm.hpp> <glm/gtc/matrix_transform.hpp>
+    <glm/gtc/quaternion.hpp>)
+  target_precompile_headers(crowdrun_game REUSE_FROM crowdrun_engine)
   set(out "${CMAKE_BINARY_DIR}/web")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${out}" SUFFIX ".js")
   target_link_options(${target} PRIVATE

@@ -68,22 +68,8 @@ void showFullAds() {
 // Whole seconds print without a fraction ("4", "-3600"), as the log has always shown them.
 std::string secondsText(double seconds) {
   char buf[32];
-#ifdef __EMSCRIPTEN__
-  // The browser build's libc++ 13 has no floating-point to_chars: whole numbers plainly, others
-  // as the shortest %g that reads back the same.
-  if (std::fabs(seconds) < 1e15 && seconds == std::trunc(seconds)) {
-    std::snprintf(buf, sizeof buf, "%.0f", seconds);
-    return buf;
-  }
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, seconds);
-    if (std::strtod(buf, nullptr) == seconds) break;
-  }
-  return buf;
-#else
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds);
   return ec == std::errc() ? std::string(buf, end) : std::to_string(seconds);
-#endif
 }
 
 void playSound(void (AudioManager::*play)()) {

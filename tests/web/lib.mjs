@@ -71,10 +71,21 @@ export async function phonePage(browser) {
   return page;
 }
 
-// Loads the game and waits for its first frame on the canvas.
+// Waits for the game's first frame on the canvas; a page that reports a failure (an abort, a
+// fault) ends the wait with its message.
+export async function firstFrame(page, timeoutMs = 90000) {
+  await page.waitForFunction(() => (window.crowdrun && window.crowdrun.frame.firstMs !== null) ||
+                                   document.getElementById("loading").classList.contains("failed"),
+                             {timeout: timeoutMs, polling: 100});
+  const failed = await page.evaluate(() => document.getElementById("loading").classList.contains("failed") &&
+                                            document.getElementById("status").textContent);
+  if (failed) throw new Error(`the page failed: ${failed}`);
+}
+
+// Loads the game and waits for its first frame.
 export async function open(page, url, timeoutMs = 90000) {
   await page.goto(url, {waitUntil: "load"});
-  await page.waitForFunction(() => window.crowdrun && window.crowdrun.frame.firstMs !== null, {timeout: timeoutMs, polling: 100});
+  await firstFrame(page, timeoutMs);
 }
 
 export function control(page, line) {

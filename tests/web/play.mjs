@@ -1,6 +1,7 @@
 // Plays the web build in headless Chromium as a phone (390x844, touch): the splash, menu and game
-// chain, a tap on play, drags that steer the squad, a picture that shows it, a level completed
-// with the C key, and the saved progress still there after a reload.
+// chain, the consent panel and play taken by taps, drags that steer the squad, a picture that
+// shows it, a level completed with the C key, and the saved progress (level, coins, consent)
+// still there after a reload.
 // usage: node play.mjs WEB_BUILD_DIR [SCREENSHOT_DIR]
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -48,6 +49,7 @@ async function pageFrames(page, count = 2) {
 const squadX = async (page) => (await web.control(page, "get Squad Transform position")).value[0];
 const gameState = async (page) => (await web.control(page, "static UIManager gameState")).value;
 const stored = async (page, key) => (await web.control(page, `store get ${key}`)).value;
+const consentShown = async (page) => (await web.control(page, "find GDPR")).path !== null;
 
 // Share of the lower part of the picture in the runners' saturated blue.
 function squadPixels(png) {
@@ -86,6 +88,13 @@ try {
 
   await check("splash -> menu -> game, by taps", async () => {
     await stepUntil(page, "main menu", async () => (await web.scene(page)) === "MainMenu");
+    await web.control(page, "step 2");
+    // A first start asks for consent before the menu takes taps.
+    assert.equal(await consentShown(page), true, "the consent panel on a first start");
+    await web.tapButton(page, "GDPR/Panel/OkButton");
+    await pageFrames(page);
+    await web.control(page, "step 2");
+    assert.equal(await consentShown(page), false, "the consent panel closes on its OK");
     await web.tapButton(page, "Canvas/PlayButton");
     await pageFrames(page);
     await stepUntil(page, "game scene", async () => (await web.scene(page)) === "Main");
@@ -142,12 +151,15 @@ try {
     assert.ok(coins > 0, `coins paid (${coins})`);
   });
 
-  await check("after a reload LEVEL and COINS are still there", async () => {
+  await check("after a reload LEVEL, COINS and the consent are still there", async () => {
     await page.waitForFunction(() => window.crowdrun.saved(), {timeout: 30000, polling: 50});
     await page.reload({waitUntil: "load"});
-    await page.waitForFunction(() => window.crowdrun && window.crowdrun.frame.firstMs !== null, {timeout: 90000, polling: 100});
+    await web.firstFrame(page);
     assert.equal(await stored(page, "LEVEL"), level);
     assert.equal(await stored(page, "COINS"), coins);
+    await stepUntil(page, "main menu", async () => (await web.scene(page)) === "MainMenu");
+    await web.control(page, "step 2");
+    assert.equal(await consentShown(page), false, "no consent panel once accepted");
   });
 
   await check("no script errors", async () => assert.deepEqual(errors, []));

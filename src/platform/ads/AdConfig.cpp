@@ -15,17 +15,8 @@ using Json = nlohmann::json;
 
 bool parseFloat(const std::string& text, float& out) {
   const char* end = text.data() + text.size();
-#ifdef __EMSCRIPTEN__
-  // The browser toolchain's libc++ 13 has no floating-point from_chars; strtof takes what it
-  // takes, less the leading blanks and '+' it would also allow.
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+') return false;
-  char* stop = nullptr;
-  out = std::strtof(text.c_str(), &stop);
-  return stop == end;
-#else
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
-#endif
 }
 
 std::string checkRanges(const AdConfig& c) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <cmath>
-#include <system_error>
 
 #include "platform/core/Log.h"
 
@@ -30,14 +29,8 @@ std::string kindOf(const AdRequest& request) { return request.nonPersonalized() 
 
 }  // namespace
 
-LocalAdService::LocalAdService(AdConfig config) : config_(std::move(config)), rng_(config_.seed) {
-  try {
-    worker_ = std::thread([this] { work(); });
-  } catch (const std::system_error&) {
-    // A build without threads (a browser without shared memory): the same network, stepped
-    // on the main thread in update().
-    Log::info("ads: no worker thread here, the local network runs on the main thread");
-  }
+LocalAdService::LocalAdService(AdConfig config, WorkerMode mode) : config_(std::move(config)), rng_(config_.seed) {
+  if (mode == WorkerMode::Thread) worker_ = std::thread([this] { work(); });
 }
 
 LocalAdService::~LocalAdService() {

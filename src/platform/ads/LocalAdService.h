@@ -10,6 +10,7 @@
 #include "platform/ads/AdConfig.h"
 #include "platform/ads/Ads.h"
 #include "platform/ads/MainThreadQueue.h"
+#include "platform/core/Worker.h"
 
 namespace platform {
 
@@ -20,10 +21,11 @@ enum class AdState { New, Loading, Loaded, FailedToLoad, Showing, Closed };
 // random source and plays full-screen ads for their length; it reports from that thread, and
 // the reports reach the handles on the main thread through the queue, in the order it made
 // them. The worker follows game time: update() steps it to the frame's time and waits until it
-// has answered, so the same seed and input give the same run.
+// has answered, so the same seed and input give the same run. With WorkerMode::Inline (the
+// browser build, which has no threads) update() runs the network itself, with the same answers.
 class LocalAdService final : public AdClient, public AdBackend {
  public:
-  explicit LocalAdService(AdConfig config);
+  explicit LocalAdService(AdConfig config, WorkerMode mode = kDefaultWorkerMode);
   ~LocalAdService() override;
 
   // Game time in seconds, read when a request is made; update() also sets it.

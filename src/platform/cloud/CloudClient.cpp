@@ -63,8 +63,9 @@ std::chrono::steady_clock::duration seconds(double s) {
 }
 }  // namespace
 
-CloudClient::CloudClient(std::unique_ptr<CloudTransport> transport, Store& store, CloudSettings settings)
-    : transport_(std::move(transport)), store_(store), settings_(std::move(settings)) {
+CloudClient::CloudClient(std::unique_ptr<CloudTransport> transport, Store& store, CloudSettings settings,
+                         WorkerMode mode)
+    : transport_(std::move(transport)), store_(store), settings_(std::move(settings)), worker_(mode) {
   installId_ = store_.getString(kInstallKey);
   if (installId_.empty()) {
     installId_ = newInstallId();
@@ -75,42 +76,17 @@ CloudClient::CloudClient(std::unique_ptr<CloudTransport> transport, Store& store
     if (key.starts_with(kOutboxPrefix)) outbox_.push_back(key);
   }
   retryDelay_ = settings_.retrySeconds;
-  worker_ = std::thread([this] { workerLoop(); });
 }
 
 CloudClient::~CloudClient() {
   transport_->abort();
-  {
-    std::lock_guard lock(jobsMutex_);
-    stopping_ = true;
-    jobs_.clear();
-  }
-  jobsReady_.notify_all();
-  worker_.join();
+  worker_.stop();
   // Results still queued are dropped: unsent events stay in the store for the next launch.
 }
 
 void CloudClient::runOnWorker(std::function<void()> job) {
   ++jobsInFlight_;
-  {
-    std::lock_guard lock(jobsMutex_);
-    jobs_.push_back(std::move(job));
-  }
-  jobsReady_.notify_one();
-}
-
-void CloudClient::workerLoop() {
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(jobsMutex_);
-      jobsReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    job();
-  }
+  worker_.post(std::move(job));
 }
 
 bool CloudClient::idle() const { return jobsInFlight_ == 0 && mainThread_.pendingCount() == 0; }
@@ -332,6 +308,7 @@ ConfigValue CloudClient::getValue(std::string_view key) const {
 }
 
 void CloudClient::pump() {
+  worker_.runPending();
   mainThread_.runPending();
   flushEvents();
   pollMessages();

@@ -1,13 +1,11 @@
 #pragma once
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "platform/cloud/CloudService.h"
 #include "platform/cloud/CloudTransport.h"
+#include "platform/core/Worker.h"
 
 namespace platform {
 
@@ -33,15 +31,17 @@ bool isCloudUrl(const std::string& url, std::string& error);
 std::string loadCloudSettings(const std::filesystem::path& file, CloudSettings& out);
 
 // The service over one transport. Main-thread state (remote values, the analytics outbox in the
-// store) lives here; the transport's calls run one at a time on a worker thread, and their
-// results come back through the main-thread queue, drained by pump().
+// store) lives here; the transport's calls run one at a time on a worker (a thread, or in the
+// browser build pump() itself), and their results come back through the main-thread queue,
+// drained by pump().
 //
 // Store keys (beside the game's): "cloud.install" (this install's id), "cloud.outbox.N" (events
 // not yet sent), "cloud.analytics.N" (events of the embedded back end), "cloud.nextEvent",
 // "cloud.messagesAfter" (the last message seen).
 class CloudClient final : public CloudService {
  public:
-  CloudClient(std::unique_ptr<CloudTransport> transport, Store& store, CloudSettings settings);
+  CloudClient(std::unique_ptr<CloudTransport> transport, Store& store, CloudSettings settings,
+              WorkerMode mode = kDefaultWorkerMode);
   ~CloudClient() override;
 
   CloudTask<DependencyStatus> checkAndFixDependenciesAsync() override;
@@ -63,7 +63,6 @@ class CloudClient final : public CloudService {
 
  private:
   void runOnWorker(std::function<void()> job);
-  void workerLoop();
   void flushEvents();
   void pollMessages();
   void registerInstall();
@@ -75,12 +74,8 @@ class CloudClient final : public CloudService {
   CloudSettings settings_;
   MainThreadQueue mainThread_;
 
-  std::mutex jobsMutex_;
-  std::condition_variable jobsReady_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
   std::atomic<int> jobsInFlight_{0};
-  std::thread worker_;
+  Worker worker_;
 
   bool appCreated_ = false;
   std::string installId_;

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 // Long enough for nearly every line; a longer one grows its slot once.
-constexpr std::size_t kLineRoom = 128;
+constexpr std::size_t kLineRoom = 64;
 constexpr std::size_t kFormatRoom = 512;
 
 struct LogState {

@@ -62,11 +62,12 @@ class LogLines {
 };
 
 // Process-wide log: every line goes to standard error (unless muted) and to a buffer that
-// tests and the automation interface read. The buffer keeps the last kKeptLines lines in slots
-// made once, so writing a line allocates nothing: a frame may log. infof formats in place.
+// tests and the automation interface read. The buffer keeps the latest kKeptLines lines (a long
+// session stays bounded) in slots made once, so writing a line allocates nothing: a frame may
+// log. infof formats in place.
 class Log {
  public:
-  static constexpr std::size_t kKeptLines = 1024;
+  static constexpr std::size_t kKeptLines = 20000;
 
   static void info(std::string_view text);
   static void error(std::string_view text);

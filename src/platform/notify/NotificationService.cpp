@@ -111,8 +111,8 @@ bool scheduledFromText(const std::string& text, ScheduledNotification& out) {
   return true;
 }
 
-NotificationService::NotificationService(Store& store, NotificationSink sink, bool useDesktop)
-    : store_(store), sink_(std::move(sink)) {
+NotificationService::NotificationService(Store& store, NotificationSink sink, bool useDesktop, WorkerMode mode)
+    : store_(store), sink_(std::move(sink)), worker_(mode) {
   if (!sink_ && useDesktop) sink_ = desktopNotificationSink();
   for (const std::string& key : store_.keys()) {
     if (key.starts_with(kChannelPrefix)) {
@@ -130,14 +130,7 @@ NotificationService::NotificationService(Store& store, NotificationSink sink, bo
   std::stable_sort(pending_.begin(), pending_.end(), firesBefore);
 }
 
-NotificationService::~NotificationService() {
-  {
-    std::lock_guard lock(jobsMutex_);
-    stopping_ = true;
-  }
-  jobsReady_.notify_all();
-  if (worker_.joinable()) worker_.join();
-}
+NotificationService::~NotificationService() { worker_.stop(); }
 
 void NotificationService::registerChannel(const NotificationChannel& channel) {
   store_.setString(std::string(kChannelPrefix) + channel.id, channelToText(channel));
@@ -169,6 +162,7 @@ void NotificationService::schedule(ScheduledNotification scheduled) {
 }
 
 void NotificationService::pump() {
+  worker_.runPending();
   mainThread_.runPending();
   const auto now = WallClock::now();
   std::vector<ScheduledNotification> due;
@@ -187,7 +181,7 @@ void NotificationService::pump() {
 void NotificationService::deliver(const ScheduledNotification& due, const NotificationChannel& channel) {
   if (!sink_) return finishDelivery(due.id, false, channel, due);
   inFlight_.push_back(due.id);
-  runOnWorker([this, due, channel] {
+  worker_.post([this, due, channel] {
     const bool shown = sink_(channel, due);
     mainThread_.post([this, due, channel, shown] { finishDelivery(due.id, shown, channel, due); });
   });
@@ -216,29 +210,6 @@ void NotificationService::finishDelivery(int32_t id, bool shown, const Notificat
   } else {
     store_.deleteKey(pendingKey(id));
   }
-}
-
-void NotificationService::runOnWorker(std::function<void()> job) {
-  {
-    std::lock_guard lock(jobsMutex_);
-    jobs_.push_back(std::move(job));
-  }
-  if (!worker_.joinable()) {
-    worker_ = std::thread([this] {
-      for (;;) {
-        std::function<void()> next;
-        {
-          std::unique_lock lock(jobsMutex_);
-          jobsReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-          if (stopping_) return;
-          next = std::move(jobs_.front());
-          jobs_.pop_front();
-        }
-        next();
-      }
-    });
-  }
-  jobsReady_.notify_one();
 }
 
 bool NotificationService::idle() const { return inFlight_.empty() && mainThread_.pendingCount() == 0; }

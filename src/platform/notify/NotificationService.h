@@ -1,17 +1,14 @@
 #pragma once
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ads/MainThreadQueue.h"
+#include "platform/core/Worker.h"
 
 namespace platform {
 
@@ -48,7 +45,7 @@ struct ScheduledNotification {
   Notification notification;
 };
 
-// Shows a due notification to the player. Called on the delivery thread; returns whether the
+// Shows a due notification to the player. Called on the delivery worker; returns whether the
 // desktop took it.
 using NotificationSink = std::function<bool(const NotificationChannel&, const ScheduledNotification&)>;
 
@@ -61,7 +58,8 @@ using NotificationSink = std::function<bool(const NotificationChannel&, const Sc
 class NotificationService {
  public:
   // With no sink given: the desktop service when there is a session bus, else none (the log).
-  explicit NotificationService(Store& store, NotificationSink sink = nullptr, bool useDesktop = true);
+  explicit NotificationService(Store& store, NotificationSink sink = nullptr, bool useDesktop = true,
+                               WorkerMode mode = kDefaultWorkerMode);
   ~NotificationService();
   NotificationService(const NotificationService&) = delete;
   NotificationService& operator=(const NotificationService&) = delete;
@@ -85,7 +83,6 @@ class NotificationService {
  private:
   void deliver(const ScheduledNotification& due, const NotificationChannel& channel);
   void finishDelivery(int32_t id, bool shown, const NotificationChannel& channel, const ScheduledNotification& due);
-  void runOnWorker(std::function<void()> job);
   void schedule(ScheduledNotification scheduled);
 
   Store& store_;
@@ -94,11 +91,7 @@ class NotificationService {
   std::vector<ScheduledNotification> pending_;
   std::vector<int32_t> inFlight_;
   MainThreadQueue mainThread_;
-  std::mutex jobsMutex_;
-  std::condition_variable jobsReady_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
-  std::thread worker_;
+  Worker worker_;
 };
 
 // Text of a channel and a notification as kept in the store (JSON); parse returns false for text

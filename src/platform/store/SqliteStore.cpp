@@ -18,25 +18,27 @@
 #ifdef __EMSCRIPTEN__
 // The data folder lives in memory, mirrored to IndexedDB (the page mounts it before main). A
 // commit starts a copy; commits during a copy ask for one more after it, so the last one lands.
+// The formatter would split the JavaScript's "=>".
+// clang-format off
 EM_JS(void, persistToIndexedDb, (), {
-  const state = Module.storeSync || (Module.storeSync = {busy : false, again : false, done : 0});
+  const state = Module.storeSync || (Module.storeSync = {busy: false, again: false, done: 0});
   if (state.busy) {
     state.again = true;
     return;
   }
-  const copy = () = > {
+  const copy = () => {
     state.busy = true;
     state.again = false;
-    FS.syncfs(
-        false, (err) = > {
-          state.busy = false;
-          if (err) console.error("store: saving to IndexedDB failed: " + err);
-          if (state.again) return copy();
-          state.done++;
-        });
+    FS.syncfs(false, (err) => {
+      state.busy = false;
+      if (err) console.error("store: saving to IndexedDB failed: " + err);
+      if (state.again) return copy();
+      state.done++;
+    });
   };
   copy();
 });
+// clang-format on
 #endif
 
 namespace platform {
@@ -118,9 +120,11 @@ void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
   sqlite3_bind_text(statement, index, text.empty() ? "" : text.data(), int(text.size()), SQLITE_STATIC);
 }
 
+// The whole check, not quick_check: that one passes a table whose rows are out of key order, where
+// a write can miss its key, add a second row and be lost at the next start. The table is small.
 void checkIntegrity(sqlite3* db) {
-  const std::string verdict = queryText(db, "PRAGMA quick_check");
-  if (verdict != "ok") throw NotAStore("quick_check: " + verdict);
+  const std::string verdict = queryText(db, "PRAGMA integrity_check");
+  if (verdict != "ok") throw NotAStore("integrity_check: " + verdict);
 }
 
 // True for a file with no schema yet; throws NotAStore for any schema but ours.

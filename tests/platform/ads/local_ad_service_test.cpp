@@ -12,12 +12,12 @@ namespace platform {
 namespace {
 
 // The service stepped by hand, 60 frames a second, without a world.
-class Service : public ::testing::Test {
+class Service : public ::testing::TestWithParam<WorkerMode> {
  protected:
   void start(AdConfig c) {
     Log::clear();
     Log::setEchoToStderr(false);
-    service = std::make_unique<LocalAdService>(c);
+    service = std::make_unique<LocalAdService>(c, GetParam());
     service->setClock([this] { return now; });
   }
   void seconds(double s) {
@@ -37,7 +37,7 @@ class Service : public ::testing::Test {
   std::unique_ptr<LocalAdService> service;
 };
 
-TEST_F(Service, FillsAndFailsAtTheConfiguredRatesTheSameWayForTheSameSeed) {
+TEST_P(Service, FillsAndFailsAtTheConfiguredRatesTheSameWayForTheSameSeed) {
   const auto outcomes = [this](uint64_t seed) {
     AdConfig c = quick();
     c.fillRate = 0.5f;
@@ -68,7 +68,7 @@ TEST_F(Service, FillsAndFailsAtTheConfiguredRatesTheSameWayForTheSameSeed) {
   EXPECT_NEAR(double(count('L')) / 200.0, 0.8 * 0.5, 0.1);
 }
 
-TEST_F(Service, AnUnknownAdUnitFailsToLoad) {
+TEST_P(Service, AnUnknownAdUnitFailsToLoad) {
   start(quick());
   auto ad = service->createRewardedAd("somebody-else/rewarded");
   AdError error;
@@ -78,7 +78,7 @@ TEST_F(Service, AnUnknownAdUnitFailsToLoad) {
   EXPECT_EQ(error.message, "Invalid ad unit");
 }
 
-TEST_F(Service, AnInterstitialClosesOnlyAfterItsTimeAndOneFullScreenAdShowsAtATime) {
+TEST_P(Service, AnInterstitialClosesOnlyAfterItsTimeAndOneFullScreenAdShowsAtATime) {
   start(quick());
   auto first = service->createInterstitial(service->adUnitId(AdFormat::Interstitial));
   auto second = service->createInterstitial(service->adUnitId(AdFormat::Interstitial));
@@ -105,7 +105,7 @@ TEST_F(Service, AnInterstitialClosesOnlyAfterItsTimeAndOneFullScreenAdShowsAtATi
   EXPECT_TRUE(second->isLoaded());
 }
 
-TEST_F(Service, AHandleDroppedBeforeItsAnswerHearsNothing) {
+TEST_P(Service, AHandleDroppedBeforeItsAnswerHearsNothing) {
   start(quick());
   int loaded = 0;
   {
@@ -118,7 +118,7 @@ TEST_F(Service, AHandleDroppedBeforeItsAnswerHearsNothing) {
   EXPECT_TRUE(service->ads().empty());
 }
 
-TEST_F(Service, TheAdaptiveBannerIsASixthOfTheWidthWithinItsBounds) {
+TEST_P(Service, TheAdaptiveBannerIsASixthOfTheWidthWithinItsBounds) {
   start(quick());
   struct Case {
     int w, h;
@@ -131,6 +131,47 @@ TEST_F(Service, TheAdaptiveBannerIsASixthOfTheWidthWithinItsBounds) {
     EXPECT_EQ(service->anchoredAdaptiveBannerSize(ScreenOrientation::Portrait, c.widthDp), c.expected)
         << c.w << "x" << c.h << " " << c.widthDp;
   }
+}
+
+// Every case on a worker thread and on the main thread (the browser build's way).
+INSTANTIATE_TEST_SUITE_P(Workers, Service, ::testing::Values(WorkerMode::Thread, WorkerMode::Inline),
+                         [](const auto& info) { return info.param == WorkerMode::Thread ? "Thread" : "Inline"; });
+
+// One session, its log: the network on the main thread answers exactly as the one on its thread.
+TEST(LocalAdServiceModes, TheMainThreadNetworkAnswersExactlyAsTheThreadOne) {
+  const auto session = [](WorkerMode mode) {
+    Log::clear();
+    Log::setEchoToStderr(false);
+    AdConfig c;
+    c.loadLatency = 0.2f;
+    c.interstitialSeconds = 0.5f;
+    c.rewardedSeconds = 0.5f;
+    c.fillRate = 0.6f;
+    c.failureRate = 0.2f;
+    c.seed = 11;
+    double now = 0.0;
+    LocalAdService service(c, mode);
+    service.setClock([&] { return now; });
+    service.initialize(nullptr);
+    std::vector<std::shared_ptr<RewardedAd>> ads;
+    for (int frame = 0; frame < 240; ++frame) {
+      if (frame % 20 == 0) {
+        ads.push_back(service.createRewardedAd(service.adUnitId(AdFormat::Rewarded)));
+        ads.back()->loadAd(AdRequest{});
+      }
+      for (auto& ad : ads) {
+        if (ad->isLoaded() && !service.fullScreenAd()) ad->show();
+      }
+      now += 1.0 / 60.0;
+      service.update(now);
+    }
+    std::string log;
+    for (const auto& line : Log::drain()) log += line.text + "\n";
+    return log;
+  };
+  const std::string threaded = session(WorkerMode::Thread);
+  EXPECT_NE(threaded.find("watched to the end"), std::string::npos) << threaded;
+  EXPECT_EQ(session(WorkerMode::Inline), threaded);
 }
 
 struct OverrideCase {

@@ -18,7 +18,7 @@ using testing::values;
 
 using namespace std::chrono_literals;
 
-class CloudClientTest : public ::testing::Test {
+class CloudClientTest : public ::testing::TestWithParam<WorkerMode> {
  protected:
   void SetUp() override {
     Log::clear();
@@ -32,7 +32,7 @@ class CloudClientTest : public ::testing::Test {
     settings.retrySeconds = 0.01;
     settings.maxRetrySeconds = 0.02;
     settings.messagePollSeconds = 0.01;
-    return std::make_unique<CloudClient>(std::make_unique<ScriptedTransport>(shared), store, settings);
+    return std::make_unique<CloudClient>(std::make_unique<ScriptedTransport>(shared), store, settings, GetParam());
   }
   template <class Pred>
   bool pumpUntil(CloudClient& client, Pred pred) {
@@ -51,7 +51,7 @@ class CloudClientTest : public ::testing::Test {
   MemoryStore store;
 };
 
-TEST_F(CloudClientTest, ContinuationsRunOnlyInPumpInTheOrderTasksFinished) {
+TEST_P(CloudClientTest, ContinuationsRunOnlyInPumpInTheOrderTasksFinished) {
   auto client = makeClient();
   std::vector<std::string> order;
   client->checkAndFixDependenciesAsync().continueWithOnMainThread(
@@ -63,7 +63,7 @@ TEST_F(CloudClientTest, ContinuationsRunOnlyInPumpInTheOrderTasksFinished) {
   EXPECT_EQ(order, (std::vector<std::string>{"defaults", "Available"}));
 }
 
-TEST_F(CloudClientTest, ValuesComeFromDefaultsUntilAFetchIsActivated) {
+TEST_P(CloudClientTest, ValuesComeFromDefaultsUntilAFetchIsActivated) {
   auto client = makeClient();
   client->setDefaultsAsync({{"config_test_int", int64_t(1)}, {"config_test_float", 1.0}, {"config_test_bool", false}});
   EXPECT_EQ(client->getValue("config_test_int").longValue(), 1);
@@ -82,7 +82,7 @@ TEST_F(CloudClientTest, ValuesComeFromDefaultsUntilAFetchIsActivated) {
   EXPECT_EQ(client->getValue("config_test_int").longValue(), 1) << "a key the server lacks keeps its default";
 }
 
-TEST_F(CloudClientTest, FetchOutcomesSetTheInfoTheGameReads) {
+TEST_P(CloudClientTest, FetchOutcomesSetTheInfoTheGameReads) {
   ConfigFetchResult throttled;
   throttled.kind = ConfigFetchResult::Kind::Throttled;
   throttled.retryAfter = 90s;
@@ -110,7 +110,7 @@ TEST_F(CloudClientTest, FetchOutcomesSetTheInfoTheGameReads) {
   EXPECT_EQ(client->info().lastFetchFailureReason, FetchFailureReason::Error);
 }
 
-TEST_F(CloudClientTest, CacheExpirationDecidesWhetherTheServerIsAsked) {
+TEST_P(CloudClientTest, CacheExpirationDecidesWhetherTheServerIsAsked) {
   auto client = makeClient();
   auto first = client->fetchAsync(0s);
   ASSERT_TRUE(pumpUntil(*client, [&] { return first.isCompleted(); }));
@@ -123,7 +123,7 @@ TEST_F(CloudClientTest, CacheExpirationDecidesWhetherTheServerIsAsked) {
   EXPECT_EQ(shared->fetchEtags[1], "e1") << "the second fetch names what it has";
 }
 
-TEST_F(CloudClientTest, EventsWaitInTheStoreUntilTheServerHasThemAndSurviveARestart) {
+TEST_P(CloudClientTest, EventsWaitInTheStoreUntilTheServerHasThemAndSurviveARestart) {
   shared->eventsOk = false;
   {
     auto client = makeClient();
@@ -145,7 +145,7 @@ TEST_F(CloudClientTest, EventsWaitInTheStoreUntilTheServerHasThemAndSurviveARest
   for (const std::string& key : store.keys()) EXPECT_FALSE(key.starts_with("cloud.outbox.")) << key;
 }
 
-TEST_F(CloudClientTest, EventIdsAreNeverReusedAfterSending) {
+TEST_P(CloudClientTest, EventIdsAreNeverReusedAfterSending) {
   auto client = makeClient();
   client->logEvent("a");
   ASSERT_TRUE(pumpUntil(*client, [&] { return client->queuedEvents() == 0; }));
@@ -156,7 +156,7 @@ TEST_F(CloudClientTest, EventIdsAreNeverReusedAfterSending) {
             shared->sentBatches[1][0].substr(0, shared->sentBatches[1][0].find(':')));
 }
 
-TEST_F(CloudClientTest, BatchesAreCappedAndAnUnreadableRecordIsDroppedWithOneLine) {
+TEST_P(CloudClientTest, BatchesAreCappedAndAnUnreadableRecordIsDroppedWithOneLine) {
   CloudSettings settings;
   settings.eventBatch = 2;
   store.setString("cloud.outbox.0000000000", "not json");
@@ -171,7 +171,7 @@ TEST_F(CloudClientTest, BatchesAreCappedAndAnUnreadableRecordIsDroppedWithOneLin
   EXPECT_TRUE(Log::contains("cloud: dropped 1 unreadable queued event(s)"));
 }
 
-TEST_F(CloudClientTest, MessagingRaisesTheTokenOnceAndEachMessageOnceAcrossLaunches) {
+TEST_P(CloudClientTest, MessagingRaisesTheTokenOnceAndEachMessageOnceAcrossLaunches) {
   shared->messages = {{1, {"studio", {{"k", "v"}}}}, {2, {"ops", {}}}};
   std::vector<std::string> heard;
   int tokens = 0;
@@ -193,6 +193,10 @@ TEST_F(CloudClientTest, MessagingRaisesTheTokenOnceAndEachMessageOnceAcrossLaunc
   EXPECT_EQ(token.size(), 32u);
   EXPECT_EQ(token.find(store.getString("cloud.install")), std::string::npos) << "the token is not the stored id";
 }
+
+// Every case on a worker thread and on the main thread (the browser build's way).
+INSTANTIATE_TEST_SUITE_P(Workers, CloudClientTest, ::testing::Values(WorkerMode::Thread, WorkerMode::Inline),
+                         [](const auto& info) { return info.param == WorkerMode::Thread ? "Thread" : "Inline"; });
 
 TEST(ConfigValueTest, ReadsTextAsEachType) {
   struct Case {

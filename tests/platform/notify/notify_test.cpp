@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NotificationServiceTest : public ::testing::Test {
+class NotificationServiceTest : public ::testing::TestWithParam<WorkerMode> {
  protected:
   void SetUp() override {
     Log::clear();
@@ -43,14 +43,14 @@ class NotificationServiceTest : public ::testing::Test {
   NotificationChannel channel;
 };
 
-TEST_F(NotificationServiceTest, ScheduledNotificationsSurviveARestartAndAreListedByFireTime) {
+TEST_P(NotificationServiceTest, ScheduledNotificationsSurviveARestartAndAreListedByFireTime) {
   {
-    NotificationService s(store, nullptr, false);
+    NotificationService s(store, nullptr, false, GetParam());
     s.registerChannel(channel);
     EXPECT_EQ(s.sendNotification(reminder(4h), "channel_id"), 1);
     EXPECT_EQ(s.sendNotification(reminder(1h, "sooner"), "channel_id"), 2);
   }
-  NotificationService s(store, nullptr, false);
+  NotificationService s(store, nullptr, false, GetParam());
   ASSERT_EQ(s.channels().size(), 1u);
   EXPECT_EQ(s.channels()[0].name, "Default Channel");
   ASSERT_EQ(s.pending().size(), 2u);
@@ -60,14 +60,14 @@ TEST_F(NotificationServiceTest, ScheduledNotificationsSurviveARestartAndAreListe
   EXPECT_EQ(s.sendNotification(reminder(2h), "channel_id"), 3) << "ids go on from the last launch";
 }
 
-TEST_F(NotificationServiceTest, AnUnknownChannelSchedulesNothing) {
-  NotificationService s(store, nullptr, false);
+TEST_P(NotificationServiceTest, AnUnknownChannelSchedulesNothing) {
+  NotificationService s(store, nullptr, false, GetParam());
   EXPECT_EQ(s.sendNotification(reminder(4h), "nope"), 0);
   EXPECT_TRUE(s.pending().empty());
   EXPECT_TRUE(Log::contains("notify: no channel \"nope\""));
 }
 
-TEST_F(NotificationServiceTest, DueNotificationsAreDeliveredOnceWhenTheClockReachesThem) {
+TEST_P(NotificationServiceTest, DueNotificationsAreDeliveredOnceWhenTheClockReachesThem) {
   std::vector<std::string> shown;
   std::mutex mutex;
   NotificationSink sink = [&](const NotificationChannel& c, const ScheduledNotification& n) {
@@ -75,7 +75,7 @@ TEST_F(NotificationServiceTest, DueNotificationsAreDeliveredOnceWhenTheClockReac
     shown.push_back(c.id + "/" + n.notification.title);
     return true;
   };
-  NotificationService s(store, sink);
+  NotificationService s(store, sink, false, GetParam());
   s.registerChannel(channel);
   s.sendNotification(reminder(4h), "channel_id");
   pumpUntilIdle(s);
@@ -92,22 +92,23 @@ TEST_F(NotificationServiceTest, DueNotificationsAreDeliveredOnceWhenTheClockReac
   for (const std::string& key : store.keys()) EXPECT_FALSE(key.starts_with("notify.pending.")) << key;
 }
 
-TEST_F(NotificationServiceTest, OverdueOnesFromAnEarlierRunGoToTheLogWhenTheDesktopCannotShowThem) {
+TEST_P(NotificationServiceTest, OverdueOnesFromAnEarlierRunGoToTheLogWhenTheDesktopCannotShowThem) {
   {
-    NotificationService s(store, nullptr, false);
+    NotificationService s(store, nullptr, false, GetParam());
     s.registerChannel(channel);
     s.sendNotification(reminder(4h), "channel_id");
   }
   WallClock::advance(5h);
-  NotificationService s(store, [](const NotificationChannel&, const ScheduledNotification&) { return false; });
+  NotificationService s(
+      store, [](const NotificationChannel&, const ScheduledNotification&) { return false; }, false, GetParam());
   pumpUntilIdle(s);
   pumpUntilIdle(s);
   EXPECT_TRUE(Log::contains("notify: [channel_id] Quellstrider!: come back"));
   EXPECT_TRUE(s.pending().empty());
 }
 
-TEST_F(NotificationServiceTest, ARepeatingNotificationMovesToItsNextTimeAfterNow) {
-  NotificationService s(store, nullptr, false);
+TEST_P(NotificationServiceTest, ARepeatingNotificationMovesToItsNextTimeAfterNow) {
+  NotificationService s(store, nullptr, false, GetParam());
   s.registerChannel(channel);
   Notification n = reminder(1h);
   n.repeatSeconds = 3600;
@@ -121,7 +122,7 @@ TEST_F(NotificationServiceTest, ARepeatingNotificationMovesToItsNextTimeAfterNow
             1);
 }
 
-TEST_F(NotificationServiceTest, StoredTextRoundTripsAndBrokenTextIsRefused) {
+TEST_P(NotificationServiceTest, StoredTextRoundTripsAndBrokenTextIsRefused) {
   ScheduledNotification s{7, "channel_id", reminder(4h)};
   s.notification.smallIcon = "icon_small";
   ScheduledNotification back;
@@ -141,6 +142,10 @@ TEST_F(NotificationServiceTest, StoredTextRoundTripsAndBrokenTextIsRefused) {
   EXPECT_EQ(c.lockScreenVisibility, 0);
   EXPECT_FALSE(channelFromText("{\"id\": \"a\", \"importance\": 9}", c));
 }
+
+// Every case on a worker thread and on the main thread (the browser build's way).
+INSTANTIATE_TEST_SUITE_P(Workers, NotificationServiceTest, ::testing::Values(WorkerMode::Thread, WorkerMode::Inline),
+                         [](const auto& info) { return info.param == WorkerMode::Thread ? "Thread" : "Inline"; });
 
 }  // namespace
 }  // namespace platform
