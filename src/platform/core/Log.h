@@ -51,6 +51,7 @@ class LogLines {
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   const LogLine& operator[](std::size_t i) const { return (*ring_)[(first_ + i) % ring_->size()]; }
+  const LogLine& front() const { return (*this)[0]; }
   const LogLine& back() const { return (*this)[count_ - 1]; }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, count_}; }
