@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool quit = false;
   for (std::string line; std::getline(lines, line) && !quit;) {
     // Long steps only slow the search down.
-    if (line.rfind("step", 0) == 0 && line.size() > 8) continue;
+    if (line.rfind("step", 0) == 0 && line.size() > 6) continue;
     control.handle(line, quit);
   }
   platform::Log::clear();

@@ -37,6 +37,9 @@ namespace {
 // (the game state is stale until the screen controller's first frame).
 constexpr int kSettleFrames = 10;
 constexpr float kGateLookAhead = 30.0f;
+constexpr float kGateCommit = 14.0f;  // a gate nearer than this is steered for in earnest
+constexpr float kFarGateWeight = 0.05f;
+constexpr float kRefill = 2.0f;
 constexpr float kLaneStep = 0.125f;
 // A runner dies when its centre comes within 0.1 of an obstacle; a little more for safety.
 constexpr float kObstacleMargin = 0.25f;
@@ -306,7 +309,7 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
   if (!nearest) return;
   const int crowd = ConstanceGame::CURRENT_PLAYER;
   GateView g;
-  g.z = nearest->gameObject().position().z;
+  g.distance = nearest->gameObject().position().z - squadZ;
   g.rightGain = float(crowdAfter(nearest->rightBonus, crowd) - crowd);
   g.leftGain = float(crowdAfter(nearest->leftBonus, crowd) - crowd);
   g.rightInner = INFINITY;
@@ -329,8 +332,13 @@ float Autoplay::gateGain(float x, float radius) const {
   const bool right = x + radius > gate_->rightInner;
   const bool left = x - radius < gate_->leftInner;
   // Touching both, the squad cannot tell which counts: count on the worse.
-  if (right && left) return std::min(gate_->rightGain, gate_->leftGain);
-  return right ? gate_->rightGain : left ? gate_->leftGain : 0.0f;
+  const float gain = right && left ? std::min(gate_->rightGain, gate_->leftGain)
+                     : right       ? gate_->rightGain
+                     : left        ? gate_->leftGain
+                                   : 0.0f;
+  // A far gate only leans the choice: the hazards before it come first, and there is time to
+  // turn to it after them.
+  return gate_->distance < kGateCommit ? gain : kFarGateWeight * gain;
 }
 
 namespace {
@@ -376,8 +384,9 @@ float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float
       // Passing close leaves no room for a misjudged turn.
       if (gap < kObstacleMargin + kComfort) close = std::max(close, 1.0f - (gap - kObstacleMargin) / kComfort);
     }
-    // Nearer hazards weigh more: later ones are looked at again on the way.
-    if (worst > 0.0f) cost += (1.0f + worst * float(shown)) / (1.0f + t0);
+    // Nearer hazards weigh more: later ones are looked at again on the way. Runners that die
+    // leave slots the rest fill, so a touch costs more than the share first overlapped.
+    if (worst > 0.0f) cost += (1.0f + kRefill * worst * float(shown)) / (1.0f + 0.5f * t0);
     cost += kCloseCost * std::min(1.0f, close);
   }
   for (const platform::Vec3& e : enemies_) {

@@ -115,7 +115,7 @@ class Autoplay {
     bool turned = false;  // has been seen to turn back, so lowest/highest are its ends
   };
   struct GateView {
-    float z = 0.0f;
+    float distance = 0.0f;                      // ahead of the squad
     float rightGain = 0.0f, leftGain = 0.0f;    // runners each side adds
     float rightInner = 0.0f, leftInner = 0.0f;  // the x of each gate's edge nearest the centre
   };

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -78,11 +80,15 @@ TEST_F(FirebaseControlTest, StartsInTheOrderOfTheDesignAndStoresTheFetchedValue)
   ASSERT_TRUE(stepUntilLogged("-----------Time Show Ads Over = "));
   settle();
   const std::string fetchTime = platform::formatLocalTime(platform::WallClock::now());
-  EXPECT_EQ(gameLines(),
-            (std::vector<std::string>{"Received Registration Token: ", "RemoteConfig configured and ready!",
-                                      "Fetching data...", "Fetch completed successfully!",
-                                      "Remote data loaded and ready (last fetch time " + fetchTime + ").",
-                                      "-----------Time Show Ads Over = 30"}));
+  // The token arrives on its own, at any point of the chain; the chain keeps its order.
+  std::vector<std::string> lines = gameLines();
+  const auto token = std::find(lines.begin(), lines.end(), "Received Registration Token: ");
+  ASSERT_NE(token, lines.end());
+  lines.erase(token);
+  EXPECT_EQ(lines, (std::vector<std::string>{"RemoteConfig configured and ready!", "Fetching data...",
+                                             "Fetch completed successfully!",
+                                             "Remote data loaded and ready (last fetch time " + fetchTime + ").",
+                                             "-----------Time Show Ads Over = 30"}));
   EXPECT_EQ(h.store.getInt("TimeShowAdsGameOver", -1), 30);
   auto* control = h.component<FirebaseControl>("Firebase");
   ASSERT_NE(control, nullptr);
@@ -152,9 +158,10 @@ TEST_F(FirebaseControlTest, UnavailableDependenciesGiveOneErrorLineAndNoFetch) {
   start(settings);
   settle();
   settle();
-  EXPECT_EQ(gameLines(),
-            (std::vector<std::string>{"Received Registration Token: ",
-                                      "error: Could not resolve all Firebase dependencies: UnavailableMissing"}));
+  // The token and the dependency check come back from the worker independently, in either order.
+  EXPECT_THAT(gameLines(), ::testing::UnorderedElementsAre(
+                               "Received Registration Token: ",
+                               "error: Could not resolve all Firebase dependencies: UnavailableMissing"));
   EXPECT_TRUE(shared->fetchEtags.empty());
   EXPECT_FALSE(h.component<FirebaseControl>("Firebase")->isFirebaseInitialized);
   EXPECT_FALSE(h.store.hasKey("TimeShowAdsGameOver"));

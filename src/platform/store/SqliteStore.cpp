@@ -120,9 +120,11 @@ void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
   sqlite3_bind_text(statement, index, text.empty() ? "" : text.data(), int(text.size()), SQLITE_STATIC);
 }
 
+// The whole check, not quick_check: that one passes a table whose rows are out of key order, where
+// a write can miss its key, add a second row and be lost at the next start. The table is small.
 void checkIntegrity(sqlite3* db) {
-  const std::string verdict = queryText(db, "PRAGMA quick_check");
-  if (verdict != "ok") throw NotAStore("quick_check: " + verdict);
+  const std::string verdict = queryText(db, "PRAGMA integrity_check");
+  if (verdict != "ok") throw NotAStore("integrity_check: " + verdict);
 }
 
 // True for a file with no schema yet; throws NotAStore for any schema but ours.

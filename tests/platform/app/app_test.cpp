@@ -256,8 +256,13 @@ TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
     const std::vector<uint8_t> out = rgbaPixels(dir.path() / png);
     return std::make_pair(run, out);
   };
-  const auto [saved, plain] = shoot(dir.path() / "data", "saved.png");
-  const auto [unsaved, noticed] = shoot(dir.path() / "file" / "data", "unsaved.png");
+  // Plain references, not structured bindings: clang 14 cannot capture those in the lambda below.
+  const auto savedShot = shoot(dir.path() / "data", "saved.png");
+  const auto unsavedShot = shoot(dir.path() / "file" / "data", "unsaved.png");
+  const auto& saved = savedShot.first;
+  const auto& unsaved = unsavedShot.first;
+  const std::vector<uint8_t>& plain = savedShot.second;
+  const std::vector<uint8_t>& noticed = unsavedShot.second;
   ASSERT_EQ(plain.size(), size_t(360 * 640 * 4));
   ASSERT_EQ(noticed.size(), plain.size());
   auto differing = [&](int fromRow, int toRow) {

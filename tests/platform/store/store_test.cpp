@@ -310,6 +310,11 @@ const UnreadableCase kUnreadableCases[] = {
        makeStore(f);
        runSql(f, {"PRAGMA ignore_check_constraints = ON", "INSERT INTO entries VALUES ('COINS', 'int', 4294967296)"});
      }},
+    // Found by fuzz_store: rows out of key order pass quick_check, and a later write was lost.
+    {"KeysOutOfOrder",
+     [](const fs::path& f) {
+       fs::copy_file(fs::path(CROWDRUN_SOURCE_DIR) / "tests/fixtures/store/keys-out-of-order.db", f);
+     }},
     {"GarbageWithCompanions",
      [](const fs::path& f) {
        writeBytes(f, "garbage");
