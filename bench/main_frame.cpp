@@ -1,10 +1,23 @@
 // One frame of the game scene in the run, headless, physics included: by crowd size (50 bodies
-// are shown at most; larger crowds are only counted), and without the render part.
+// are shown at most; larger crowds are only counted), and without the render part. Then whole
+// autoplayed levels through the program's own loop, counting the heap allocations of each frame.
 // For instruction counts: valgrind --tool=callgrind --collect-atstart=no
 //   --toggle-collect='*measuredFrame*' bench_main_frame --benchmark_filter=...; Ir / calls.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 #include "AllocationCounter.h"
+#include "autoplay/Autoplay.h"
+#include "platform/app/App.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -87,6 +100,151 @@ BENCHMARK(BM_MainFrameByCrowd)
 
 void BM_MainFrameWithoutRender(benchmark::State& state) { runMainFrame(state, 50, false); }
 BENCHMARK(BM_MainFrameWithoutRender)->Unit(benchmark::kMicrosecond);
+
+// Frames of a level's run that may allocate: the first ones after its scene loads.
+constexpr int kLoadFrames = 30;
+constexpr int kTracedPerFrame = 200;
+
+// Counts the scene loads, so each frame knows how long ago its scene came.
+class SceneLoads final : public platform::WorldSystem {
+ public:
+  void sceneUnloading(platform::World&) override {
+    ++loads;
+    framesSinceLoad = 0;
+  }
+  void update(platform::World&, float) override { ++framesSinceLoad; }
+  int loads = 0;
+  int framesSinceLoad = 0;
+};
+
+struct FrameRecord {
+  int load;
+  int frameInScene;
+  Corvane::UIManager::GameState state;
+  long allocations;
+  double micros;
+};
+
+// What the run went through, from the game's own flags, so the figure is known to cover it.
+struct Coverage {
+  int gates = 0;
+  int deaths = 0;
+  int giftFrames = 0;
+  int bossFrames = 0;
+  int completeFrames = 0;
+  int gameOverFrames = 0;
+};
+
+// Two levels through the program's own loop, headless, as `crowdrun --headless --autoplay
+// --levels 2 --scene Main` plays them: the first ends at the finish line's gift area, the second
+// with the boss. Steady frames: every frame of a scene from its kLoadFrames-th on (scene loads,
+// the level's set-up and the first-frame hooks come before), up to the frame that loads the next
+// scene; the figure is the allocations (operator new) the world's frames make on the main
+// thread, the autoplay's own work (the stand-in player) left out. Run frames: the steady frames
+// in the game state (from the tap to play until the level-end screen shows).
+// CROWDRUN_ALLOC_TRACE=1 prints the stacks of the allocations of each steady frame (the first
+// kTracedPerFrame).
+void BM_AutoplayedLevels(benchmark::State& state) {
+  const bool trace = std::getenv("CROWDRUN_ALLOC_TRACE") != nullptr;
+  for (auto _ : state) {
+    platform::StaticFields::resetAll();
+    platform::Log::setEchoToStderr(false);
+    const std::filesystem::path dataDir =
+        std::filesystem::temp_directory_path() / ("crowdrun_bench_levels_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    platform::AppOptions options;
+    options.headless = true;
+    options.scene = "Main";
+    options.seed = 1;
+    options.dataDir = dataDir.string();
+    game::Autoplay autoplay;
+    std::ostringstream levelLines;
+    platform::AppHooks hooks;
+    game::attachAutoplay(hooks, autoplay, levelLines, 2);
+    SceneLoads* loads = nullptr;
+    hooks.setup = [&loads](platform::World& world, const platform::AppOptions&) {
+      loads = world.addSystem<SceneLoads>();
+    };
+    std::vector<FrameRecord> frames;
+    frames.reserve(20000);
+    Coverage seen;
+    long frameStart = -1;
+    std::chrono::steady_clock::time_point startedAt;
+    int lastCrowd = 0;
+    auto play = std::move(hooks.beforeFrame);
+    hooks.beforeFrame = [&](platform::World& world) {
+      bench::tTraceLeft = 0;
+      const auto now = std::chrono::steady_clock::now();
+      if (frameStart >= 0) {
+        const double micros = std::chrono::duration<double, std::micro>(now - startedAt).count();
+        frames.push_back({loads->loads, loads->framesSinceLoad, Corvane::UIManager::gameState,
+                          bench::tAllocations - frameStart, micros});
+      }
+      using game::ConstanceGame;
+      using State = Corvane::UIManager::GameState;
+      if (ConstanceGame::CURRENT_PLAYER < lastCrowd) seen.deaths += lastCrowd - ConstanceGame::CURRENT_PLAYER;
+      if (ConstanceGame::CURRENT_PLAYER > lastCrowd + 1) ++seen.gates;
+      lastCrowd = ConstanceGame::CURRENT_PLAYER;
+      seen.giftFrames += ConstanceGame::IS_TRIGGER_BONUS && !ConstanceGame::IS_TRIGGER_TOWER;
+      seen.bossFrames += ConstanceGame::IS_ARC_ARROUND;
+      seen.completeFrames += Corvane::UIManager::gameState == State::LEVELCOMPLETE;
+      seen.gameOverFrames += Corvane::UIManager::gameState == State::GAMEOVER;
+      play(world);
+      bench::tTraceLeft = trace && loads->framesSinceLoad + 1 >= kLoadFrames ? kTracedPerFrame : 0;
+      if (bench::tTraceLeft) std::fprintf(stderr, "== frame %d of load %d\n", loads->framesSinceLoad + 1, loads->loads);
+      frameStart = bench::tAllocations;
+      startedAt = std::chrono::steady_clock::now();
+    };
+    if (platform::runApp(options, hooks) != 0) {
+      state.SkipWithError("the run failed");
+      return;
+    }
+    bench::tTraceLeft = 0;
+    std::filesystem::remove_all(dataDir);
+
+    long steadyFrames = 0;
+    long steadyAllocations = 0;
+    long framesAllocating = 0;
+    long allAllocations = 0;
+    long runFrames = 0;
+    long runAllocations = 0;
+    std::vector<double> steadyMicros;
+    for (const FrameRecord& f : frames) {
+      allAllocations += f.allocations;
+      if (f.frameInScene < kLoadFrames) continue;
+      ++steadyFrames;
+      steadyAllocations += f.allocations;
+      framesAllocating += f.allocations > 0;
+      if (f.state == Corvane::UIManager::GameState::GAME) {
+        ++runFrames;
+        runAllocations += f.allocations;
+      }
+      steadyMicros.push_back(f.micros);
+      if (trace && f.allocations > 0) {
+        std::fprintf(stderr, "frame %d of load %d, state %d: %ld allocations\n", f.frameInScene, f.load, int(f.state),
+                     f.allocations);
+      }
+    }
+    std::sort(steadyMicros.begin(), steadyMicros.end());
+    state.counters["frames"] = double(frames.size());
+    state.counters["steady_frames"] = double(steadyFrames);
+    state.counters["steady_allocs"] = double(steadyAllocations);
+    state.counters["steady_frames_allocating"] = double(framesAllocating);
+    state.counters["all_allocs"] = double(allAllocations);
+    // Of the steady frames, those of the run itself (gates, deaths, gift area, finish, boss),
+    // the level-end screens left out.
+    state.counters["run_frames"] = double(runFrames);
+    state.counters["run_allocs"] = double(runAllocations);
+    state.counters["steady_frame_us_median"] = steadyMicros.empty() ? 0.0 : steadyMicros[steadyMicros.size() / 2];
+    state.counters["gates"] = seen.gates;
+    state.counters["deaths"] = seen.deaths;
+    state.counters["gift_frames"] = seen.giftFrames;
+    state.counters["boss_frames"] = seen.bossFrames;
+    state.counters["levels"] = autoplay.levelsEnded();
+    state.SetLabel(levelLines.str().substr(0, levelLines.str().find('\n')));
+  }
+}
+BENCHMARK(BM_AutoplayedLevels)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

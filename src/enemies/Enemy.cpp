@@ -20,6 +20,9 @@ namespace {
 constexpr const char* kRunnerTag = "mRunner";
 }
 
+// Room for a query's usual hits from the start, so that no query of a frame grows it.
+Enemy::Enemy() { hits_.reserve(platform::PhysicsSystem::kTypicalHits); }
+
 void Enemy::onStart() {
   if (!isEnemyGun) return;
   mRunner = world().findWithTag(kRunnerTag);

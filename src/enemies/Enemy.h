@@ -22,6 +22,7 @@ enum class TYPE_ENEMY { NORMAL = 0, GUN = 1, TOWER = 2 };
 // MaxTimerFire seconds once runners come within detectionDistanceGun.
 class Enemy : public platform::Component {
  public:
+  Enemy();
   static constexpr float kReachDistance = 1.0f;
   static constexpr int kStateRun = 1;  // animator "State"
 

@@ -36,6 +36,9 @@ Vec3 moveTowards(const Vec3& from, const Vec3& to, float maxStep) {
 
 }  // namespace
 
+// Room for a query's usual hits from the start, so that no query of a frame grows it.
+Runner::Runner() { hits_.reserve(platform::PhysicsSystem::kTypicalHits); }
+
 void Runner::onStart() {
   platform::Store& store = platform::Services::store();
   isContainerBoss = store.getInt("LEVEL", 0) % 2 != 0;

@@ -19,6 +19,7 @@ namespace game {
 // tower contacts through the shared flags, and returns itself to the pool 1.5 s after death.
 class Runner : public platform::Component {
  public:
+  Runner();
   // Values of the animator's integer parameter "State".
   static constexpr int kStateIdle = 0;
   static constexpr int kStateRun = 1;

@@ -13,6 +13,9 @@ namespace game {
 using Corvane::UIManager;
 using platform::Vec3;
 
+// Room for a query's usual hits from the start, so that no query of a frame grows it.
+SquadController::SquadController() { hits_.reserve(platform::PhysicsSystem::kTypicalHits); }
+
 float SquadController::progressFraction(float startZ, float currentZ, float finishZ) {
   const float span = finishZ - startZ;
   if (span == 0.0f) return 1.0f;  // a level without road: the squad starts on the finish

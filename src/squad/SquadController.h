@@ -17,6 +17,7 @@ class SquadFormation;
 // level progress.
 class SquadController : public platform::Component {
  public:
+  SquadController();
   static constexpr float kStopRadius = 0.8f;
   static constexpr float kSteerLerp = 0.3f;  // per drag frame, not scaled by frame time
 

@@ -31,6 +31,9 @@ PLATFORM_REGISTER_COMPONENT(SquadDetection) {
   t.check([](const SquadDetection& d) -> std::string { return d.squadFormation ? "" : "squadFormation must be set"; });
 }
 
+// Room for a query's usual hits from the start, so that no query of a frame grows it.
+SquadDetection::SquadDetection() { hits_.reserve(platform::PhysicsSystem::kTypicalHits); }
+
 void SquadDetection::onStart() { isContainerBoss = platform::Services::store().getInt("LEVEL", 0) % 2 != 0; }
 
 void SquadDetection::onUpdate() {

@@ -19,6 +19,7 @@ class Runner;
 // boss, the stop at the finish reveals the gift area, obstacles kill the assigned runner.
 class SquadDetection : public platform::Component {
  public:
+  SquadDetection();
   void onStart() override;
   void onUpdate() override;
 

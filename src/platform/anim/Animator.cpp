@@ -18,6 +18,10 @@ AnimatorStateMachine& Animator::machine() const {
   return machine_;
 }
 
+void Animator::bindIfKnown() const {
+  if (AnimatorControllerLibrary::get(controller).error.empty()) machine();
+}
+
 void Animator::onEnable() {
   if (AnimatorSystem* system = world().system<AnimatorSystem>()) system->animators_.push_back(this);
 }
@@ -31,7 +35,12 @@ void AnimatorSystem::update(World&, float dt) {
 }
 
 PLATFORM_REGISTER_COMPONENT(Animator) {
-  t.field("controller", &Animator::controller);
+  t.property(
+      "controller", [](const Animator& a) -> const std::string& { return a.controller; },
+      [](Animator& a, const std::string& name) {
+        a.controller = name;
+        a.bindIfKnown();
+      });
   t.method("CurrentState", &Animator::currentStateName);
   t.check([](const Animator& a) -> std::string {
     if (a.controller.empty()) return "controller: names no animator controller";

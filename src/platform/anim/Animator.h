@@ -27,6 +27,9 @@ class Animator final : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  // Binds a controller that loads without error now (loading the field does it), so that a
+  // pooled figure's first move allocates nothing.
+  void bindIfKnown() const;
 
  private:
   // Binds the named controller on first use, so other components may drive the animator
@@ -41,6 +44,7 @@ class Animator final : public Component {
 // Advances every active animator once per frame, after routines.
 class AnimatorSystem : public WorldSystem {
  public:
+  AnimatorSystem() { animators_.reserve(512); }
   void update(World&, float dt) override;
   const std::vector<Animator*>& animators() const { return animators_; }
 

@@ -68,7 +68,9 @@ void AudioSource::setMute(bool value) {
   if (voice_) applySettings();
 }
 
+// The voice is made as the source comes into play, not at its first sound mid-level.
 void AudioSource::onEnable() {
+  if (world().system<AudioSystem>()) voice();
   if (playOnAwake) play();
 }
 

@@ -12,13 +12,14 @@ namespace platform {
 template <class... Args>
 class Delegate {
  public:
+  // Kept as the object and the method themselves: adding one allocates nothing beyond the list.
   template <class T>
   void add(T* target, void (T::*method)(Args...)) {
-    entries_.push_back({target, keyOf(method), [target, method](Args... a) { (target->*method)(a...); }, true});
+    entries_.push_back({target, keyOf(method), &callMethod<T>, {}, true});
   }
   // A free callback; key identifies it for remove.
   void add(const void* key, std::function<void(Args...)> fn) {
-    entries_.push_back({key, MethodKey{}, std::move(fn), true});
+    entries_.push_back({key, MethodKey{}, &callFunction, std::move(fn), true});
   }
 
   template <class T>
@@ -32,7 +33,7 @@ class Delegate {
     ++depth_;
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
-      if (entries_[i].live) entries_[i].fn(args...);
+      if (entries_[i].live) entries_[i].call(entries_[i], args...);
     }
     if (--depth_ == 0 && hasDead_) compact();
   }
@@ -60,9 +61,18 @@ class Delegate {
   struct Entry {
     const void* target;
     MethodKey method;
-    std::function<void(Args...)> fn;
+    void (*call)(const Entry&, Args...);
+    std::function<void(Args...)> fn;  // free callbacks only
     bool live;
   };
+
+  template <class T>
+  static void callMethod(const Entry& e, Args... args) {
+    void (T::*method)(Args...);
+    std::memcpy(&method, e.method.bytes, sizeof method);
+    (static_cast<T*>(const_cast<void*>(e.target))->*method)(args...);
+  }
+  static void callFunction(const Entry& e, Args... args) { e.fn(args...); }
 
   template <class M>
   static MethodKey keyOf(M method) {

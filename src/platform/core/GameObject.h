@@ -67,6 +67,8 @@ class GameObject {
   size_t childCount() const { return children_.size(); }
   GameObject* child(size_t index) const { return children_.at(index); }
   const std::vector<GameObject*>& children() const { return children_; }
+  // Room for this many children, for a parent that objects will be moved under mid-level.
+  void reserveChildren(size_t count) { children_.reserve(count); }
   int siblingIndex() const;
   void setSiblingIndex(int index);
   // Path from the scene root, names joined by '/'.

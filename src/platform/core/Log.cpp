@@ -1,27 +1,58 @@
 #include "platform/core/Log.h"
 
+#include <algorithm>
+
+#include <cstdarg>
 #include <cstdio>
 
 namespace platform {
 namespace {
-// A long session keeps the latest lines only; older ones are dropped a block at a time.
-constexpr size_t kKeptLines = 20000;
-constexpr size_t kDroppedAtOnce = 5000;
+
+// Long enough for nearly every line; a longer one grows its slot once.
+constexpr std::size_t kLineRoom = 64;
+constexpr std::size_t kFormatRoom = 512;
 
 struct LogState {
-  std::vector<LogLine> all;
-  size_t drained = 0;
+  std::vector<LogLine> ring;  // kKeptLines slots once the first line is written
+  std::size_t first = 0;      // the oldest kept line's slot
+  std::size_t count = 0;
+  std::uint64_t written = 0;  // since the last clear
+  std::uint64_t drained = 0;
   bool echo = true;
   std::FILE* tee = nullptr;
 };
+
 LogState& state() {
   static LogState s;
   return s;
 }
+
+void writeFormatted(LogLevel level, const char* format, std::va_list args) {
+  char line[kFormatRoom];
+  const int n = std::vsnprintf(line, sizeof line, format, args);
+  if (n < 0) return;
+  const std::string_view text(line, std::min<std::size_t>(std::size_t(n), sizeof line - 1));
+  level == LogLevel::Error ? Log::error(text) : Log::info(text);
+}
+
 }  // namespace
 
 void Log::info(std::string_view text) { write(LogLevel::Info, text); }
 void Log::error(std::string_view text) { write(LogLevel::Error, text); }
+
+void Log::infof(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  writeFormatted(LogLevel::Info, format, args);
+  va_end(args);
+}
+
+void Log::errorf(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  writeFormatted(LogLevel::Error, format, args);
+  va_end(args);
+}
 
 void Log::write(LogLevel level, std::string_view text) {
   auto& s = state();
@@ -32,32 +63,50 @@ void Log::write(LogLevel level, std::string_view text) {
     std::fprintf(s.tee, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", int(text.size()), text.data());
     std::fflush(s.tee);
   }
-  s.all.push_back({level, std::string(text)});
-  if (s.all.size() > kKeptLines + kDroppedAtOnce) {
-    s.all.erase(s.all.begin(), s.all.begin() + long(kDroppedAtOnce));
-    s.drained = s.drained > kDroppedAtOnce ? s.drained - kDroppedAtOnce : 0;
+  if (s.ring.empty()) {
+    s.ring.resize(kKeptLines);
+    for (LogLine& slot : s.ring) slot.text.reserve(kLineRoom);
   }
+  std::size_t slot = (s.first + s.count) % kKeptLines;
+  if (s.count == kKeptLines) {
+    s.first = (s.first + 1) % kKeptLines;
+  } else {
+    ++s.count;
+  }
+  s.ring[slot].level = level;
+  s.ring[slot].text.assign(text);
+  ++s.written;
 }
 
 std::vector<LogLine> Log::drain() {
   auto& s = state();
-  std::vector<LogLine> out(s.all.begin() + long(s.drained), s.all.end());
-  s.drained = s.all.size();
+  const std::uint64_t kept = s.written - s.count;
+  const std::size_t from = std::size_t(std::max(s.drained, kept) - kept);
+  std::vector<LogLine> out;
+  const LogLines all = lines();
+  for (std::size_t i = from; i < all.size(); ++i) out.push_back(all[i]);
+  s.drained = s.written;
   return out;
 }
 
-const std::vector<LogLine>& Log::lines() { return state().all; }
+LogLines Log::lines() {
+  const auto& s = state();
+  return LogLines(&s.ring, s.first, s.count);
+}
 
 bool Log::contains(std::string_view fragment) {
-  for (const auto& line : state().all) {
+  for (const auto& line : lines()) {
     if (line.text.find(fragment) != std::string::npos) return true;
   }
   return false;
 }
 
 void Log::clear() {
-  state().all.clear();
-  state().drained = 0;
+  auto& s = state();
+  s.first = 0;
+  s.count = 0;
+  s.written = 0;
+  s.drained = 0;
 }
 
 void Log::setEchoToStderr(bool echo) { state().echo = echo; }

@@ -18,6 +18,14 @@ World* World::current() { return gCurrent; }
 
 World::World() {
   previousCurrent_ = gCurrent;
+  // A level's worth of room from the start, so that no frame of it grows these.
+  constexpr size_t kTypicalPerFrame = 1024;
+  startQueue_.reserve(kTypicalPerFrame);
+  startsDue_.reserve(kTypicalPerFrame);
+  destroyQueue_.reserve(kTypicalPerFrame);
+  destroyBatch_.reserve(kTypicalPerFrame);
+  movedObjects_.reserve(4 * kTypicalPerFrame);
+  delayedDestroys_.reserve(kTypicalPerFrame);
   gCurrent = this;
 }
 
@@ -109,6 +117,26 @@ void World::destroy(GameObject* object, float delaySeconds) {
   destroyQueue_.push_back(object);
 }
 
+namespace {
+
+// Depth first, active objects only; no std::function, so a lookup allocates nothing.
+GameObject* findActiveNamed(GameObject& o, std::string_view name) {
+  if (!o.activeInHierarchy()) return nullptr;
+  if (o.name() == name) return &o;
+  for (auto* child : o.children()) {
+    if (GameObject* found = findActiveNamed(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+void visitSubtree(GameObject& o, const std::function<void(GameObject&)>& fn, bool includeInactive) {
+  if (!includeInactive && !o.activeInHierarchy()) return;
+  fn(o);
+  for (auto* child : o.children()) visitSubtree(*child, fn, includeInactive);
+}
+
+}  // namespace
+
 GameObject* World::find(std::string_view nameOrPath) const {
   // A path with '/' is looked up from the roots; a plain name anywhere, depth first.
   if (nameOrPath.find('/') != std::string_view::npos) {
@@ -120,31 +148,14 @@ GameObject* World::find(std::string_view nameOrPath) const {
     }
     return nullptr;
   }
-  GameObject* found = nullptr;
-  std::function<bool(GameObject*)> walk = [&](GameObject* o) {
-    if (!o->activeInHierarchy()) return false;
-    if (o->name() == nameOrPath) {
-      found = o;
-      return true;
-    }
-    for (auto* child : o->children()) {
-      if (walk(child)) return true;
-    }
-    return false;
-  };
   for (auto* root : roots_) {
-    if (walk(root)) break;
+    if (GameObject* found = findActiveNamed(*root, nameOrPath)) return found;
   }
-  return found;
+  return nullptr;
 }
 
 void World::forEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {
-  std::function<void(GameObject*)> walk = [&](GameObject* o) {
-    if (!includeInactive && !o->activeInHierarchy()) return;
-    fn(*o);
-    for (auto* child : o->children()) walk(child);
-  };
-  for (auto* root : roots_) walk(root);
+  for (auto* root : roots_) visitSubtree(*root, fn, includeInactive);
 }
 
 GameObject* World::findWithTag(std::string_view tag) const {
@@ -217,9 +228,9 @@ void World::runFixedStep(float dt) {
 
 void World::runStarts() {
   if (startQueue_.empty()) return;
-  std::vector<Component*> due;
-  due.swap(startQueue_);
-  for (Component* c : due) {
+  // Two lists that trade places keep their room: starts queued by an onStart wait in the other.
+  startsDue_.swap(startQueue_);
+  for (Component* c : startsDue_) {
     if (!c) continue;
     if (c->destroyed_) continue;
     if (!c->isActiveAndEnabled()) {
@@ -228,6 +239,7 @@ void World::runStarts() {
     c->started_ = true;
     c->onStart();
   }
+  startsDue_.clear();
 }
 
 void World::runUpdates() {
@@ -240,9 +252,9 @@ void World::runUpdates() {
 
 void World::flushDestroyed() {
   while (!destroyQueue_.empty()) {
-    std::vector<GameObject*> batch;
-    batch.swap(destroyQueue_);
-    for (GameObject* o : batch) destroyNow(o);
+    destroyBatch_.swap(destroyQueue_);
+    for (GameObject* o : destroyBatch_) destroyNow(o);
+    destroyBatch_.clear();
   }
 }
 
@@ -265,7 +277,7 @@ void World::destroyNow(GameObject* o) {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
   if (o->queuedAsMoved_) std::erase(movedObjects_, o);
   schedulesDirty_ = true;
-  for (auto& list : {&updaters_, &fixedUpdaters_, &startQueue_}) {
+  for (auto& list : {&updaters_, &fixedUpdaters_, &startQueue_, &startsDue_}) {
     for (auto& c : *list) {
       if (c && c->owner_ == o) c = nullptr;
     }

@@ -179,8 +179,10 @@ class World {
   std::vector<Component*> updaters_;
   std::vector<Component*> fixedUpdaters_;
   std::vector<Component*> startQueue_;
+  std::vector<Component*> startsDue_;  // the starts being run
   bool schedulesDirty_ = false;
   std::vector<GameObject*> destroyQueue_;
+  std::vector<GameObject*> destroyBatch_;  // the destructions being run
   std::vector<GameObject*> movedObjects_;
   struct DelayedDestroy {
     double time;

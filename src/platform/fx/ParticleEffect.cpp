@@ -18,6 +18,7 @@ namespace {
 // could emit 9 particles in one second, or its cycle end a frame late.
 constexpr float kEmissionSlack = 1e-3f;
 constexpr float kTimeSlack = 1e-5f;
+constexpr int kMostParticles = 100000;
 
 float draw(const Vec2& range) { return Random::range(range.x, range.y); }
 
@@ -29,8 +30,14 @@ Vec3 directionAround(float cosTheta) {
 
 }  // namespace
 
+void ParticleEffect::reserveParticles() {
+  // A loaded value reaches here before the check that refuses one out of range.
+  if (maxParticles < 0 || maxParticles > kMostParticles) return;
+  if (particles_.capacity() < std::size_t(maxParticles)) particles_.reserve(std::size_t(maxParticles));
+}
+
 void ParticleEffect::play() {
-  if (particles_.capacity() < std::size_t(std::max(0, maxParticles))) particles_.reserve(std::size_t(maxParticles));
+  reserveParticles();
   emitting_ = true;
   cycleTime_ = 0.0f;
   emittedInCycle_ = 0;
@@ -87,7 +94,8 @@ void ParticleEffect::emitFor(float dt) {
 void ParticleEffect::emit(int count) {
   const Mat4& toWorld = gameObject().localToWorld();
   const Quat rotation = gameObject().rotation();
-  const std::size_t room = particles_.capacity() - particles_.size();
+  const std::size_t cap = std::min(particles_.capacity(), std::size_t(std::max(0, maxParticles)));
+  const std::size_t room = cap > particles_.size() ? cap - particles_.size() : 0;
   count = std::min<int>(count, int(room));
   for (int i = 0; i < count; ++i) {
     Vec3 local, direction;
@@ -156,7 +164,7 @@ std::string checkEffect(const ParticleEffect& e) {
   if (e.looping && e.duration <= 0.0f) return "duration: a looping effect needs a positive duration";
   if (e.emissionRate < 0.0f) return "emissionRate: must not be negative";
   if (e.burstCount < 0) return "burstCount: must not be negative";
-  if (e.maxParticles < 0 || e.maxParticles > 100000) return "maxParticles: must be within 0..100000";
+  if (e.maxParticles < 0 || e.maxParticles > kMostParticles) return "maxParticles: must be within 0..100000";
   if (int(e.shape) < int(ParticleShape::Sphere) || int(e.shape) > int(ParticleShape::Box))
     return "shape: unknown shape (expected one of: Sphere, Cone, Box)";
   if (e.radius < 0.0f) return "radius: must not be negative";
@@ -178,7 +186,13 @@ PLATFORM_REGISTER_COMPONENT(ParticleEffect) {
   t.field("playOnAwake", &ParticleEffect::playOnAwake);
   t.field("emissionRate", &ParticleEffect::emissionRate);
   t.field("burstCount", &ParticleEffect::burstCount);
-  t.field("maxParticles", &ParticleEffect::maxParticles);
+  // Loading the cap sizes the array at once: a pooled effect's first play then allocates nothing.
+  t.property(
+      "maxParticles", [](const ParticleEffect& e) { return e.maxParticles; },
+      [](ParticleEffect& e, int cap) {
+        e.maxParticles = cap;
+        e.reserveParticles();
+      });
   t.field("startSpeed", &ParticleEffect::startSpeed);
   t.field("startSize", &ParticleEffect::startSize);
   t.field("startLifetime", &ParticleEffect::startLifetime);

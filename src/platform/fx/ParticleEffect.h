@@ -58,6 +58,9 @@ class ParticleEffect final : public Component {
   // Ages, moves and removes particles, then emits for this frame.
   void advance(float dt);
 
+  // Sizes the array for maxParticles (loading the field does it too).
+  void reserveParticles();
+
   void onEnable() override;
   // An inactive effect keeps nothing: it would otherwise reappear mid-flight when reused.
   void onDisable() override;
@@ -77,6 +80,7 @@ class ParticleEffect final : public Component {
 // Advances every active particle effect once per frame, after routines.
 class ParticleSystem : public WorldSystem, public DrawSource {
  public:
+  ParticleSystem() { effects_.reserve(512); }
   void update(World&, float dt) override;
   // Live particles as camera-facing sprites, shaped by each effect's ParticleLook.
   void draw(World& world, DrawList& list) override;

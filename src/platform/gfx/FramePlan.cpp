@@ -26,7 +26,17 @@ bool sameState(const Material& a, const Material& b) {
 }
 }  // namespace
 
-FramePlanner::FramePlanner(const MeshLibrary& meshes, const FontAtlas& font) : meshes_(meshes), font_(font) {}
+FramePlanner::FramePlanner(const MeshLibrary& meshes, const FontAtlas& font) : meshes_(meshes), font_(font) {
+  // Slots for a level's labels from the start, so that a label first shown mid-level lays out
+  // into storage that is already there.
+  constexpr std::size_t kLabelSlots = 48;
+  constexpr std::size_t kGlyphsPerLabel = 24;
+  texts_.resize(kLabelSlots);
+  for (LaidOutText& t : texts_) {
+    t.text.reserve(kGlyphsPerLabel);
+    t.glyphs.reserve(kGlyphsPerLabel);
+  }
+}
 
 int FramePlanner::stateOf(int material) {
   const MaterialLibrary& materials = *materials_;
@@ -48,6 +58,7 @@ int FramePlanner::stateOf(int material) {
 
 void FramePlanner::plan(const DrawList& list, FramePlan& out) {
   assert(list.materials && "a draw list names its material library");
+  reserveRoom(out);
   materials_ = list.materials;
   ++planCount_;
   posedRows_.clear();
@@ -177,6 +188,22 @@ void FramePlanner::appendPalette(const MeshData& mesh, const PoseBlend& pose, Fr
   ++out.paletteRows;
 }
 
+// Room for a level's busiest frame, made at the first plan: no later frame grows the lists.
+void FramePlanner::reserveRoom(FramePlan& out) {
+  if (out.instances.capacity() > 0) return;
+  constexpr std::size_t kDraws = 2048;
+  constexpr std::size_t kPaletteRows = 64;
+  out.instances.reserve(kDraws);
+  out.batches.reserve(kDraws / 4);
+  out.indirect.reserve(64);
+  out.palette.reserve(kPaletteRows * kMaxBones * 3);
+  out.particles.reserve(4 * kDraws);
+  out.textVertices.reserve(4 * kDraws);
+  items_.reserve(kDraws);
+  posedRows_.reserve(kPaletteRows);
+  states_.reserve(256);
+}
+
 void FramePlanner::layoutTexts(const DrawList& list, FramePlan& out) {
   if (!font_.valid()) return;
   for (const TextDraw& t : list.texts) {
@@ -209,7 +236,8 @@ const std::vector<GlyphQuad>& FramePlanner::unitGlyphs(std::string_view text, Te
       t.lastUsed = planCount_;
       return t.glyphs;
     }
-    if (t.lastUsed + 1 < planCount_ && (!reusable || t.lastUsed < reusable->lastUsed)) reusable = &t;
+    const bool idle = t.lastUsed + 1 < planCount_ || t.text.empty();
+    if (idle && (!reusable || t.lastUsed < reusable->lastUsed)) reusable = &t;
   }
   if (!reusable) reusable = &texts_.emplace_back();
   reusable->text.assign(text);

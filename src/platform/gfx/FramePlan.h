@@ -103,6 +103,7 @@ class FramePlanner {
   void layoutTexts(const DrawList& list, FramePlan& out);
   void appendBacking(const TextDraw& t, float left, float right, FramePlan& out);
   void countStats(const DrawList& list, FramePlan& out);
+  void reserveRoom(FramePlan& out);
 
   const MeshLibrary& meshes_;
   const FontAtlas& font_;

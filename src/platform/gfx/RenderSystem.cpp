@@ -56,6 +56,12 @@ RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend,
       shadowMesh_(MeshLibrary::shared().find("Disc")),
       shadowMaterial_(materials_.find("Shadow")) {
   list_.materials = &materials_;
+  // Room for a level's busiest frame from the start: no frame grows the list.
+  list_.meshes.reserve(2048);
+  list_.skinned.reserve(512);
+  list_.indirect.reserve(64);
+  list_.particles.reserve(1024);
+  list_.texts.reserve(128);
   // Renderers enabled before the system existed register here.
   world.forEachObject(
       [this](GameObject& o) {

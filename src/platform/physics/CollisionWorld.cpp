@@ -138,6 +138,14 @@ struct CollisionWorld::Impl {
     std::fill(std::begin(layerCollides), std::end(layerCollides), ~0u);
     walkStack.resize(64);
     pairStack.resize(128);
+    // A level's worth from the start: steps and queries grow none of these.
+    constexpr std::size_t kTypical = 256;
+    dirtySlots.reserve(kTypical);
+    freeSlots.reserve(kTypical);
+    bodyLeaves.reserve(kTypical);
+    pairs.reserve(kTypical);
+    nextPairs.reserve(kTypical);
+    events.reserve(2 * kTypical);
   }
 
   Slot& slot(ColliderId id) {

@@ -42,6 +42,11 @@ void notify(Collider* self, Collider* other, CollisionEventType type) {
 
 }  // namespace
 
+PhysicsSystem::PhysicsSystem() {
+  hits_.reserve(kTypicalHits * 4);
+  dirty_.reserve(kTypicalHits * 4);
+}
+
 PhysicsSystem& PhysicsSystem::in(World& world) {
   if (PhysicsSystem* system = world.system<PhysicsSystem>()) return *system;
   return *world.addSystem<PhysicsSystem>();

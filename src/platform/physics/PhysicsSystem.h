@@ -14,6 +14,12 @@ namespace platform {
 // both objects (objects active in the hierarchy only). Queries see every change made before them.
 class PhysicsSystem : public WorldSystem {
  public:
+  // Room for the hits of a usual query: callers that keep their result buffer reserve it at
+  // creation, so that no frame's query grows it.
+  static constexpr std::size_t kTypicalHits = 64;
+
+  PhysicsSystem();
+
   // The world's physics system, added on first use.
   static PhysicsSystem& in(World& world);
 

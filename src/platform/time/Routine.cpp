@@ -3,6 +3,56 @@
 #include <algorithm>
 
 namespace platform {
+namespace {
+
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kPooledSizes = 8;  // frames up to 512 bytes
+// Frames made ahead per size, for the routines a busy frame starts at once (a squad's deaths).
+constexpr int kFramesAhead = 32;
+
+struct FreeFrame {
+  FreeFrame* next;
+};
+
+FreeFrame* gFreeFrames[kPooledSizes] = {};
+bool gFramesMade = false;
+
+std::size_t sizeClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+
+void release(void* frame, std::size_t sizeClass) {
+  auto* free = static_cast<FreeFrame*>(frame);
+  free->next = gFreeFrames[sizeClass - 1];
+  gFreeFrames[sizeClass - 1] = free;
+}
+
+void makeFramesAhead() {
+  if (gFramesMade) return;
+  gFramesMade = true;
+  for (std::size_t c = 1; c <= kPooledSizes; ++c) {
+    for (int i = 0; i < kFramesAhead; ++i) release(::operator new(c* kFrameGrain), c);
+  }
+}
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  const std::size_t c = sizeClass(size);
+  if (c == 0 || c > kPooledSizes) return ::operator new(size);
+  if (FreeFrame* frame = gFreeFrames[c - 1]) {
+    gFreeFrames[c - 1] = frame->next;
+    return frame;
+  }
+  return ::operator new(c* kFrameGrain);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  const std::size_t c = sizeClass(size);
+  if (c == 0 || c > kPooledSizes) {
+    ::operator delete(frame);
+    return;
+  }
+  release(frame, c);
+}
 
 void WaitSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
   auto& p = h.promise();
@@ -14,6 +64,11 @@ void NextFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) co
   auto& p = h.promise();
   p.wakeTime = 0.0;
   p.wakeFrame = p.scheduler->frame() + 1;
+}
+
+RoutineScheduler::RoutineScheduler() {
+  makeFramesAhead();
+  entries_.reserve(256);
 }
 
 RoutineScheduler::~RoutineScheduler() { clear(); }

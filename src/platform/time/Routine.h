@@ -19,6 +19,11 @@ struct Routine {
     double wakeTime = 0.0;
     uint64_t wakeFrame = 0;
 
+    // Frames come from free lists by size (routines run on the main thread), so starting a
+    // routine after the first few of its size allocates nothing.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
+
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
@@ -61,6 +66,7 @@ struct NextFrame {
 // Runs routines and delayed calls at their fixed point of the frame.
 class RoutineScheduler {
  public:
+  RoutineScheduler();
   ~RoutineScheduler();
   double now() const { return now_; }
   uint64_t frame() const { return frame_; }

@@ -11,6 +11,14 @@ ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
 }
 
 void UiBatch::begin(glm::vec2 screenSize) {
+  // Room for a busy screen from the first frame on: later frames grow nothing.
+  if (vertices_.capacity() == 0) {
+    vertices_.reserve(8192);
+    commands_.reserve(256);
+    clips_.reserve(64);
+    opacity_.reserve(64);
+    glyphs_.reserve(1024);
+  }
   screen_ = screenSize;
   vertices_.clear();
   commands_.clear();

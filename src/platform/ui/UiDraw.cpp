@@ -15,7 +15,16 @@ TextAlign columnOf(TextAlignment a) {
 }
 }  // namespace
 
-UiSystem::UiSystem(World& world) : world_(world) {}
+UiSystem::UiSystem(World& world) : world_(world) {
+  // Room for a level's lists from the start: a refresh mid-level grows none of them.
+  constexpr std::size_t kTypical = 64;
+  canvases_.reserve(kTypical);
+  scrolls_.reserve(kTypical);
+  scrollScratch_.reserve(kTypical);
+  texts_.reserve(4 * kTypical);
+  hitScratch_.reserve(4 * kTypical);
+  elements_.reserve(4 * kTypical);
+}
 UiSystem::~UiSystem() = default;
 
 // Labels do not register themselves, so the active tree is walked for them; an exact type

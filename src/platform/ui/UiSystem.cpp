@@ -74,18 +74,18 @@ GameObject* dragTargetOf(GameObject* hit, GameObject* pointerTarget) {
 // A target under a non-interactable group, or whose own widget is switched off, hears nothing.
 bool acceptsEvents(const GameObject& o) {
   if (!ScreenGroup::effectOn(o).interactable) return false;
-  std::vector<Selectable*> widgets;
-  o.getComponents(widgets);
-  return std::all_of(widgets.begin(), widgets.end(),
-                     [](const Selectable* s) { return !s->enabled() || s->interactable; });
+  return std::all_of(o.components().begin(), o.components().end(), [](const auto& c) {
+    const auto* widget = dynamic_cast<const Selectable*>(c.get());
+    return !widget || c->destroyed() || !widget->enabled() || widget->interactable;
+  });
 }
 
 void deliver(GameObject* target, Hook hook, const PointerEvent& e) {
   if (!target || !target->activeInHierarchy()) return;
-  // A handler may add components; walk a copy.
-  std::vector<Component*> receivers;
-  for (const auto& c : target->components()) receivers.push_back(c.get());
-  for (Component* c : receivers) {
+  // By index, up to the components there now: a handler may add components.
+  const std::size_t count = target->components().size();
+  for (std::size_t i = 0; i < count && i < target->components().size(); ++i) {
+    Component* c = target->components()[i].get();
     if (c->isActiveAndEnabled()) (c->*hook)(e);
   }
 }
@@ -197,9 +197,16 @@ void UiSystem::drawList(std::vector<UiElement>& out) const {
     state.clip = Rect{Vec2(0.0f), screen};
     walk(canvas->gameObject(), state, out);
   }
-  // stable_sort takes a buffer from the heap; canvases are nearly always in order already.
   const auto bySortingOrder = [](const UiElement& a, const UiElement& b) { return a.sortingOrder < b.sortingOrder; };
-  if (!std::is_sorted(out.begin(), out.end(), bySortingOrder)) std::stable_sort(out.begin(), out.end(), bySortingOrder);
+  if (std::is_sorted(out.begin(), out.end(), bySortingOrder)) return;
+  // Stable by the position as the tie-break, in buffers that keep their capacity (stable_sort
+  // takes one from the heap each time).
+  sortKeys_.clear();
+  for (std::size_t i = 0; i < out.size(); ++i) sortKeys_.push_back({out[i].sortingOrder, i});
+  std::sort(sortKeys_.begin(), sortKeys_.end());
+  sortScratch_.clear();
+  for (const auto& key : sortKeys_) sortScratch_.push_back(out[key.second]);
+  out.swap(sortScratch_);
 }
 
 GameObject* UiSystem::hit(Vec2 screenPoint) const {

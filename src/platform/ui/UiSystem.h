@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/core/World.h"
@@ -97,6 +98,8 @@ class UiSystem : public WorldSystem, public DrawSource {
   mutable std::vector<Canvas*> canvases_;
   mutable std::vector<class ScrollView*> scrolls_;
   mutable std::vector<UiElement> hitScratch_;
+  mutable std::vector<std::pair<int, std::size_t>> sortKeys_;
+  mutable std::vector<UiElement> sortScratch_;
   std::vector<class ScrollView*> scrollScratch_;
   std::unique_ptr<UiPainter> painter_;  // made on the first drawn frame, so headless UIs load no font
   std::vector<UiElement> elements_;
