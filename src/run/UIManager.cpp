@@ -1,9 +1,6 @@
 #include "run/UIManager.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "audio/AudioManager.h"
 #include "platform/core/Log.h"

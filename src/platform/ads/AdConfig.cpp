@@ -2,9 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <charconv>
-#include <cstdlib>
 #include <fstream>
 
 namespace platform {
