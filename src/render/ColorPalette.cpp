@@ -4,15 +4,15 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <map>
 
 #include "platform/core/Log.h"
-#include "platform/data/Assets.h"
+#include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 
 namespace game {
 namespace {
-std::vector<ColorPalette> loadPalettes() {
-  const std::string file = (platform::Assets::contentRoot() / "palettes.json").string();
+std::vector<ColorPalette> loadPalettes(const std::string& file) {
   const char* kPaletteFile = file.c_str();
   std::vector<ColorPalette> palettes;
   std::ifstream in(kPaletteFile);
@@ -48,8 +48,12 @@ std::vector<ColorPalette> loadPalettes() {
 }  // namespace
 
 const ColorPalette* ColorPalette::find(std::string_view name) {
-  static const std::vector<ColorPalette> palettes = loadPalettes();
-  for (const ColorPalette& p : palettes)
+  // Read once per file, so a world on other content (a test fixture) sees that content's list.
+  static std::map<std::string, const std::vector<ColorPalette>, std::less<>> byFile;
+  const std::string file = (platform::Content::currentRoot() / "palettes.json").string();
+  auto it = byFile.find(file);
+  if (it == byFile.end()) it = byFile.emplace(file, loadPalettes(file)).first;
+  for (const ColorPalette& p : it->second)
     if (p.name == name) return &p;
   return nullptr;
 }

@@ -14,7 +14,7 @@ struct ColorPalette {
   std::string name;
   std::vector<platform::Vec4> colors;
 
-  // Null when no palette has that name; the file is read on first use.
+  // Null when no palette has that name; the current content's file is read on first use.
   static const ColorPalette* find(std::string_view name);
 };
 

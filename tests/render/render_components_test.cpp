@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -11,6 +12,7 @@
 #include "platform/gfx/RenderSystem.h"
 #include "render/ChangeColorBG.h"
 #include "render/CharacterCombieNew.h"
+#include "render/ColorPalette.h"
 #include "render/MeshCombine.h"
 #include "render/MeshCombiningAreaSpawner.h"
 #include "render/PlusOneParticleSystem.h"
@@ -411,6 +413,30 @@ TEST_F(CombineTest, AForeignRendererOnTheObjectIsRefusedWithOneLineAndNoCopies) 
   int errors = 0;
   for (const auto& line : platform::Log::lines()) errors += line.text.find("CharacterCombieNew") != std::string::npos;
   EXPECT_EQ(errors, 1);
+}
+
+// Palettes come from the content the world is on, not from the first content a process saw.
+TEST(PaletteElementTest, NamesAPaletteOfTheCurrentContent) {
+  const auto root = platform::testing::Harness::tempPath("palette_content");
+  std::filesystem::create_directories(root);
+  std::filesystem::copy_file(platform::Content::defaultRoot() / "layers.json", root / "layers.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(root / "palettes.json") << R"({"palettes": [{"name": "Mine", "colors": [[1, 0, 0, 1]]}]})";
+  const auto file = platform::testing::Harness::tempPath("palette_scene.json");
+  std::ofstream(file)
+      << R"({"objects": [{"name": "Rock", "components": [{"type": "PaletteElement", "colorPalette": "Mine"}]}]})";
+  {
+    platform::testing::Harness own(1, root);
+    EXPECT_EQ(own.content.buildSceneFile(own.world, file), "");
+    const auto* element = own.component<PaletteElement>("Rock");
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(element->palette(), nullptr);
+    EXPECT_EQ(element->palette()->colors.size(), 1u);
+  }
+  platform::testing::Harness real;
+  EXPECT_NE(real.content.buildSceneFile(real.world, file).find("unknown colorPalette \"Mine\""), std::string::npos);
+  std::filesystem::remove_all(root);
+  std::filesystem::remove(file);
 }
 
 }  // namespace

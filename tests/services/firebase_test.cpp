@@ -78,6 +78,7 @@ class FirebaseControlTest : public ::testing::Test {
 TEST_F(FirebaseControlTest, StartsInTheOrderOfTheDesignAndStoresTheFetchedValue) {
   start();
   ASSERT_TRUE(stepUntilLogged("-----------Time Show Ads Over = "));
+  ASSERT_TRUE(stepUntilLogged("Received Registration Token: "));
   settle();
   const std::string fetchTime = platform::formatLocalTime(platform::WallClock::now());
   // The token arrives on its own, at any point of the chain; the chain keeps its order.
@@ -156,7 +157,9 @@ TEST_F(FirebaseControlTest, UnavailableDependenciesGiveOneErrorLineAndNoFetch) {
   platform::CloudSettings settings;
   settings.dependencyStatus = platform::DependencyStatus::Missing;
   start(settings);
-  settle();
+  // Waits for both rather than for a fixed time: a loaded machine may answer late.
+  ASSERT_TRUE(stepUntilLogged("Could not resolve all Firebase dependencies"));
+  ASSERT_TRUE(stepUntilLogged("Received Registration Token: "));
   settle();
   // The token and the dependency check come back from the worker independently, in either order.
   EXPECT_THAT(gameLines(), ::testing::UnorderedElementsAre(
@@ -186,7 +189,7 @@ TEST_F(FirebaseControlTest, MessagesAreLoggedBySenderAndTheTokenNever) {
   std::string token;
   cloud->tokenReceived.add(&token, [&](const void*, const platform::TokenReceivedArgs& t) { token = t.token; });
   cloud->startMessaging();
-  settle();
+  for (int i = 0; i < 200 && token.empty(); ++i) settle();
   ASSERT_FALSE(token.empty());
   for (const std::string& l : lines()) EXPECT_EQ(l.find(token), std::string::npos) << l;
 }

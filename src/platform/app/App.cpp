@@ -65,14 +65,14 @@ int controlLoop(World& world, Store& store, const AppHooks& hooks, FILE* answers
   return 0;
 }
 
-// Plays a recording's frames with their input and wall clock, and its --control lines between
-// them; prints the final hash and whether it is the recorded one.
 class RecordedInput final : public InputSource {
  public:
   void poll(InputFrame& frame) override { frame = next; }
   InputFrame next;
 };
 
+// Plays a recording's frames with their input and wall clock, and its --control lines between
+// them; prints the final hash and whether it is the recorded one.
 int replayLoop(World& world, Store& store, const Recording& recording) {
   RecordedInput input;
   world.input().setSource(&input);
@@ -93,21 +93,19 @@ int replayLoop(World& world, Store& store, const Recording& recording) {
   }
   world.input().setSource(nullptr);
   const uint64_t hash = Control::hashWorld(world);
-  std::string verdict = "the recording has no end (the run was cut off)";
-  if (recording.ended) {
-    verdict = recording.endHash == hash && recording.endFrames == frames ? "the same as recorded" : "NOT the recorded";
-  }
+  const bool same = recording.endHash == hash && recording.endFrames == frames;
+  const char* verdict = !recording.ended ? "the recording has no end (the run was cut off)"
+                        : same           ? "the same as recorded"
+                                         : "NOT the recorded";
   std::printf("replay: %lld frames, hash %016llx: %s\n", static_cast<long long>(frames),
-              static_cast<unsigned long long>(hash), verdict.c_str());
+              static_cast<unsigned long long>(hash), verdict);
   std::fflush(stdout);
-  if (recording.ended && (recording.endHash != hash || recording.endFrames != frames)) {
-    char recorded[17];
-    std::snprintf(recorded, sizeof recorded, "%016llx", static_cast<unsigned long long>(recording.endHash));
-    Log::error("replay: the run recorded " + std::to_string(recording.endFrames) + " frames ending in hash " +
-               recorded + "; the replay differs");
-    return 1;
-  }
-  return 0;
+  if (!recording.ended || same) return 0;
+  char recorded[17];
+  std::snprintf(recorded, sizeof recorded, "%016llx", static_cast<unsigned long long>(recording.endHash));
+  Log::error("replay: the run recorded " + std::to_string(recording.endFrames) + " frames ending in hash " + recorded +
+             "; the replay differs");
+  return 1;
 }
 
 // The options a replay runs with: those of the recorded run that shape the game, headless.
@@ -138,7 +136,9 @@ struct BugReport {
     log = std::fopen((dir / "log.txt").c_str(), "wb");
     FILE* version = std::fopen((dir / "version.txt").c_str(), "wb");
     if (!log || !version) {
-      if (version) std::fclose(version);
+      for (FILE* f : {log, version})
+        if (f) std::fclose(f);
+      log = nullptr;
       return "cannot write in \"" + dir.string() + "\"";
     }
     std::string args;

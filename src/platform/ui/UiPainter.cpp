@@ -1,5 +1,7 @@
 #include "platform/ui/UiPainter.h"
 
+#include <string_view>
+
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -61,8 +63,9 @@ ScreenRect square(const ScreenRect& r) {
   return {r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side};
 }
 
-const char* glyphOf(const std::string& sprite) {
-  static const std::pair<const char*, const char*> kGlyphs[] = {
+// Names are string views: a frame paints every image, and a C string costs a strlen per compare.
+const char* glyphOf(std::string_view sprite) {
+  static constexpr std::pair<std::string_view, const char*> kGlyphs[] = {
       {"star", "\xE2\x98\x85"},  {"arrow", "\xE2\x96\xB6"}, {"sound_on", "\xE2\x99\xAA"}, {"sound_off", "\xE2\x99\xAA"},
       {"music", "\xE2\x99\xAB"}, {"check", "\xE2\x9C\x93"}, {"heart", "\xE2\x99\xA5"},    {"close", "\xE2\x9C\x96"},
       {"gear", "\xE2\x9A\x99"},  {"back", "\xE2\x97\x80"},  {"retry", "\xE2\x86\xBB"},    {"home", "\xE2\x8C\x82"},
@@ -116,7 +119,7 @@ void UiPainter::paintImage(const UiElement& e, const ScreenRect& r, UiBatch& bat
   const Image& image = *e.object->getComponent<Image>();
   if (!image.isActiveAndEnabled()) return;
   const Vec4 color = image.color * tintOf(*e.object, image);
-  const std::string& sprite = image.sprite;
+  const std::string_view sprite = image.sprite;
   const ScreenRect box = image.preserveAspect ? square(r) : r;
   if (image.fillMethod == FillMethod::Radial360 && image.fillAmount < 1.0f) {
     batch.pie(box, color, image.fillAmount);
