@@ -18,6 +18,7 @@
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/DirectionalLight.h"
+#include "platform/gfx/FramePlan.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
@@ -201,6 +202,67 @@ void mainSceneGlFrame720x1280(benchmark::State& state) {
   state.counters["triangles"] = double(run.renders->stats().triangles);
 }
 BENCHMARK(mainSceneGlFrame720x1280)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The GL back end's CPU part of a frame of the game scene with 50 runners: the plan and the GL
+// calls that submit it (Mesa's llvmpipe here), timed without the resolve that waits for the
+// rasterizer and without the read-back; the draw list is gathered by the scene's render system
+// outside the timing. Also the back end's main-thread allocations per frame.
+void mainSceneGlCpuPart720x1280(benchmark::State& state) {
+  std::string error;
+  auto window = Window::open({kFrame, "bench", false, true}, error);
+  auto gl = window ? GlRenderer::create() : nullptr;
+  if (!gl) {
+    state.SkipWithError(("no GL context: " + error).c_str());
+    return;
+  }
+  MainRun run;
+  if (!run.error.empty()) {
+    state.SkipWithError(run.error.c_str());
+    return;
+  }
+  run.renders->render(run.world);
+  const DrawList& list = run.renders->drawList();
+  for (int i = 0; i < 3; ++i) {
+    gl->render(list);
+    benchmark::DoNotOptimize(gl->readPixels().rgba.data());
+  }
+  long allocations = 0;
+  long frames = 0;
+  for (auto _ : state) {
+    const long before = bench::tAllocations;
+    gl->submit(list);
+    allocations += bench::tAllocations - before;
+    ++frames;
+    state.PauseTiming();
+    const long beforeResolve = bench::tAllocations;
+    gl->resolve();
+    allocations += bench::tAllocations - beforeResolve;
+    benchmark::DoNotOptimize(gl->readPixels().rgba.data());
+    state.ResumeTiming();
+  }
+  state.counters["allocs_per_frame"] = double(allocations) / double(frames);
+  state.counters["draw_calls"] = gl->stats().drawCalls;
+  state.counters["runners"] = double(run.runners);
+}
+BENCHMARK(mainSceneGlCpuPart720x1280)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
+
+// The planning alone (the same code both back ends run) on that frame's draw list.
+void mainScenePlanOnly(benchmark::State& state) {
+  MainRun run;
+  if (!run.error.empty()) {
+    state.SkipWithError(run.error.c_str());
+    return;
+  }
+  run.renders->render(run.world);
+  FramePlanner planner(MeshLibrary::shared(), FontAtlas::shared());
+  FramePlan plan;
+  planner.plan(run.renders->drawList(), plan);
+  const long before = bench::tAllocations;
+  for (auto _ : state) planner.plan(run.renders->drawList(), plan);
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(double(bench::tAllocations - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(mainScenePlanOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -459,7 +459,10 @@ struct GlRenderer::Impl {
     drawUi(list.ui);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
+  }
 
+  // Waits, on a software rasterizer, for the frame's drawing to finish.
+  void resolve() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled.id());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.id());
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -490,9 +493,16 @@ void GlRenderer::preferInstancedAttributes(bool prefer) {
 }
 
 void GlRenderer::render(const DrawList& list) {
+  submit(list);
+  resolve();
+}
+
+void GlRenderer::submit(const DrawList& list) {
   planner_.plan(list, plan_);
   impl_->draw(list, plan_);
 }
+
+void GlRenderer::resolve() { impl_->resolve(); }
 
 void GlRenderer::bindFrameTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, impl_->resolved.id());

@@ -20,6 +20,10 @@ class GlRenderer final : public RenderBackend {
   ~GlRenderer() override;
 
   void render(const DrawList& list) override;
+  // render's two halves, so the CPU part can be measured alone: the plan and the GL calls that
+  // draw it into the multisampled target, then the resolve into the frame read back or shown.
+  void submit(const DrawList& list);
+  void resolve();
   const RenderStats& stats() const override { return plan_.stats; }
 
   // The last frame's framebuffer stays bound for drawing until present(), so an overlay can
