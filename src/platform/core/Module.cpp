@@ -72,8 +72,10 @@ LoadedModule openModule(std::string_view kind, uint32_t version) {
   // RTLD_LOCAL: a module's libraries serve it alone; a path with a slash is never searched for.
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    const char* why = dlerror();
-    return fail(why ? why : "it does not load");
+    // dlerror names the file first; the line names it once.
+    std::string why = dlerror();
+    if (why.starts_with(file + ": ")) why.erase(0, file.size() + 2);
+    return fail(why.empty() ? "it does not load" : why);
   }
   using Entry = const ModuleHeader* (*)();
   auto entry = reinterpret_cast<Entry>(dlsym(handle, "crowdrun_module"));
