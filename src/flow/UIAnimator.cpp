@@ -55,10 +55,7 @@ void UIAnimator::ScaleTo(platform::GameObject& object, float scale, float durati
 }
 
 void UIAnimator::AnchorTo(platform::RectTransform& rect, platform::Vec2 position, float duration) {
-  platform::RectTransform* target = &rect;
-  platform::tweenAnchoredPosition(rect.gameObject(), rect.anchoredPosition, position, duration,
-                                  [target](const platform::Vec2& p) { target->anchoredPosition = p; })
-      .setEase(platform::Ease::Spring);
+  platform::tweenAnchoredPosition(rect, position, duration).setEase(platform::Ease::Spring);
 }
 
 }  // namespace Corvane

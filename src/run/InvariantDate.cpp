@@ -1,5 +1,7 @@
 #include "run/InvariantDate.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "platform/time/WallClock.h"
@@ -28,13 +30,16 @@ bool readDigits(std::string_view s, size_t pos, size_t width, int& out) {
 
 }  // namespace
 
-std::string formatInvariantDate(const LocalDateTime& t) {
+InvariantDateText invariantDateText(const LocalDateTime& t) {
   const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d %s", t.year, t.month, t.day, hour12, t.minute, t.second,
-                t.hour < 12 ? "AM" : "PM");
-  return buf;
+  InvariantDateText out;
+  const int written = std::snprintf(out.text, sizeof out.text, "%04d-%02d-%02d %02d:%02d:%02d %s", t.year, t.month,
+                                    t.day, hour12, t.minute, t.second, t.hour < 12 ? "AM" : "PM");
+  out.size = written < 0 ? 0 : std::min(size_t(written), sizeof out.text - 1);
+  return out;
 }
+
+std::string formatInvariantDate(const LocalDateTime& t) { return std::string(invariantDateText(t).view()); }
 
 std::optional<LocalDateTime> parseInvariantDate(std::string_view s) {
   // yyyy-MM-dd hh:mm:ss tt

@@ -20,6 +20,13 @@ struct LocalDateTime {
 // The stored date text "yyyy-MM-dd hh:mm:ss tt" in the invariant culture: 12-hour clock
 // 01..12 and the designator AM or PM, Latin digits, whatever the device language.
 std::string formatInvariantDate(const LocalDateTime& t);
+// The same text kept in place, for writes that must not allocate.
+struct InvariantDateText {
+  char text[40];
+  size_t size = 0;
+  std::string_view view() const { return {text, size}; }
+};
+InvariantDateText invariantDateText(const LocalDateTime& t);
 // Parses exactly that pattern; anything else (or an impossible date) gives nullopt.
 std::optional<LocalDateTime> parseInvariantDate(std::string_view text);
 

@@ -63,10 +63,14 @@ void showFullAds() {
 }
 
 // Whole seconds print without a fraction ("4", "-3600"), as the log has always shown them.
-std::string secondsText(double seconds) {
+void logSecondsSinceAds(double seconds) {
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds);
-  return ec == std::errc() ? std::string(buf, end) : std::to_string(seconds);
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds);
+  if (ec == std::errc()) {
+    platform::Log::infof("Second show ads: %.*s", int(end - buf), buf);
+  } else {
+    platform::Log::infof("Second show ads: %f", seconds);
+  }
 }
 
 void playSound(void (AudioManager::*play)()) {
@@ -214,27 +218,27 @@ void UIManager::UpdateCoins() {
 void UIManager::AdsControl() {
   using namespace game;
   platform::Store& store = platform::Services::store();
-  const auto nowText = [] { return formatInvariantDate(localNow()); };
   if (store.getInt(prefs::kCountShowAdsWin, 0) == 0) {
     platform::Log::info("Show Full ads");
     showFullAds();
     store.setInt(prefs::kCountShowAdsWin, 1);
-    store.setString(prefs::kDateCheckAdsWin, nowText());
+    store.setString(prefs::kDateCheckAdsWin, invariantDateText(localNow()).view());
     return;
   }
-  const std::string stored = store.getString(prefs::kDateCheckAdsWin, "");
+  const std::string_view stored = store.viewString(prefs::kDateCheckAdsWin, "");
   if (stored.empty()) return;
   const auto last = parseInvariantDate(stored);
   // Fractions of a second are dropped by a trip through the stored form.
-  const auto now = parseInvariantDate(nowText());
+  const InvariantDateText nowText = invariantDateText(localNow());
+  const auto now = parseInvariantDate(nowText.view());
   if (!last || !now) return;
   const double elapsed = secondsBetween(*last, *now);
   if (elapsed >= kAdsSpacingSeconds) {
     platform::Log::info("Show Full ads win");
     showFullAds();
-    store.setString(prefs::kDateCheckAdsWin, nowText());
+    store.setString(prefs::kDateCheckAdsWin, nowText.view());
   }
-  platform::Log::info("Second show ads: " + secondsText(elapsed));
+  logSecondsSinceAds(elapsed);
 }
 
 bool UIManager::IsGame() { return gameState == GameState::GAME; }

@@ -11,7 +11,8 @@
 namespace game {
 
 GoogleAdsController* GoogleAdsController::instance = nullptr;
-platform::Delegate<> GoogleAdsController::onRewardX3Coin;
+// The level-complete screen subscribes when it shows, in the middle of play.
+platform::Delegate<> GoogleAdsController::onRewardX3Coin{1};
 
 void GoogleAdsController::onCreated() {
   if (!instance) instance = this;

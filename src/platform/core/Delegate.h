@@ -12,6 +12,10 @@ namespace platform {
 template <class... Args>
 class Delegate {
  public:
+  Delegate() = default;
+  // Room for listeners that subscribe during play, when a first add must not allocate.
+  explicit Delegate(size_t room) { entries_.reserve(room); }
+
   // Kept as the object and the method themselves: adding one allocates nothing beyond the list.
   template <class T>
   void add(T* target, void (T::*method)(Args...)) {

@@ -1,26 +1,62 @@
 #include "platform/store/MemoryStore.h"
 
 namespace platform {
+namespace {
 
-std::optional<StoreValue> MemoryStore::find(std::string_view key) const {
-  const auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
-  return it->second;
-}
+// Enough for every key the game writes; keys and texts up to the room are written in place.
+constexpr size_t kSpareEntries = 64;
+constexpr size_t kKeyRoom = 48;
+constexpr size_t kTextRoom = 32;
 
-void MemoryStore::set(std::string_view key, StoreValue value) {
-  if (const auto it = values_.find(key); it != values_.end()) {
-    it->second = std::move(value);
+void assign(StoreValue& slot, StoreValueView value) {
+  if (const auto* number = std::get_if<int32_t>(&value)) {
+    slot = *number;
+  } else if (auto* text = std::get_if<std::string>(&slot)) {
+    text->assign(std::get<std::string_view>(value));
   } else {
-    values_.emplace(std::string(key), std::move(value));
+    slot.emplace<std::string>(std::get<std::string_view>(value));
   }
 }
 
-void MemoryStore::deleteKey(std::string_view key) {
-  if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+}  // namespace
+
+MemoryStore::MemoryStore() {
+  spare_.fill(kSpareEntries, [] {
+    std::string key;
+    key.reserve(kKeyRoom);
+    std::string text;
+    text.reserve(kTextRoom);
+    return std::pair<std::string, StoreValue>(std::move(key), std::move(text));
+  });
 }
 
-void MemoryStore::deleteAll() { values_.clear(); }
+std::optional<StoreValueView> MemoryStore::peek(std::string_view key) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  if (const auto* number = std::get_if<int32_t>(&it->second)) return *number;
+  return std::string_view(std::get<std::string>(it->second));
+}
+
+void MemoryStore::put(std::string_view key, StoreValueView value) {
+  if (const auto it = values_.find(key); it != values_.end()) {
+    assign(it->second, value);
+    return;
+  }
+  Entries::node_type node = spare_.take();
+  if (node.empty()) {
+    assign(values_[std::string(key)], value);
+    return;
+  }
+  node.key().assign(key);
+  assign(node.mapped(), value);
+  values_.insert(std::move(node));
+}
+
+void MemoryStore::deleteKey(std::string_view key) {
+  if (const auto it = values_.find(key); it != values_.end()) spare_.give(values_.extract(it));
+}
+
+void MemoryStore::deleteAll() { spare_.reclaim(values_); }
 
 std::vector<std::string> MemoryStore::keys() const {
   std::vector<std::string> out;

@@ -328,7 +328,16 @@ std::unique_ptr<SqliteStore> SqliteStore::openOrDetach(const fs::path& dataDir, 
   return store;
 }
 
-SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)) {}
+SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)), walFile_(withSuffix(file_, "-wal")) {
+  // Keys pending at once: a level's end writes a handful together.
+  constexpr size_t kPendingRoom = 32;
+  constexpr size_t kKeyRoom = 48;
+  pendingStock_.fill(kPendingRoom, [] {
+    std::string key;
+    key.reserve(kKeyRoom);
+    return key;
+  });
+}
 
 // A clean exit saves what an open batch or a failing disk still holds.
 SqliteStore::~SqliteStore() {
@@ -350,24 +359,35 @@ void SqliteStore::attach(SqliteHandle db) {
   rememberFiles();
 }
 
-void SqliteStore::set(std::string_view key, StoreValue value) {
+void SqliteStore::put(std::string_view key, StoreValueView value) {
   crashPoint("store.write");
-  cache_.set(key, std::move(value));
-  pending_.emplace(key);
+  cache_.put(key, value);
+  markPending(key);
   flush();
 }
 
 void SqliteStore::deleteKey(std::string_view key) {
   crashPoint("store.write");
   cache_.deleteKey(key);
-  pending_.emplace(key);
+  markPending(key);
   flush();
+}
+
+void SqliteStore::markPending(std::string_view key) {
+  if (pending_.find(key) != pending_.end()) return;
+  KeySet::node_type node = pendingStock_.take();
+  if (node.empty()) {
+    pending_.emplace(key);
+    return;
+  }
+  node.value().assign(key);
+  pending_.insert(std::move(node));
 }
 
 void SqliteStore::deleteAll() {
   crashPoint("store.write");
   cache_.deleteAll();
-  pending_.clear();
+  pendingStock_.reclaim(pending_);
   rewriteAll_ = true;
   flush();
 }
@@ -395,7 +415,7 @@ void SqliteStore::flush() {
     }
     return;
   }
-  pending_.clear();
+  pendingStock_.reclaim(pending_);
   rewriteAll_ = false;
   rememberFiles();
 #ifdef __EMSCRIPTEN__
@@ -426,7 +446,7 @@ void SqliteStore::writePending() {
   step(db, statements_.begin);
   if (rewriteAll_) step(db, statements_.removeAll);
   auto write = [&](const std::string& key) {
-    const auto value = cache_.find(key);
+    const auto value = cache_.peek(key);
     if (!value) {
       bindText(statements_.remove.get(), 1, key);
       step(db, statements_.remove);
@@ -439,7 +459,7 @@ void SqliteStore::writePending() {
       sqlite3_bind_int(upsert, 3, *number);
     } else {
       bindText(upsert, 2, kTypeString);
-      bindText(upsert, 3, std::get<std::string>(*value));
+      bindText(upsert, 3, std::get<std::string_view>(*value));
     }
     step(db, statements_.upsert);
   };
@@ -454,13 +474,13 @@ void SqliteStore::writePending() {
 
 void SqliteStore::rememberFiles() {
   dbId_ = fileId(file_);
-  walId_ = fileId(withSuffix(file_, "-wal"));
+  walId_ = fileId(walFile_);
 }
 
 // Two stats per commit: cheap beside the commit's own fsync.
 bool SqliteStore::filesReplaced() const {
   if (fileId(file_) != dbId_) return true;
-  return walId_.inode != 0 && fileId(withSuffix(file_, "-wal")) != walId_;
+  return walId_.inode != 0 && fileId(walFile_) != walId_;
 }
 
 std::string SqliteStore::backupTo(const fs::path& file) {

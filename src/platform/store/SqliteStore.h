@@ -45,8 +45,8 @@ class SqliteStore final : public Store {
   static std::unique_ptr<SqliteStore> openOrDetach(const std::filesystem::path& dataDir, std::string& reason);
   ~SqliteStore() override;
 
-  std::optional<StoreValue> find(std::string_view key) const override { return cache_.find(key); }
-  void set(std::string_view key, StoreValue value) override;
+  std::optional<StoreValueView> peek(std::string_view key) const override { return cache_.peek(key); }
+  void put(std::string_view key, StoreValueView value) override;
   void deleteKey(std::string_view key) override;
   void deleteAll() override;
   std::vector<std::string> keys() const override { return cache_.keys(); }
@@ -74,13 +74,18 @@ class SqliteStore final : public Store {
   void writePending();
   void rememberFiles();
   bool filesReplaced() const;
+  void markPending(std::string_view key);
+
+  using KeySet = std::set<std::string, std::less<>>;
 
   std::filesystem::path file_;
+  std::filesystem::path walFile_;
   SqliteHandle db_;  // null while the file cannot be opened
   Statements statements_;
   MemoryStore cache_;
-  std::set<std::string, std::less<>> pending_;  // keys changed and not yet saved
-  bool rewriteAll_ = false;                     // the file must be made to hold exactly the cache
+  KeySet pending_;  // keys changed and not yet saved
+  NodeStock<KeySet> pendingStock_;
+  bool rewriteAll_ = false;  // the file must be made to hold exactly the cache
   int batchDepth_ = 0;
   std::string problem_;
   FileId dbId_, walId_;

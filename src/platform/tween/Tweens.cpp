@@ -3,6 +3,8 @@
 #include <cassert>
 #include <utility>
 
+#include "platform/ui/RectTransform.h"
+
 namespace platform {
 namespace {
 
@@ -39,6 +41,14 @@ TweenTarget anchoredPositionTarget(GameObject& owner, const Vec2& from, std::fun
       owner, [from] { return Vec3(from, 0.0f); }, [setter = std::move(setter)](const Vec3& v) { setter(Vec2(v)); });
 }
 
+// Captures a pointer only, so the callbacks fit inside std::function: starting one allocates nothing.
+TweenTarget anchoredPositionTarget(RectTransform& rect) {
+  RectTransform* r = &rect;
+  return objectTarget(
+      rect.gameObject(), [r] { return Vec3(r->anchoredPosition, 0.0f); },
+      [r](const Vec3& v) { r->anchoredPosition = Vec2(v); });
+}
+
 Tween tweenPosition(GameObject& object, const Vec3& to, float duration) {
   return tweensOf(object).start(worldPositionTarget(object), to, duration);
 }
@@ -50,6 +60,10 @@ Tween tweenScale(GameObject& object, const Vec3& to, float duration) {
 Tween tweenAnchoredPosition(GameObject& owner, const Vec2& from, const Vec2& to, float duration,
                             std::function<void(const Vec2&)> setter) {
   return tweensOf(owner).start(anchoredPositionTarget(owner, from, std::move(setter)), Vec3(to, 0.0f), duration);
+}
+
+Tween tweenAnchoredPosition(RectTransform& rect, const Vec2& to, float duration) {
+  return tweensOf(rect.gameObject()).start(anchoredPositionTarget(rect), Vec3(to, 0.0f), duration);
 }
 
 void killTweens(const GameObject& object) { tweensOf(object).killAll(object.id()); }

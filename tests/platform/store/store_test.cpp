@@ -184,6 +184,41 @@ TEST_P(StoreModel, OverwriteAndDeleteChangeOnlyTheirKeys) {
   });
 }
 
+// Entries are reused from a stock made with the store: more keys than it holds, keys deleted and
+// written again with the other type, texts longer than a spare entry's room, and writes from a view
+// of the store's own text.
+TEST_P(StoreModel, KeysDeletedAndWrittenAgainKeepOnlyTheirLatestValues) {
+  const auto key = [](int i) { return "key" + std::to_string(i); };
+  const auto text = [](int i) { return std::string(size_t(i), char('a' + i % 26)); };
+  for (int i = 0; i < 200; ++i) store_->setString(key(i), text(i));
+  for (int i = 0; i < 200; i += 2) store_->deleteKey(key(i));
+  for (int i = 0; i < 200; i += 4) store_->setInt(key(i), i);
+  store_->setString("copy", store_->viewString(key(199)));
+  store_->setString(key(197), store_->viewString(key(197)).substr(3));
+  expectNowAndAfterRestart([&](const Store& store) {
+    for (int i = 0; i < 200; ++i) {
+      SCOPED_TRACE(i);
+      if (i % 4 == 0) {
+        EXPECT_EQ(store.find(key(i)), StoreValue(i));
+      } else if (i % 2 == 0) {
+        EXPECT_FALSE(store.hasKey(key(i)));
+      } else {
+        EXPECT_EQ(store.getString(key(i)), i == 197 ? text(i).substr(3) : text(i));
+      }
+    }
+    EXPECT_EQ(store.getString("copy"), text(199));
+    EXPECT_EQ(store.keys().size(), 151u);
+  });
+
+  store_->deleteAll();
+  for (int i = 0; i < 100; ++i) store_->setInt(key(i), -i);
+  expectNowAndAfterRestart([&](const Store& store) {
+    EXPECT_EQ(store.keys().size(), 100u);
+    EXPECT_EQ(store.getInt(key(99)), -99);
+    EXPECT_EQ(store.getString(key(1), "int"), "int");
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreModel, ::testing::Values(StoreKind{"Memory", false}, StoreKind{"Sqlite", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
