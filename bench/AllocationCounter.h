@@ -1,7 +1,9 @@
 #pragma once
 // Included once by each benchmark program that reports heap allocations per frame: it replaces
-// that program's global operator new so the figure counts every allocation.
+// that program's malloc family, so the figure counts every allocation, those of operator new and
+// of the C libraries (SQLite's, for one) alike.
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <execinfo.h>
 #include <new>
@@ -11,6 +13,8 @@ namespace bench {
 inline std::atomic<long> gAllocations{0};
 // This thread's alone: a frame's figure leaves out the worker threads (the ad service's).
 inline thread_local long tAllocations = 0;
+// Of those, operator new's: all that C++ code (ours among it) makes; the rest are C libraries'.
+inline thread_local long tNewAllocations = 0;
 // While above 0, this thread's allocations print their stacks to standard error (each takes one
 // off). Resolve the printed offsets with addr2line -f -C -i -e PROGRAM OFFSET...
 inline thread_local int tTraceLeft = 0;
@@ -35,11 +39,45 @@ inline void countAllocation() {
 }
 }  // namespace bench
 
-// The counting operators pair malloc with free, which GCC cannot see through.
+// glibc's own entry points; the program's definitions below take the place of the C library's
+// for every shared library too. operator new reaches them through malloc.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+
+void* malloc(std::size_t size) {
+  bench::countAllocation();
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+  bench::countAllocation();
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+  bench::countAllocation();
+  return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+  bench::countAllocation();
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+  void* p = memalign(alignment, size);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
+
+// Counted once, here, not again as a malloc.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
+  ++bench::tNewAllocations;
   bench::countAllocation();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  if (void* p = __libc_malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }

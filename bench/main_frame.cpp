@@ -139,11 +139,10 @@ struct Coverage {
 // --levels 2 --scene Main` plays them: the first ends at the finish line's gift area, the second
 // with the boss. Steady frames: every frame of a scene from its kLoadFrames-th on (scene loads,
 // the level's set-up and the first-frame hooks come before), up to the frame that loads the next
-// scene; the figure is the allocations (operator new) the world's frames make on the main
-// thread, the autoplay's own work (the stand-in player) left out. Run frames: the steady frames
-// in the game state (from the tap to play until the level-end screen shows).
-// CROWDRUN_ALLOC_TRACE=1 prints the stacks of the allocations of each steady frame (the first
-// kTracedPerFrame).
+// scene; the figure is the allocations (the malloc family: operator new, Bullet, SQLite) the world's frames make on the
+// main thread, the autoplay's own work (the stand-in player) left out. Run frames: the steady frames in the game state
+// (from the tap to play until the level-end screen shows). CROWDRUN_ALLOC_TRACE=1 prints the stacks of the allocations
+// of each steady frame (the first kTracedPerFrame).
 void BM_AutoplayedLevels(benchmark::State& state) {
   const bool trace = std::getenv("CROWDRUN_ALLOC_TRACE") != nullptr;
   for (auto _ : state) {

@@ -206,7 +206,7 @@ BENCHMARK(mainSceneGlFrame720x1280)->Unit(benchmark::kMillisecond)->Iterations(2
 // The GL back end's CPU part of a frame of the game scene with 50 runners: the plan and the GL
 // calls that submit it (Mesa's llvmpipe here), timed without the resolve that waits for the
 // rasterizer and without the read-back; the draw list is gathered by the scene's render system
-// outside the timing. Also the back end's main-thread allocations per frame.
+// outside the timing. Also the main-thread allocations per frame.
 void mainSceneGlCpuPart720x1280(benchmark::State& state) {
   std::string error;
   auto window = Window::open({kFrame, "bench", false, true}, error);
@@ -227,20 +227,24 @@ void mainSceneGlCpuPart720x1280(benchmark::State& state) {
     benchmark::DoNotOptimize(gl->readPixels().rgba.data());
   }
   long allocations = 0;
+  long newAllocations = 0;
   long frames = 0;
   for (auto _ : state) {
     const long before = bench::tAllocations;
+    const long newBefore = bench::tNewAllocations;
     gl->submit(list);
-    allocations += bench::tAllocations - before;
-    ++frames;
     state.PauseTiming();
-    const long beforeResolve = bench::tAllocations;
     gl->resolve();
-    allocations += bench::tAllocations - beforeResolve;
+    allocations += bench::tAllocations - before;
+    newAllocations += bench::tNewAllocations - newBefore;
+    ++frames;
     benchmark::DoNotOptimize(gl->readPixels().rgba.data());
     state.ResumeTiming();
   }
+  // Every allocation on the main thread, the driver's included, and those of C++ code alone: the
+  // back end makes none of its own, so the latter is the back end's figure.
   state.counters["allocs_per_frame"] = double(allocations) / double(frames);
+  state.counters["new_allocs_per_frame"] = double(newAllocations) / double(frames);
   state.counters["draw_calls"] = gl->stats().drawCalls;
   state.counters["runners"] = double(run.runners);
 }

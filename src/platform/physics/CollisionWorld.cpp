@@ -8,11 +8,21 @@
 #include <bit>
 #include <cstdlib>
 
+#include "platform/core/BlockPool.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Geometry.h"
 
 namespace platform {
 namespace {
+
+// Tree nodes come and go as colliders switch on and off during a level; from the pool, the ones
+// freed serve the next.
+void* bulletAllocate(size_t size) { return BlockPool::shared().allocate(size); }
+void bulletRelease(void* block) { BlockPool::shared().release(block); }
+[[maybe_unused]] const bool kBulletPooled = [] {
+  if constexpr (kPoolLibraryAllocations) btAlignedAllocSetCustom(bulletAllocate, bulletRelease);
+  return kPoolLibraryAllocations;
+}();
 
 constexpr float kMinBulletExtent = 1e-5f;
 constexpr int kTreeOptimizePassesPerStep = 1;
@@ -146,6 +156,10 @@ struct CollisionWorld::Impl {
     pairs.reserve(kTypical);
     nextPairs.reserve(kTypical);
     events.reserve(2 * kTypical);
+    // Tree nodes (two per leaf) for colliders switched on mid-level; Bullet asks for room to
+    // align to 16 and a pointer back besides the node.
+    constexpr std::size_t kNodeRequest = sizeof(btDbvtNode) + sizeof(void*) + 15;
+    BlockPool::shared().reserve(kNodeRequest, 4 * kTypical);
   }
 
   Slot& slot(ColliderId id) {

@@ -12,6 +12,7 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/core/BlockPool.h"
 #include "platform/core/CrashPoint.h"
 #include "platform/core/Log.h"
 
@@ -48,6 +49,21 @@ void detail::SqliteFinalizer::operator()(sqlite3_stmt* statement) const { sqlite
 
 namespace {
 namespace fs = std::filesystem;
+
+// A commit's buffers are freed when it ends; from the pool, the next commit reuses them.
+void* sqliteAllocate(int size) { return size > 0 ? BlockPool::shared().allocate(size_t(size)) : nullptr; }
+void sqliteRelease(void* block) { BlockPool::shared().release(block); }
+void* sqliteResize(void* block, int size) { return BlockPool::shared().resize(block, size_t(size)); }
+int sqliteSize(void* block) { return block ? int(BlockPool::shared().usableSize(block)) : 0; }
+int sqliteRoundUp(int size) { return int(BlockPool::roundUp(size_t(size))); }
+int sqliteStart(void*) { return SQLITE_OK; }
+void sqliteStop(void*) {}
+[[maybe_unused]] const bool kSqlitePooled = [] {
+  if constexpr (!kPoolLibraryAllocations) return false;
+  static const sqlite3_mem_methods methods{sqliteAllocate, sqliteRelease, sqliteResize, sqliteSize,
+                                           sqliteRoundUp,  sqliteStart,   sqliteStop,   nullptr};
+  return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+}();
 
 // Compared with the text sqlite keeps in its schema table: a file whose schema differs is not ours.
 constexpr const char* kCreateTable =
