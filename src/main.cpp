@@ -8,7 +8,7 @@
 #include "autoplay/Autoplay.h"
 #include "autoplay/StageTrace.h"
 #include "platform/app/App.h"
-#include "platform/app/SdlApp.h"
+#include "platform/app/WindowModule.h"
 #include "platform/core/Services.h"
 #include "platform/store/Store.h"
 #include "run/UIManager.h"
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   platform::AppHooks hooks;
   hooks.usage = std::string(kGameUsage) + platform::kUsage;
   hooks.firstScene = "Splash";
-  hooks.windowLoop = platform::runWindowed;
+  hooks.windowLoop = platform::runWindowedFromModule;
 
   GameOptions game;
   // A replay reads its recording's game options here and leaves them unused: the recorded

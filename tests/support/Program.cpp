@@ -32,11 +32,11 @@ std::string readAll(const fs::path& file) {
 }  // namespace
 
 GameProcess::GameProcess(const std::vector<std::string>& args, const std::string& input,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment, const fs::path& program) {
   const fs::path in = io_.path() / "in", out = io_.path() / "out", err = io_.path() / "err";
   std::ofstream(in, std::ios::binary) << input;
 
-  std::vector<std::string> argv{CROWDRUN_BINARY};
+  std::vector<std::string> argv{program.empty() ? std::string(CROWDRUN_BINARY) : program.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp;
   for (auto& a : argv) argp.push_back(a.data());

@@ -27,11 +27,11 @@ struct ProgramRun {
 
 // The game executable started with args, input on its standard input and the extra environment
 // entries ("NAME=value"); standard output and error are kept apart. A process still running
-// when this goes is killed.
+// when this goes is killed. `program` replaces the built executable (a copy in another folder).
 class GameProcess {
  public:
   GameProcess(const std::vector<std::string>& args, const std::string& input = "",
-              const std::vector<std::string>& environment = {});
+              const std::vector<std::string>& environment = {}, const std::filesystem::path& program = {});
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
@@ -45,8 +45,8 @@ class GameProcess {
 };
 
 inline ProgramRun runGame(const std::vector<std::string>& args, const std::string& input = "",
-                          const std::vector<std::string>& environment = {}) {
-  return GameProcess(args, input, environment).wait();
+                          const std::vector<std::string>& environment = {}, const std::filesystem::path& program = {}) {
+  return GameProcess(args, input, environment, program).wait();
 }
 
 }  // namespace platform::testing

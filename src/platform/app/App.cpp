@@ -13,6 +13,7 @@
 #include "platform/app/Recording.h"
 #include "platform/cloud/CloudClient.h"
 #include "platform/core/Log.h"
+#include "platform/core/Module.h"
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
 #include "platform/data/Assets.h"
@@ -324,6 +325,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   Content::setCurrent(nullptr);
   Services::setAds(nullptr);
   Services::setStore(nullptr);
+  listLoadedObjectsIfAsked();
   return code;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/app/Overlay.h"
 #include "platform/app/WebBridge.h"
 #include "platform/app/Window.h"
+#include "platform/app/WindowModule.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/gfx/Png.h"
@@ -249,6 +250,11 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   // GL objects go while their context still exists.
   renders.setBackend(std::make_unique<NullRenderer>());
   return code;
+}
+
+const ModuleHeader* windowModuleTable() {
+  static const WindowModule table{.runWindowed = runWindowed};
+  return &table.header;
 }
 
 }  // namespace platform

@@ -4,10 +4,8 @@
 
 #include "platform/cloud/CloudClient.h"
 #include "platform/cloud/EmbeddedTransport.h"
-#include "platform/core/Log.h"
-#ifdef CROWDRUN_HAS_CURL
 #include "platform/cloud/HttpTransport.h"
-#endif
+#include "platform/core/Log.h"
 
 namespace platform {
 
@@ -92,11 +90,12 @@ std::string loadCloudSettings(const std::filesystem::path& file, CloudSettings& 
 std::unique_ptr<CloudClient> makeCloudClient(Store& store, const CloudSettings& settings) {
   std::unique_ptr<CloudTransport> transport;
   if (!settings.url.empty()) {
-#ifdef CROWDRUN_HAS_CURL
-    transport = std::make_unique<HttpTransport>(settings.url, settings);
-#else
-    Log::error("cloud: this build has no HTTP client; using the embedded back end");
-#endif
+    std::string error;
+    if (const auto* http = loadModuleTable<HttpModule>("http", HttpModule::kVersion, error)) {
+      transport = http->createTransport(settings.url, settings);
+    } else {
+      Log::error("cloud: " + error + "; the embedded back end serves");
+    }
   }
   if (!transport) transport = std::make_unique<EmbeddedTransport>(settings.remoteConfigFile);
   return std::make_unique<CloudClient>(std::move(transport), store, settings);

@@ -203,4 +203,15 @@ MessagesResult HttpTransport::fetchMessages(const std::string& token, int64_t af
   return result;
 }
 
+namespace {
+std::unique_ptr<CloudTransport> createTransport(const std::string& baseUrl, const CloudSettings& settings) {
+  return std::make_unique<HttpTransport>(baseUrl, settings);
+}
+}  // namespace
+
+const ModuleHeader* httpModuleTable() {
+  static const HttpModule table{.createTransport = createTransport};
+  return &table.header;
+}
+
 }  // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
+
 #include "platform/cloud/CloudTransport.h"
+#include "platform/core/Module.h"
 
 namespace platform {
 
@@ -35,6 +38,14 @@ class HttpTransport final : public CloudTransport {
   long connectTimeoutMs_;
   long requestTimeoutMs_;
   void* curl_ = nullptr;
+};
+
+// The HTTP back end: crowdrun_http.so, loaded only when a run names a server.
+struct HttpModule {
+  static constexpr uint32_t kVersion = 1;
+  ModuleHeader header{ModuleHeader::kMagic, kVersion, "http"};
+  std::unique_ptr<CloudTransport> (*createTransport)(const std::string& baseUrl,
+                                                     const CloudSettings& settings) = nullptr;
 };
 
 }  // namespace platform

@@ -41,7 +41,7 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
-struct State {
+struct PoolState {
   std::mutex lock;
   std::array<FreeBlock*, kClassCount> free{};
   BlockPool::Stats stats;
@@ -66,9 +66,9 @@ struct State {
   }
 };
 
-State& state() {
+PoolState& poolState() {
   // Never destroyed: libraries free blocks from their own exit-time destructors.
-  static State* instance = new State;
+  static PoolState* instance = new PoolState;
   return *instance;
 }
 
@@ -86,7 +86,7 @@ BlockPool& BlockPool::shared() {
 size_t BlockPool::roundUp(size_t size) { return size > kLargestClass ? size : classSize(classOf(size)); }
 
 void* BlockPool::allocate(size_t size) {
-  State& s = state();
+  PoolState& s = poolState();
   if (size > kLargestClass) {
     auto* raw = static_cast<unsigned char*>(std::malloc(kHeader + size));
     if (!raw) return nullptr;
@@ -109,7 +109,7 @@ void* BlockPool::allocate(size_t size) {
 
 void BlockPool::release(void* block) {
   if (!block) return;
-  State& s = state();
+  PoolState& s = poolState();
   Header* header = headerOf(block);
   const std::lock_guard guard(s.lock);
   --s.stats.blocksInUse;
@@ -146,7 +146,7 @@ void* BlockPool::resize(void* block, size_t size) {
 void BlockPool::reserve(size_t size, size_t count) {
   if (size > kLargestClass || count == 0) return;
   const size_t index = classOf(size);
-  State& s = state();
+  PoolState& s = poolState();
   const std::lock_guard guard(s.lock);
   size_t have = 0;
   for (const FreeBlock* b = s.free[index]; b && have < count; b = b->next) ++have;
@@ -154,7 +154,7 @@ void BlockPool::reserve(size_t size, size_t count) {
 }
 
 BlockPool::Stats BlockPool::stats() const {
-  State& s = state();
+  PoolState& s = poolState();
   const std::lock_guard guard(s.lock);
   return s.stats;
 }

@@ -1,14 +1,10 @@
-#include <cstdlib>
+// The desktop notification back end (libnotify over the session bus), built into
+// crowdrun_notify.so.
+#include <libnotify/notify.h>
 
 #include "platform/notify/NotificationService.h"
 
-#ifdef CROWDRUN_HAS_LIBNOTIFY
-#include <libnotify/notify.h>
-#endif
-
 namespace platform {
-
-#ifdef CROWDRUN_HAS_LIBNOTIFY
 namespace {
 bool showOnDesktop(const NotificationChannel& channel, const ScheduledNotification& due) {
   // Runs on the delivery thread only, so the library is set up and used from one thread.
@@ -28,14 +24,10 @@ bool showOnDesktop(const NotificationChannel& channel, const ScheduledNotificati
   return ok;
 }
 }  // namespace
-#endif
 
-NotificationSink desktopNotificationSink() {
-#ifdef CROWDRUN_HAS_LIBNOTIFY
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (bus && *bus) return showOnDesktop;
-#endif
-  return nullptr;
+const ModuleHeader* notifyModuleTable() {
+  static const NotifyModule table{.show = showOnDesktop};
+  return &table.header;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/Log.h"
 #include "platform/store/Store.h"
@@ -113,7 +114,8 @@ bool scheduledFromText(const std::string& text, ScheduledNotification& out) {
 
 NotificationService::NotificationService(Store& store, NotificationSink sink, bool useDesktop, WorkerMode mode)
     : store_(store), sink_(std::move(sink)), worker_(mode) {
-  if (!sink_ && useDesktop) sink_ = desktopNotificationSink();
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  desktop_ = !sink_ && useDesktop && bus && *bus;
   for (const std::string& key : store_.keys()) {
     if (key.starts_with(kChannelPrefix)) {
       NotificationChannel c;
@@ -181,7 +183,19 @@ void NotificationService::pump() {
   }
 }
 
+NotificationSink desktopNotificationSink() {
+  std::string error;
+  const auto* module = loadModuleTable<NotifyModule>("notify", NotifyModule::kVersion, error);
+  if (module) return module->show;
+  Log::error("notify: " + error + "; notifications go to the log");
+  return nullptr;
+}
+
 void NotificationService::deliver(const ScheduledNotification& due, const NotificationChannel& channel) {
+  if (desktop_) {
+    sink_ = desktopNotificationSink();
+    desktop_ = false;
+  }
   if (!sink_) return finishDelivery(due.id, false, channel, due);
   inFlight_.push_back(due.id);
   worker_.post([this, due, channel] {

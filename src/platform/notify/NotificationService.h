@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ads/MainThreadQueue.h"
+#include "platform/core/Module.h"
 #include "platform/core/Worker.h"
 
 namespace platform {
@@ -58,6 +59,7 @@ using NotificationSink = std::function<bool(const NotificationChannel&, const Sc
 class NotificationService {
  public:
   // With no sink given: the desktop service when there is a session bus, else none (the log).
+  // The desktop module loads at the first delivery, so a run that shows nothing never maps it.
   explicit NotificationService(Store& store, NotificationSink sink = nullptr, bool useDesktop = true,
                                WorkerMode mode = kDefaultWorkerMode);
   ~NotificationService();
@@ -77,7 +79,7 @@ class NotificationService {
   // Delivers what is due; once per frame.
   void pump();
   // "desktop" or "log".
-  const char* deliveryName() const { return sink_ ? "desktop" : "log"; }
+  const char* deliveryName() const { return sink_ || desktop_ ? "desktop" : "log"; }
   bool idle() const;
 
  private:
@@ -87,6 +89,7 @@ class NotificationService {
 
   Store& store_;
   NotificationSink sink_;
+  bool desktop_ = false;  // the desktop sink is chosen and not loaded yet
   std::map<std::string, NotificationChannel> channels_;
   std::vector<ScheduledNotification> pending_;
   std::vector<int32_t> inFlight_;
@@ -101,8 +104,15 @@ bool channelFromText(const std::string& text, NotificationChannel& out);
 std::string scheduledToText(const ScheduledNotification& scheduled);
 bool scheduledFromText(const std::string& text, ScheduledNotification& out);
 
-// The desktop's notification service (libnotify over the session bus), or null when there is
-// no session bus or no such service in this build.
+// The desktop back end (libnotify over the session bus): crowdrun_notify.so.
+struct NotifyModule {
+  static constexpr uint32_t kVersion = 1;
+  ModuleHeader header{ModuleHeader::kMagic, kVersion, "notify"};
+  bool (*show)(const NotificationChannel& channel, const ScheduledNotification& due) = nullptr;
+};
+
+// The desktop's notification service from its module, or null (one line logged) when the
+// module does not load. Main thread only.
 NotificationSink desktopNotificationSink();
 
 }  // namespace platform

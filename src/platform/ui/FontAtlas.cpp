@@ -32,13 +32,24 @@ std::vector<uint32_t> bakedCodepoints() {
   return out;
 }
 
+// In one read: the font and the cache are read at every start.
 std::vector<unsigned char> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<unsigned char> out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+      out.resize(size_t(size));
+      out.resize(std::fread(out.data(), 1, out.size(), f));
+    }
+  }
+  std::fclose(f);
+  return out;
 }
 
 // Bump when the bake or the file layout changes: old caches then miss and are replaced.
-constexpr uint32_t kCacheFormat = 1;
+constexpr uint32_t kCacheFormat = 2;
 constexpr char kCacheMagic[8] = {'C', 'R', 'F', 'O', 'N', 'T', 'S', 'D'};
 
 uint64_t fnv1a(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
@@ -47,9 +58,23 @@ uint64_t fnv1a(const void* data, size_t size, uint64_t h = 1469598103934665603ul
   return h;
 }
 
+// The font file's bytes eight at a time (FNV's multiply, a shift to spread the high bits down):
+// byte by byte it cost more than reading the cached atlas.
+uint64_t hashWords(const std::vector<unsigned char>& bytes, uint64_t h) {
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    h = (h ^ word) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
+
 // The font's bytes and every bake parameter: a cache made from anything else never matches.
 uint64_t bakeKey(const std::vector<unsigned char>& ttf) {
-  uint64_t h = fnv1a(ttf.data(), ttf.size());
+  uint64_t h = hashWords(ttf, 1469598103934665603ull);
   const float params[] = {FontAtlas::kBakeSize, float(kPadding), float(kOnEdge), kDistanceScale, float(kAtlasWidth)};
   h = fnv1a(params, sizeof params, h);
   for (uint32_t cp : bakedCodepoints()) h = fnv1a(&cp, sizeof cp, h);
