@@ -109,7 +109,8 @@ const std::string& CloudClient::defaultAppName() {
 }
 
 void CloudClient::logEvent(std::string_view name, const std::map<std::string, std::string>& params) {
-  // The counter is written first: a crash between the two writes leaves a gap, never a reuse.
+  // The counter and the record are saved in one commit: a crash leaves both or neither.
+  const Store::Batch batch(store_);
   const int32_t seq = store_.getInt(kNextEventKey, 1);
   store_.setInt(kNextEventKey, seq + 1);
   const bool local = transport_->keepsEventsLocally();

@@ -150,11 +150,14 @@ int32_t NotificationService::sendNotification(const Notification& notification, 
     Log::error("notify: no channel \"" + channelId + "\"; \"" + notification.title + "\" is not scheduled");
     return 0;
   }
-  // The counter goes first: a crash between the writes leaves a gap, never a reused id.
+  // The counter and the notification are saved in one commit: a crash leaves both or neither.
   const int32_t id = std::max(store_.getInt(kNextIdKey, 1), 1);
-  store_.setInt(kNextIdKey, id + 1);
   ScheduledNotification scheduled{id, channelId, notification};
-  store_.setString(pendingKey(id), scheduledToText(scheduled));
+  {
+    const Store::Batch batch(store_);
+    store_.setInt(kNextIdKey, id + 1);
+    store_.setString(pendingKey(id), scheduledToText(scheduled));
+  }
   schedule(std::move(scheduled));
   return id;
 }

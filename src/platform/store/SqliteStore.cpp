@@ -298,10 +298,13 @@ Connection connectIn(const fs::path& file) {
   try {
     Connection connection = connectOrSetAside(file);
     // A store that opens but cannot take a write is found now, not at the player's first coin.
+    // The probe rewrites a value already there, so it need not wait for the disk.
     if (sqlite3_db_readonly(connection.db.get(), "main") == 1) throw StoreError("the file is read-only");
+    run(connection.db.get(), "PRAGMA synchronous = OFF");
     run(connection.db.get(), "BEGIN IMMEDIATE");
     run(connection.db.get(), "PRAGMA user_version = 1");
     run(connection.db.get(), "COMMIT");
+    run(connection.db.get(), "PRAGMA synchronous = FULL");
     return connection;
   } catch (const StoreError& failure) {
     throw StoreError("cannot use " + file.string() + ": " + failure.what());

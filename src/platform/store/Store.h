@@ -46,6 +46,17 @@ class Store {
   // outermost batch ends: a kill in between keeps all of them or none. Batches nest.
   virtual void beginBatch() {}
   virtual void endBatch() {}
+  // A batch over a scope.
+  class Batch {
+   public:
+    explicit Batch(Store& store) : store_(store) { store_.beginBatch(); }
+    ~Batch() { store_.endBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Store& store_;
+  };
 
   // Empty while every write is saved; otherwise why saving fails. Later writes keep trying, and
   // the first that succeeds saves everything still unsaved.
