@@ -115,10 +115,19 @@ void forEachLayer(std::uint32_t mask, Visit&& visit) {
   }
 }
 
+// Bullet's narrow phase serves only the comparisons made through bulletWorld(): small pools
+// (they overflow to the allocator), where the default ones filled 4 MB at every start.
+btDefaultCollisionConstructionInfo smallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 64;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+  return info;
+}
+
 }  // namespace
 
 struct CollisionWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{smallPools()};
   btCollisionDispatcher dispatcher{&config};
   // Bullet's own world keeps no pairs: ours come from the trees below.
   btNullPairCache nullPairs;
