@@ -122,13 +122,12 @@ MeshData arrow() {
   return b.build();
 }
 
-bool addItemMeshes() {
-  platform::MeshLibrary& library = platform::MeshLibrary::shared();
+void addItemMeshes(platform::MeshLibrary& library) {
   for (auto make : {star, heart, gift, coin, gear, ball, house, check, arrow}) library.add(make());
-  return true;
 }
 
-[[maybe_unused]] const bool kItemMeshesAdded = addItemMeshes();
+// Built when a run first looks for one of them, not at every start.
+[[maybe_unused]] const bool kItemMeshesAdded = platform::MeshLibrary::addToSharedOnFirstMiss(addItemMeshes);
 
 }  // namespace
 

@@ -134,13 +134,12 @@ platform::MeshData penguin() {
   return b.build();
 }
 
-bool addPetMeshes() {
-  platform::MeshLibrary& library = platform::MeshLibrary::shared();
+void addPetMeshes(platform::MeshLibrary& library) {
   for (auto make : {chick, cat, bunny, frog, penguin}) library.add(make());
-  return true;
 }
 
-[[maybe_unused]] const bool kPetMeshesAdded = addPetMeshes();
+// Built when a run first looks for one of them, not at every start.
+[[maybe_unused]] const bool kPetMeshesAdded = platform::MeshLibrary::addToSharedOnFirstMiss(addPetMeshes);
 
 }  // namespace
 

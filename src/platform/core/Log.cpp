@@ -22,8 +22,10 @@ struct LogState {
   std::FILE* tee = nullptr;
 };
 
+// Never destroyed: objects torn down at exit may still log, and freeing the kept lines one by
+// one cost a start-and-quit run more than writing them.
 LogState& state() {
-  static LogState s;
+  static LogState& s = *new LogState;
   return s;
 }
 

@@ -8,6 +8,14 @@
 
 namespace platform {
 
+namespace {
+std::vector<void (*)(MeshLibrary&)>& sharedOnFirstMiss() {
+  static std::vector<void (*)(MeshLibrary&)> adders;
+  return adders;
+}
+MeshLibrary* gSharedLibrary = nullptr;
+}  // namespace
+
 MeshLibrary::MeshLibrary() {
   for (auto make : {makeCube, makeSphere, makeCylinder, makeCapsule, makePlane, makeQuad, makeRoad, makeGatePanel,
                     makeSawDisc, makeSpikes, makeCone, makeClub, makeCoin, makeDisc, makeHumanoid})
@@ -15,6 +23,16 @@ MeshLibrary::MeshLibrary() {
 }
 
 int MeshLibrary::find(std::string_view name) const {
+  const int id = findLoaded(name);
+  if (id >= 0 || name.empty() || this != gSharedLibrary || sharedOnFirstMiss().empty()) return id;
+  // Taken first: the adders' own add() calls look names up too.
+  const auto adders = std::move(sharedOnFirstMiss());
+  sharedOnFirstMiss().clear();
+  for (auto addMeshes : adders) addMeshes(*gSharedLibrary);
+  return findLoaded(name);
+}
+
+int MeshLibrary::findLoaded(std::string_view name) const {
   if (name.empty()) return -1;  // released slots have no name
   for (size_t i = 0; i < meshes_.size(); ++i)
     if (meshes_[i].name == name) return int(i);
@@ -27,7 +45,7 @@ const MeshData& MeshLibrary::get(int id) const {
 }
 
 int MeshLibrary::add(MeshData mesh) {
-  const int existing = find(mesh.name);
+  const int existing = findLoaded(mesh.name);
   if (existing >= 0) {
     meshes_[size_t(existing)] = std::move(mesh);
     ++versions_[size_t(existing)];
@@ -64,7 +82,13 @@ unsigned MeshLibrary::version(int id) const { return versions_[size_t(id)]; }
 
 MeshLibrary& MeshLibrary::shared() {
   static MeshLibrary library;
+  gSharedLibrary = &library;
   return library;
+}
+
+bool MeshLibrary::addToSharedOnFirstMiss(void (*addMeshes)(MeshLibrary&)) {
+  sharedOnFirstMiss().push_back(addMeshes);
+  return true;
 }
 
 }  // namespace platform

@@ -27,8 +27,14 @@ class MeshLibrary {
   void release(int id);
 
   static MeshLibrary& shared();
+  // A set of meshes the shared library adds, all at once, the first time it is asked for a name
+  // it lacks: only runs that look for one of them pay for building them. For static
+  // initialisation (it does not build the library); returns true.
+  static bool addToSharedOnFirstMiss(void (*addMeshes)(MeshLibrary&));
 
  private:
+  int findLoaded(std::string_view name) const;
+
   std::vector<MeshData> meshes_;
   std::vector<unsigned> versions_;
   std::vector<bool> runtime_;
