@@ -26,6 +26,7 @@
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 #include "platform/store/MemoryStore.h"
+#include "platform/store/SqliteStore.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "squad/SquadFormation.h"
@@ -139,11 +140,15 @@ struct Coverage {
 // --levels 2 --scene Main` plays them: the first ends at the finish line's gift area, the second
 // with the boss. Steady frames: every frame of a scene from its kLoadFrames-th on (scene loads,
 // the level's set-up and the first-frame hooks come before), up to the frame that loads the next
-// scene; the figure is the allocations (the malloc family: operator new, Bullet, SQLite) the world's frames make on the
-// main thread, the autoplay's own work (the stand-in player) left out. Run frames: the steady frames in the game state
-// (from the tap to play until the level-end screen shows). CROWDRUN_ALLOC_TRACE=1 prints the stacks of the allocations
-// of each steady frame (the first kTracedPerFrame).
+// scene; the figure is the allocations (the malloc family: operator new, Bullet, SQLite) the
+// world's frames make on the main thread, the autoplay's own work (the stand-in player) left out.
+// Run frames: the steady frames in the game state (from the tap to play until the level-end screen
+// shows). CROWDRUN_ALLOC_TRACE=1 prints the stacks of the allocations of each steady frame (the
+// first kTracedPerFrame). Arguments: the levels completed before (so that later levels' towers,
+// gun enemies and fast hazards are played too) and how many levels are played.
 void BM_AutoplayedLevels(benchmark::State& state) {
+  const int levelsBefore = int(state.range(0));
+  const int levelsPlayed = int(state.range(1));
   const bool trace = std::getenv("CROWDRUN_ALLOC_TRACE") != nullptr;
   for (auto _ : state) {
     platform::StaticFields::resetAll();
@@ -151,6 +156,7 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     const std::filesystem::path dataDir =
         std::filesystem::temp_directory_path() / ("crowdrun_bench_levels_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dataDir);
+    if (levelsBefore > 0) platform::SqliteStore::open(dataDir)->setInt("LEVEL", levelsBefore);
     platform::AppOptions options;
     options.headless = true;
     options.scene = "Main";
@@ -159,7 +165,7 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     game::Autoplay autoplay;
     std::ostringstream levelLines;
     platform::AppHooks hooks;
-    game::attachAutoplay(hooks, autoplay, levelLines, 2);
+    game::attachAutoplay(hooks, autoplay, levelLines, levelsPlayed);
     SceneLoads* loads = nullptr;
     hooks.setup = [&loads](platform::World& world, const platform::AppOptions&) {
       loads = world.addSystem<SceneLoads>();
@@ -243,7 +249,13 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     state.SetLabel(levelLines.str().substr(0, levelLines.str().find('\n')));
   }
 }
-BENCHMARK(BM_AutoplayedLevels)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoplayedLevels)
+    ->ArgNames({"before", "levels"})
+    ->Args({0, 2})
+    ->Args({7, 2})
+    ->Args({19, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

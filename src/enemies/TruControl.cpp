@@ -36,9 +36,9 @@ void TruControl::takeHit() {
 void TruControl::fall() {
   world().destroy(&gameObject(), kFallDelay);
   // Its contacts end now, while its colliders still exist to be named to the runners.
-  std::vector<platform::Collider*> colliders;
-  gameObject().getComponents(colliders);
-  for (platform::Collider* collider : colliders) collider->setEnabled(false);
+  for (const auto& component : gameObject().components()) {
+    if (auto* collider = dynamic_cast<platform::Collider*>(component.get())) collider->setEnabled(false);
+  }
   platform::GameObject* chunk = towerChunk();
   if (chunk && chunk->childCount() > 1) {
     world().destroy(chunk->child(1));

@@ -52,9 +52,12 @@ void SquadFormation::onStart() {
 
 void SquadFormation::AddRunnersBeginInit(int amount) {
   if (runnerPrefab.empty()) return;
-  // Runners move between the two parents during the run: the room is made here, once.
-  gameObject().reserveChildren(gameObject().childCount() + std::size_t(amount));
-  if (Parent_Runner_Temp) Parent_Runner_Temp->reserveChildren(Parent_Runner_Temp->childCount() + std::size_t(amount));
+  // Runners move between the two parents during the run, so either may come to hold all of them
+  // (the scene's own runners too): the room is made here, once.
+  const size_t all =
+      gameObject().childCount() + (Parent_Runner_Temp ? Parent_Runner_Temp->childCount() : 0) + std::size_t(amount);
+  gameObject().reserveChildren(all);
+  if (Parent_Runner_Temp) Parent_Runner_Temp->reserveChildren(all);
   for (int i = 1; i <= amount; ++i) {
     GameObject* runner = platform::instantiate(runnerPrefab, &gameObject());
     if (!runner) return;  // the content layer has logged why

@@ -60,7 +60,8 @@ RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend,
   list_.meshes.reserve(2048);
   list_.skinned.reserve(512);
   list_.indirect.reserve(64);
-  list_.particles.reserve(1024);
+  // A big squad's deaths each burst at once.
+  list_.particles.reserve(4096);
   list_.texts.reserve(128);
   // Renderers enabled before the system existed register here.
   world.forEachObject(

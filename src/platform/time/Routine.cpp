@@ -7,8 +7,11 @@ namespace {
 
 constexpr std::size_t kFrameGrain = 64;
 constexpr std::size_t kPooledSizes = 8;  // frames up to 512 bytes
-// Frames made ahead per size, for the routines a busy frame starts at once (a squad's deaths).
+// Frames made ahead per size, for the routines busy frames start at once: a big squad's deaths
+// each wait a moment before the runner hides, so small frames are wanted by the hundred.
 constexpr int kFramesAhead = 32;
+constexpr int kSmallFramesAhead = 512;
+constexpr std::size_t kSmallSizes = 2;  // frames up to 128 bytes
 
 struct FreeFrame {
   FreeFrame* next;
@@ -29,7 +32,8 @@ void makeFramesAhead() {
   if (gFramesMade) return;
   gFramesMade = true;
   for (std::size_t c = 1; c <= kPooledSizes; ++c) {
-    for (int i = 0; i < kFramesAhead; ++i) release(::operator new(c* kFrameGrain), c);
+    const int ahead = c <= kSmallSizes ? kSmallFramesAhead : kFramesAhead;
+    for (int i = 0; i < ahead; ++i) release(::operator new(c* kFrameGrain), c);
   }
 }
 
