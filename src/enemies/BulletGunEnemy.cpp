@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/World.h"
+#include "platform/data/InstancePools.h"
 #include "platform/data/Reflect.h"
 #include "squad/Runner.h"
 
@@ -26,7 +27,14 @@ Vec3 moveTowards(const Vec3& from, const Vec3& to, float maxStep) {
   return length <= maxStep || length == 0.0f ? to : from + d / length * maxStep;
 }
 
-void BulletGunEnemy::onStart() { world().destroy(&gameObject(), kLifetime); }
+void BulletGunEnemy::onStart() {
+  flown_ = true;
+  platform::retire(gameObject(), kLifetime);
+}
+
+void BulletGunEnemy::onEnable() {
+  if (flown_) platform::retire(gameObject(), kLifetime);
+}
 
 void BulletGunEnemy::onUpdate() {
   platform::GameObject* runner = target.get();
@@ -39,9 +47,9 @@ void BulletGunEnemy::onUpdate() {
 
 void BulletGunEnemy::onTriggerStay(const platform::Collision& collision) {
   // Several runners may touch the bullet in one step: only the first one dies.
-  if (gameObject().destroying() || !collision.other->compareTag("mRunner")) return;
+  if (platform::isRetiring(gameObject()) || !collision.other->compareTag("mRunner")) return;
   if (auto* runner = collision.other->getComponent<Runner>()) runner->ExplodeEnemyGun();
-  world().destroy(&gameObject());
+  platform::retire(gameObject());
 }
 
 PLATFORM_REGISTER_COMPONENT(BulletGunEnemy) {

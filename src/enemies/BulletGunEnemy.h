@@ -11,7 +11,8 @@ void faceTowards(platform::GameObject& object, const platform::Vec3& point);
 platform::Vec3 moveTowards(const platform::Vec3& from, const platform::Vec3& to, float maxStep);
 
 // A gun enemy's bullet: re-aims at its runner (plus a fixed offset) every frame, lives one
-// second and kills the first runner it touches. The firing enemy sets every field.
+// second and kills the first runner it touches. The firing enemy sets every field. A pooled
+// bullet hides instead of going when its flight ends.
 class BulletGunEnemy : public platform::Component {
  public:
   static constexpr float kLifetime = 1.0f;
@@ -22,8 +23,12 @@ class BulletGunEnemy : public platform::Component {
   float yOffset = 0.0f;
 
   void onStart() override;
+  void onEnable() override;
   void onUpdate() override;
   void onTriggerStay(const platform::Collision& collision) override;
+
+ private:
+  bool flown_ = false;  // a pooled bullet shown again starts its second of life at once
 };
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
+#include "platform/data/InstancePools.h"
 #include "platform/data/Reflect.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "squad/Runner.h"
@@ -51,7 +52,7 @@ void Enemy::gunStep() {
 
 void Enemy::fire(GameObject& runner) {
   if (AudioManager::instance) AudioManager::instance->playGunSound();
-  GameObject* bullet = platform::instantiate(BulletGunEnemy, PointShooter->position(), PointShooter->rotation());
+  GameObject* bullet = platform::takeFromPool(BulletGunEnemy, PointShooter->position(), PointShooter->rotation());
   if (!bullet) return;  // the content layer has logged why
   auto* flight = bullet->getComponent<game::BulletGunEnemy>();
   if (!flight) {

@@ -2,6 +2,7 @@
 
 #include "enemies/BulletGunEnemy.h"
 #include "platform/core/World.h"
+#include "platform/data/InstancePools.h"
 #include "platform/physics/Colliders.h"
 #include "run/ConstanceGame.h"
 #include "squad/Runner.h"
@@ -109,6 +110,57 @@ TEST_F(Bullet, WideOffsetsPassBesideTheRunner) {
   h.step(70);
   EXPECT_TRUE(runner->mCollider->enabled());
   EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 5);
+}
+
+// A level pools its bullets: a shot shows a spare, the end of its flight (time or a hit) hides it,
+// and the next shot flies the same object again with a whole second of life. With the spares all
+// out, a shot builds a new bullet, which goes for good when it ends.
+TEST_F(Bullet, PooledBulletsHideWhenTheirFlightEndsAndFlyAgain) {
+  auto* pools = h.world.system<platform::InstancePools>();
+  ASSERT_NE(pools, nullptr);
+  const platform::TemplateRef bulletRef{"BulletGunEnemy"};
+  pools->fill(h.world, bulletRef, 1);
+  EXPECT_EQ(pools->spareCount(bulletRef), 1u);
+  const platform::Quat facing(1.0f, 0.0f, 0.0f, 0.0f);
+  auto shoot = [&](const Vec3& from, GameObject* target) {
+    GameObject* o = platform::takeFromPool(bulletRef, from, facing);
+    o->getComponent<BulletGunEnemy>()->target = target;
+    return o;
+  };
+
+  GameObject* far = h.world.createObject("Far");
+  far->setPosition({0.0f, 0.0f, 100.0f});
+  GameObject* first = shoot(Vec3(0.0f), far);
+  EXPECT_TRUE(first->activeSelf());
+  EXPECT_EQ(pools->spareCount(bulletRef), 0u);
+  h.step(62);
+  EXPECT_FALSE(first->activeSelf()) << "hidden one second after the shot";
+  EXPECT_EQ(pools->spareCount(bulletRef), 1u);
+
+  GameObject* again = shoot({3.0f, 0.0f, 0.0f}, far);
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(again->activeSelf());
+  EXPECT_EQ(again->position(), Vec3(3.0f, 0.0f, 0.0f));
+  h.step(40);
+  EXPECT_TRUE(again->activeSelf()) << "the first flight's end does not cut the second short";
+  h.step(25);
+  EXPECT_FALSE(again->activeSelf());
+
+  Runner* runner = runnerAt({0.0f, 0.0f, 2.0f});
+  ConstanceGame::CURRENT_PLAYER = 5;
+  GameObject* hitting = shoot({0.0f, 0.3f, 0.0f}, &runner->gameObject());
+  ASSERT_TRUE(h.stepUntil([&] { return !hitting->activeSelf(); }, 30));
+  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 4);
+  EXPECT_FALSE(runner->mCollider->enabled());
+
+  GameObject* pooled = shoot(Vec3(0.0f), far);
+  GameObject* extra = shoot(Vec3(0.0f), far);
+  EXPECT_EQ(pooled, first);
+  EXPECT_NE(extra, first);
+  ASSERT_EQ(h.world.findComponents<BulletGunEnemy>().size(), 2u);
+  h.step(62);
+  EXPECT_TRUE(h.world.findComponents<BulletGunEnemy>().empty());
+  EXPECT_EQ(h.world.findComponents<BulletGunEnemy>(true).size(), 1u) << "the spare stays, the extra is gone";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/cloud/CloudService.h"
 #include "platform/core/Services.h"
+#include "platform/data/InstancePools.h"
 #include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/notify/NotificationService.h"
@@ -32,6 +33,7 @@ void installEngineSystems(World& world, const EngineOptions& options) {
   world.addSystem<UiSystem>(world);
   world.addSystem<AnimatorSystem>();
   world.addSystem<ParticleSystem>();
+  world.addSystem<InstancePools>();
   world.addSystem<AudioSystem>(options.audio ? AudioMode::Default : AudioMode::Silent);
   // Headless worlds count what they would draw; the window loop swaps in the GL back end.
   if (options.render) world.addSystem<RenderSystem>(world);

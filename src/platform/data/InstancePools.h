@@ -1,0 +1,61 @@
+#pragma once
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/data/Values.h"
+
+namespace platform {
+
+// Copies of templates kept for reuse. What a scene spawns over and over (bullets) is pooled when
+// the scene is built (a PrewarmPool says how many); taking one then shows a spare instead of
+// building a copy, and retiring it hides it for the next take. Where nothing was pooled, taking
+// is instantiate and retiring is World::destroy, as if the pools were not there.
+class InstancePools final : public WorldSystem {
+ public:
+  // count more copies of ref, made now and kept inactive.
+  void fill(World& world, const TemplateRef& ref, int count);
+  // A spare copy placed and shown, or a new one when none is spare.
+  GameObject* take(World& world, const TemplateRef& ref, const Vec3& position, const Quat& rotation);
+  // A pooled copy hides when the delay has passed (at the latest time asked for first); any other
+  // object is destroyed then.
+  void retire(World& world, GameObject& instance, float delaySeconds);
+  // True once the copy's retirement is due (or the object's destruction has begun).
+  bool retiring(const World& world, const GameObject& instance) const;
+  size_t spareCount(const TemplateRef& ref) const;
+
+  void update(World& world, float dt) override;
+  void sceneUnloading(World&) override { members_.clear(); }
+
+ private:
+  static constexpr double kNever = std::numeric_limits<double>::infinity();
+  struct Member {
+    Ref<GameObject> object;
+    std::string templateName;
+    bool out = false;
+    double retireAt = kNever;
+  };
+  Member* memberOf(const GameObject& instance);
+  const Member* memberOf(const GameObject& instance) const;
+
+  std::vector<Member> members_;
+};
+
+// Shorthands on the current world; without an InstancePools system they instantiate and destroy.
+GameObject* takeFromPool(const TemplateRef& ref, const Vec3& position, const Quat& rotation);
+void retire(GameObject& instance, float delaySeconds = 0.0f);
+bool isRetiring(const GameObject& instance);
+
+// Fills the scene's pool of `templateRef` with `count` copies when it starts.
+class PrewarmPool final : public Component {
+ public:
+  TemplateRef templateRef;
+  int count = 0;
+
+  void onStart() override;
+};
+
+}  // namespace platform
