@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/Log.h"
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 
@@ -31,7 +30,7 @@ const InstancePools::Member* InstancePools::memberOf(const GameObject& instance)
   return const_cast<InstancePools*>(this)->memberOf(instance);
 }
 
-GameObject* InstancePools::take(World& world, const TemplateRef& ref, const Vec3& position, const Quat& rotation) {
+GameObject* InstancePools::take(const TemplateRef& ref, const Vec3& position, const Quat& rotation) {
   for (Member& m : members_) {
     if (m.out || m.templateName != ref.name) continue;
     GameObject* copy = m.object.get();
@@ -43,28 +42,23 @@ GameObject* InstancePools::take(World& world, const TemplateRef& ref, const Vec3
     copy->setActive(true);
     return copy;
   }
-  Content* content = Content::current();
-  if (!content || ref.empty()) {
-    Log::error("instantiate: no content or template");
-    return nullptr;
-  }
-  return content->instantiate(world, ref.name, nullptr, &position, &rotation);
+  return instantiate(ref, position, rotation);
 }
 
-void InstancePools::retire(World& world, GameObject& instance, float delaySeconds) {
+void InstancePools::retire(GameObject& instance, float delaySeconds) {
   Member* m = memberOf(instance);
   if (!m) {
-    world.destroy(&instance, delaySeconds);
+    instance.world().destroy(&instance, delaySeconds);
     return;
   }
   if (!m->out) return;
-  m->retireAt = std::min(m->retireAt, world.time().time + double(std::max(delaySeconds, 0.0f)));
+  m->retireAt = std::min(m->retireAt, instance.world().time().time + double(std::max(delaySeconds, 0.0f)));
 }
 
-bool InstancePools::retiring(const World& world, const GameObject& instance) const {
+bool InstancePools::retiring(const GameObject& instance) const {
   if (instance.destroying()) return true;
   const Member* m = memberOf(instance);
-  return m && m->out && m->retireAt <= world.time().time;
+  return m && m->out && m->retireAt <= instance.world().time().time;
 }
 
 size_t InstancePools::spareCount(const TemplateRef& ref) const {
@@ -83,18 +77,17 @@ void InstancePools::update(World& world, float) {
 }
 
 namespace {
-InstancePools* poolsOf(World* world) { return world ? world->system<InstancePools>() : nullptr; }
+InstancePools* poolsOf(const World* world) { return world ? world->system<InstancePools>() : nullptr; }
 }  // namespace
 
 GameObject* takeFromPool(const TemplateRef& ref, const Vec3& position, const Quat& rotation) {
-  World* world = World::current();
-  if (InstancePools* pools = poolsOf(world)) return pools->take(*world, ref, position, rotation);
-  return instantiate(ref, position, rotation);
+  InstancePools* pools = poolsOf(World::current());
+  return pools ? pools->take(ref, position, rotation) : instantiate(ref, position, rotation);
 }
 
 void retire(GameObject& instance, float delaySeconds) {
   if (InstancePools* pools = poolsOf(&instance.world())) {
-    pools->retire(instance.world(), instance, delaySeconds);
+    pools->retire(instance, delaySeconds);
   } else {
     instance.world().destroy(&instance, delaySeconds);
   }
@@ -102,7 +95,7 @@ void retire(GameObject& instance, float delaySeconds) {
 
 bool isRetiring(const GameObject& instance) {
   const InstancePools* pools = poolsOf(&instance.world());
-  return pools ? pools->retiring(instance.world(), instance) : instance.destroying();
+  return pools ? pools->retiring(instance) : instance.destroying();
 }
 
 void PrewarmPool::onStart() {

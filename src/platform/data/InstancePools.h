@@ -19,12 +19,12 @@ class InstancePools final : public WorldSystem {
   // count more copies of ref, made now and kept inactive.
   void fill(World& world, const TemplateRef& ref, int count);
   // A spare copy placed and shown, or a new one when none is spare.
-  GameObject* take(World& world, const TemplateRef& ref, const Vec3& position, const Quat& rotation);
+  GameObject* take(const TemplateRef& ref, const Vec3& position, const Quat& rotation);
   // A pooled copy hides when the delay has passed (at the latest time asked for first); any other
   // object is destroyed then.
-  void retire(World& world, GameObject& instance, float delaySeconds);
+  void retire(GameObject& instance, float delaySeconds);
   // True once the copy's retirement is due (or the object's destruction has begun).
-  bool retiring(const World& world, const GameObject& instance) const;
+  bool retiring(const GameObject& instance) const;
   size_t spareCount(const TemplateRef& ref) const;
 
   void update(World& world, float dt) override;

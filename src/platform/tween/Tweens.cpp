@@ -36,11 +36,6 @@ TweenTarget localScaleTarget(GameObject& object) {
       object, [o] { return o->localScale(); }, [o](const Vec3& v) { o->setLocalScale(v); });
 }
 
-TweenTarget anchoredPositionTarget(GameObject& owner, const Vec2& from, std::function<void(const Vec2&)> setter) {
-  return objectTarget(
-      owner, [from] { return Vec3(from, 0.0f); }, [setter = std::move(setter)](const Vec3& v) { setter(Vec2(v)); });
-}
-
 // Captures a pointer only, so the callbacks fit inside std::function: starting one allocates nothing.
 TweenTarget anchoredPositionTarget(RectTransform& rect) {
   RectTransform* r = &rect;
@@ -55,11 +50,6 @@ Tween tweenPosition(GameObject& object, const Vec3& to, float duration) {
 
 Tween tweenScale(GameObject& object, const Vec3& to, float duration) {
   return tweensOf(object).start(localScaleTarget(object), to, duration);
-}
-
-Tween tweenAnchoredPosition(GameObject& owner, const Vec2& from, const Vec2& to, float duration,
-                            std::function<void(const Vec2&)> setter) {
-  return tweensOf(owner).start(anchoredPositionTarget(owner, from, std::move(setter)), Vec3(to, 0.0f), duration);
 }
 
 Tween tweenAnchoredPosition(RectTransform& rect, const Vec2& to, float duration) {

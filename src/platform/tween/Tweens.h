@@ -9,21 +9,16 @@ namespace platform {
 class RectTransform;
 
 // Targets on a property of `owner` or of one of its components; their tweens stop silently
-// once the owner is destroyed and are killed with killTweens(owner). A UI rect plugs in here
-// with read and write of its anchored position.
+// once the owner is destroyed and are killed with killTweens(owner).
 TweenTarget objectTarget(GameObject& owner, std::function<Vec3()> read, std::function<void(const Vec3&)> write);
 TweenTarget worldPositionTarget(GameObject& object);
 TweenTarget localScaleTarget(GameObject& object);
-// An anchored position reached only through a setter: the tween starts from `from`.
-TweenTarget anchoredPositionTarget(GameObject& owner, const Vec2& from, std::function<void(const Vec2&)> setter);
 // A UI rect's anchored position, from where it is now.
 TweenTarget anchoredPositionTarget(RectTransform& rect);
 
 // Shorthands on the TweenSystem of the object's world, which must be installed.
 Tween tweenPosition(GameObject& object, const Vec3& to, float duration);
 Tween tweenScale(GameObject& object, const Vec3& to, float duration);
-Tween tweenAnchoredPosition(GameObject& owner, const Vec2& from, const Vec2& to, float duration,
-                            std::function<void(const Vec2&)> setter);
 Tween tweenAnchoredPosition(RectTransform& rect, const Vec2& to, float duration);
 void killTweens(const GameObject& object);
 

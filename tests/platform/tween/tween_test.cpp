@@ -177,27 +177,28 @@ TEST(Tween, DrivesObjectsThroughTheWorldAndStopsForDestroyedOnes) {
   GameObject* doomed = world.createObject("Doomed");
   GameObject* button = world.createObject("Button");
   mover->setPosition({1.0f, 2.0f, 0.0f});
-  Vec2 anchored{0.0f, 250.0f};
+  auto* buttonRect = button->addComponent<RectTransform>();
+  buttonRect->anchoredPosition = {0.0f, 250.0f};
   int completions = 0;
   auto count = [&] { ++completions; };
   tweenPosition(*mover, {1.0f, 2.0f, 10.0f}, 0.5f).onComplete(count);
   tweenScale(*doomed, Vec3(2.0f), 0.5f).onComplete(count);
   tweenScale(*button, Vec3(0.9f), 0.5f).onComplete(count);
-  tweenAnchoredPosition(*button, anchored, {0.0f, 0.0f}, 0.5f, [&](const Vec2& v) { anchored = v; });
+  tweenAnchoredPosition(*buttonRect, {0.0f, 0.0f}, 0.5f);
   auto* ribbon = world.createObject("Ribbon")->addComponent<RectTransform>();
   ribbon->anchoredPosition = {20.0f, 100.0f};
   tweenAnchoredPosition(*ribbon, {20.0f, 0.0f}, 0.5f).onComplete(count);
 
   for (int i = 0; i < 3; ++i) world.step(0.05f);
   EXPECT_NEAR(mover->position().z, 3.0f, 1e-4f);
-  EXPECT_NEAR(anchored.y, 175.0f, 1e-3f);
+  EXPECT_NEAR(buttonRect->anchoredPosition.y, 175.0f, 1e-3f);
   EXPECT_NEAR(ribbon->anchoredPosition.y, 70.0f, 1e-3f);
   world.destroy(doomed);
   killTweens(*button);
   for (int i = 0; i < 10; ++i) world.step(0.05f);
 
   EXPECT_EQ(mover->position(), Vec3(1.0f, 2.0f, 10.0f));
-  EXPECT_NEAR(anchored.y, 175.0f, 1e-3f);
+  EXPECT_NEAR(buttonRect->anchoredPosition.y, 175.0f, 1e-3f);
   EXPECT_NEAR(button->localScale().x, 1.0f - 0.1f * 0.3f, 1e-4f);
   EXPECT_EQ(ribbon->anchoredPosition, Vec2(20.0f, 0.0f));
   EXPECT_EQ(completions, 2);
