@@ -384,6 +384,8 @@ int main(int argc, char** argv) {
   server.new_task_queue = [n = settings.threads] { return new httplib::ThreadPool(size_t(n)); };
   server.set_payload_max_length(settings.maxBody);
   server.set_keep_alive_max_count(10000);
+  // Headers and body go out in separate writes: without this each answer waits for a delayed ACK.
+  server.set_tcp_nodelay(true);
   server.set_error_handler([&settings](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
     if (res.status == 413)
