@@ -190,7 +190,7 @@ void Autoplay::playRun(platform::World& world) {
   if (!controller) return;
   measureRun(world);
   auto* lock = world.findComponent<TriggerLockControl>();
-  if (ConstanceGame::IS_TRIGGER_BONUS && lock && lock->count == 0 && tapForGift(world)) return;
+  if (ConstanceGame::of(world).IS_TRIGGER_BONUS && lock && lock->count == 0 && tapForGift(world)) return;
   steer(world, controller->gameObject());
 }
 
@@ -233,15 +233,16 @@ float Autoplay::chooseLane(platform::World& world, const platform::GameObject& s
   roadHalf_ = controller->platformWidth * 0.5f;
   lookAhead(world, at.z);
   // The squad stands still at a tower or the gift area: nothing ahead comes nearer.
-  const bool held = ConstanceGame::IS_TRIGGER_BONUS;
+  const bool held = ConstanceGame::of(world).IS_TRIGGER_BONUS;
+  const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
   const float speed = held ? 0.0f : controller->moveSpeed;
   const int shown = int(controller->squadFormation->gameObject().childCount());
   const float half = std::max(0.0f, roadHalf_ - squadRadius);
   float best = std::clamp(at.x, -half, half);
   float bestScore = -INFINITY;
   for (float x = -half; x <= half + 1e-4f; x += kLaneStep) {
-    const float score =
-        gateGain(x, squadRadius) - laneCost(at.x, x, at.z, squadRadius, speed, shown) - kSwayCost * std::fabs(x - at.x);
+    const float score = gateGain(x, squadRadius) - laneCost(at.x, x, at.z, squadRadius, speed, shown, crowd) -
+                        kSwayCost * std::fabs(x - at.x);
     if (score > bestScore) {
       best = x;
       bestScore = score;
@@ -307,7 +308,7 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
       nearest = door;
   }
   if (!nearest) return;
-  const int crowd = ConstanceGame::CURRENT_PLAYER;
+  const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
   GateView g;
   g.distance = nearest->gameObject().position().z - squadZ;
   g.rightGain = float(crowdAfter(nearest->rightBonus, crowd) - crowd);
@@ -354,7 +355,7 @@ float predictX(float x, float v, float lo, float hi, float t) {
 
 }  // namespace
 
-float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown) const {
+float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown, int crowd) const {
   if (speed <= 0.0f) return 0.0f;
   const float r = std::max(radius, kRunnerReach);
   float cost = 0.0f;
@@ -393,7 +394,7 @@ float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float
     if (std::fabs(e.x - x) - radius < enemyReach_) cost += kEnemyCost;
   }
   // A lane that costs the whole crowd ends the run.
-  if (cost >= float(std::max(1, ConstanceGame::CURRENT_PLAYER))) cost += kRunLost;
+  if (cost >= float(std::max(1, crowd))) cost += kRunLost;
   return cost;
 }
 
@@ -421,13 +422,13 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
   if (x3PressedAt_ >= 0.0 && now - x3PressedAt_ < kVideoStartSeconds) return;
   if (!endRecorded_) {
     finishReport(world, complete);
-    recordLevelEnd(complete);
+    recordLevelEnd(world, complete);
     endRecorded_ = true;
   }
   tapButton(world, complete ? "NextLevelButtonCallback" : "RetryButtonCallback");
 }
 
-void Autoplay::recordLevelEnd(bool complete) {
+void Autoplay::recordLevelEnd(platform::World& world, bool complete) {
   const int paid = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
   const int balance = platform::Services::store().getInt("COINS", 0);
   std::string video;
@@ -437,7 +438,7 @@ void Autoplay::recordLevelEnd(bool complete) {
     video = ", with the video " + (tripled ? std::to_string(3 * paid) : std::string("none (no video)"));
   }
   lastLine_ = "level " + std::to_string(levelShown_) + ": " + (complete ? "complete" : "game over") + ", runners " +
-              std::to_string(ConstanceGame::CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
+              std::to_string(ConstanceGame::of(world).CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
               ", balance " + std::to_string(balance) + shop_.takeReport();
   ++levelsEnded_;
   ++pendingEnds_;
@@ -445,9 +446,9 @@ void Autoplay::recordLevelEnd(bool complete) {
 
 void Autoplay::measureRun(platform::World& world) {
   if (runStartedAt_ < 0.0) runStartedAt_ = world.time().time;
-  mostRunners_ = std::max(mostRunners_, ConstanceGame::CURRENT_PLAYER);
-  if (runnersAtFinish_ == 0 && ConstanceGame::IS_TRIGGER_BONUS && !ConstanceGame::IS_TRIGGER_TOWER)
-    runnersAtFinish_ = ConstanceGame::CURRENT_PLAYER;
+  mostRunners_ = std::max(mostRunners_, ConstanceGame::of(world).CURRENT_PLAYER);
+  if (runnersAtFinish_ == 0 && ConstanceGame::of(world).IS_TRIGGER_BONUS && !ConstanceGame::of(world).IS_TRIGGER_TOWER)
+    runnersAtFinish_ = ConstanceGame::of(world).CURRENT_PLAYER;
 }
 
 void Autoplay::finishReport(platform::World& world, bool complete) {
@@ -455,7 +456,7 @@ void Autoplay::finishReport(platform::World& world, bool complete) {
   report_.level = levelShown_;
   report_.complete = complete;
   report_.runnersAtFinish = runnersAtFinish_;
-  report_.runnersAtEnd = ConstanceGame::CURRENT_PLAYER;
+  report_.runnersAtEnd = ConstanceGame::of(world).CURRENT_PLAYER;
   report_.mostRunners = mostRunners_;
   for (auto* door : world.findComponents<Door>()) {
     const auto& gates = door->doorsColliders;
