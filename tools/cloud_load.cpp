@@ -261,7 +261,10 @@ class Generator {
     }
     const bool ok = status == 200 || (t->step == Step::Config && status == 304);
     if (!ok) {
-      ++st.failures[code == CURLE_OK ? std::to_string(status) : "transport"];
+      const std::string what = code == CURLE_OK ? std::to_string(status) : "transport";
+      if (++st.failures[what] == 1)
+        samples_.push_back(std::string(kStepName[int(t->step)]) + " " + what + ": " +
+                           (code == CURLE_OK ? t->answer.substr(0, 160) : curl_easy_strerror(code)));
       ++in.failures;
       // Back off as the game does: a second, doubled up to 8, or what Retry-After says.
       double wait = std::min(8.0, double(1 << std::min(in.failures - 1, 3)));
@@ -375,6 +378,7 @@ class Generator {
             {"p99ms", percentile(all, 0.99)},
             {"messagesSent", messagesSent},
             {"kinds", kinds},
+            {"failureSamples", samples_},
             {"tokens", tokens}};
   }
 
@@ -391,6 +395,7 @@ class Generator {
   int64_t uniqueSent_ = 0;
   int64_t acked_ = 0;
   Stats stats_[4];
+  std::vector<std::string> samples_;  // the first answer of each kind of failure
 };
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cloud/Limits.h"
@@ -58,6 +59,7 @@ struct Replica {
   std::string eventsMode = "ok";  // ok | fail | drop-answer
   double configDelay = 0.0;
   std::map<std::string, int64_t> requests;
+  std::optional<cloud::ConfigSnapshot> lastConfig;
 
   void count(const char* what) {
     std::lock_guard lock(mutex);
@@ -126,7 +128,18 @@ void serveConfig(Replica& r, const httplib::Request& req, httplib::Response& res
       r.lastFetch[peer] = now;
     }
   }
-  const cloud::ConfigSnapshot config = r.store->config();
+  // While the database is away (a restart, a fail-over) the values last read still serve: they
+  // change rarely, and a player asking meanwhile is better served old values than none.
+  cloud::ConfigSnapshot config;
+  try {
+    config = r.store->config();
+    std::lock_guard lock(r.mutex);
+    r.lastConfig = config;
+  } catch (const cloud::Unavailable&) {
+    std::lock_guard lock(r.mutex);
+    if (!r.lastConfig) throw;
+    config = *r.lastConfig;
+  }
   const std::string etag = "\"v" + std::to_string(config.version) + "\"";
   res.set_header("ETag", etag);
   if (req.get_header_value("If-None-Match") == etag) {
@@ -397,8 +410,13 @@ int main(int argc, char** argv) {
   server.Post("/v1/events", guarded(replica, receiveEvents));
   server.Post("/v1/register", guarded(replica, registerToken));
   server.Get("/v1/messages", guarded(replica, serveMessages));
+  // For the load balancer: this replica serves (a database away is every replica's trouble, and
+  // the remote values still serve meanwhile). /healthz/store is for monitoring the database.
   server.Get("/healthz", [&replica](const httplib::Request&, httplib::Response& res) {
     if (replica.draining) return reply(res, 503, {{"ok", false}, {"why", "stopping"}});
+    reply(res, 200, {{"ok", true}, {"store", replica.store->kind()}});
+  });
+  server.Get("/healthz/store", [&replica](const httplib::Request&, httplib::Response& res) {
     if (!replica.store->healthy()) return reply(res, 503, {{"ok", false}, {"why", "the store does not answer"}});
     reply(res, 200, {{"ok", true}, {"store", replica.store->kind()}});
   });

@@ -75,10 +75,13 @@ TestDatabase::~TestDatabase() {
 }
 
 std::vector<std::vector<std::string>> TestDatabase::query(const std::string& sql) const { return run(url_, sql); }
+
+void TestDatabase::drop() { run(adminUrl_, "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"); }
 #else
 TestDatabase::TestDatabase() : whyNot_("the tests were built without libpq") {}
 TestDatabase::~TestDatabase() = default;
 std::vector<std::vector<std::string>> TestDatabase::query(const std::string&) const { return {}; }
+void TestDatabase::drop() {}
 #endif
 
 CloudServer::CloudServer(const std::string& database, std::vector<std::string> extraArgs,

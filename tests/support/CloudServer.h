@@ -27,6 +27,8 @@ class TestDatabase {
   const std::string& whyNot() const { return whyNot_; }
   // Runs SQL of the test's own; each row as the text of its columns.
   std::vector<std::vector<std::string>> query(const std::string& sql) const;
+  // Drops it under its users' feet, as a database that goes away does.
+  void drop();
 
  private:
   std::string adminUrl_;

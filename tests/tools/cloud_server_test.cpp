@@ -259,7 +259,7 @@ TEST_F(CloudServerDatabase, ALostConnectionIsOpenedAgainAndANewerSchemaIsRefused
     const auto after = server.post("/v1/events", R"({"install":"i","events":[{"id":"i-2","name":"login"}]})");
     ASSERT_TRUE(after);
     EXPECT_EQ(after->status, 200) << after->body;
-    EXPECT_EQ(server.get("/healthz")->status, 200);
+    EXPECT_EQ(server.get("/healthz/store")->status, 200);
     EXPECT_EQ(server.events()["count"], 2);
   }
   db.query("INSERT INTO schema_migrations (version) VALUES (9999)");
@@ -270,6 +270,24 @@ TEST_F(CloudServerDatabase, ALostConnectionIsOpenedAgainAndANewerSchemaIsRefused
   const std::string text = readAll(err);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   EXPECT_NE(text.find("schema is version 9999, newer than this server's"), std::string::npos) << text;
+}
+
+TEST_F(CloudServerDatabase, WithTheDatabaseGoneEventsWaitAndTheLastValuesStillServe) {
+  CloudServer server(db.url());
+  ASSERT_GT(server.port(), 0);
+  ASSERT_FALSE(server.admin("POST", "/admin/config", {{"TimeShowAdsGameOver", 7}}).is_null());
+  ASSERT_EQ(server.get("/v1/config")->status, 200);
+  db.drop();
+  const auto events = server.post("/v1/events", R"({"install":"i","events":[{"id":"i-1","name":"login"}]})");
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->status, 503) << "not kept, so the client sends it again";
+  EXPECT_EQ(events->get_header_value("Retry-After"), "1");
+  EXPECT_EQ(server.get("/healthz/store")->status, 503);
+  EXPECT_EQ(server.get("/healthz")->status, 200) << "the replica itself serves: the balancer keeps it";
+  const auto config = server.get("/v1/config");
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->status, 200);
+  EXPECT_EQ(bodyOf(config)["values"]["TimeShowAdsGameOver"], 7);
 }
 
 }  // namespace
