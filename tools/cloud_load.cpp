@@ -31,10 +31,13 @@ struct Options {
   double drainSeconds = 30;
   int messages = 3;
   std::string run = "load";
+  std::vector<double> faults;  // seconds after the start at which the script breaks something
 };
 
 enum class Step { Register, Config, Events, Messages, Done };
 const char* const kStepName[] = {"register", "config", "events", "messages"};
+// How long after a fault its requests count as hit by it (a restart, the balancer noticing).
+constexpr double kFaultSeconds = 5.0;
 
 struct Install {
   std::string id;
@@ -53,6 +56,7 @@ struct Install {
 
 struct Stats {
   std::vector<double> latencyMs;
+  std::vector<double> steadyMs;  // those that started away from the faults
   int64_t ok = 0;
   std::map<std::string, int64_t> failures;  // by status (or "transport")
 };
@@ -258,6 +262,10 @@ class Generator {
     if (loadPhase_) {
       ++requests_;
       st.latencyMs.push_back(ms);
+      const double at = std::chrono::duration<double>(t->started - start_).count();
+      const bool nearFault = std::any_of(o_.faults.begin(), o_.faults.end(),
+                                         [&](double f) { return at > f - 0.5 && at < f + kFaultSeconds; });
+      if (!nearFault) st.steadyMs.push_back(ms);
     }
     const bool ok = status == 200 || (t->step == Step::Config && status == 304);
     if (!ok) {
@@ -355,14 +363,17 @@ class Generator {
   Json report(int messagesSent, const Json& tokens) {
     const double loadSeconds = std::chrono::duration<double>(loadEndedAt_ - start_).count();
     Json kinds = Json::object();
-    std::vector<double> all;
+    std::vector<double> all, steady;
     for (int k = 0; k < 4; ++k) {
       const Stats& st = stats_[k];
       all.insert(all.end(), st.latencyMs.begin(), st.latencyMs.end());
+      steady.insert(steady.end(), st.steadyMs.begin(), st.steadyMs.end());
       kinds[kStepName[k]] = {{"ok", st.ok},
                              {"failures", st.failures},
                              {"p50ms", percentile(st.latencyMs, 0.50)},
-                             {"p99ms", percentile(st.latencyMs, 0.99)}};
+                             {"p99ms", percentile(st.latencyMs, 0.99)},
+                             {"steadyP50ms", percentile(st.steadyMs, 0.50)},
+                             {"steadyP99ms", percentile(st.steadyMs, 0.99)}};
     }
     int64_t unacked = 0;
     for (const Install& in : installs_) unacked += in.pendingFrom >= 0 ? in.pendingCount : 0;
@@ -376,6 +387,8 @@ class Generator {
             {"eventsPerSecond", double(acked_) / loadSeconds},
             {"p50ms", percentile(all, 0.50)},
             {"p99ms", percentile(all, 0.99)},
+            {"steadyP50ms", percentile(steady, 0.50)},
+            {"steadyP99ms", percentile(steady, 0.99)},
             {"messagesSent", messagesSent},
             {"kinds", kinds},
             {"failureSamples", samples_},
@@ -419,6 +432,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 50))
       ->capture_default_str();
   app.add_option("--run", o.run, "prefix of the install ids")->capture_default_str();
+  app.add_option("--faults", o.faults, "seconds after the start of each fault (latencies near them are also given apart)")
+      ->delimiter(',');
   CLI11_PARSE(app, argc, argv);
   if (o.url.rfind("http://127.", 0) != 0 && o.url.rfind("http://localhost", 0) != 0) {
     std::fprintf(stderr, "cloud-load: --url must be a loopback address, not %s\n", o.url.c_str());
