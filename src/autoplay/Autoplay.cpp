@@ -133,7 +133,9 @@ void Autoplay::release(platform::World& world) {
 }
 
 std::optional<platform::Vec2> Autoplay::buttonCentre(platform::World& world, const char* method) {
-  for (auto* button : world.findComponents<platform::Button>()) {
+  buttons_.clear();
+  for (platform::GameObject* root : world.roots()) root->getComponentsInChildren(buttons_);
+  for (platform::Button* button : buttons_) {
     const auto& bindings = button->onClick.bindings;
     const bool bound =
         std::any_of(bindings.begin(), bindings.end(), [method](const auto& b) { return b.methodName == method; });
@@ -268,10 +270,12 @@ const Autoplay::SceneView& Autoplay::view(platform::World& world) {
   colliderScratch_.clear();
   v.enemies.clear();
   v.doors.clear();
+  // Inactive ones too, skipped while inactive: the lists then stop growing once the level is
+  // built, whatever its pools bring out later.
   for (platform::GameObject* root : world.roots()) {
-    root->getComponentsInChildren(colliderScratch_);
-    root->getComponentsInChildren(v.enemies);
-    root->getComponentsInChildren(v.doors);
+    root->getComponentsInChildren(colliderScratch_, true);
+    root->getComponentsInChildren(v.enemies, true);
+    root->getComponentsInChildren(v.doors, true);
   }
   v.colliders.clear();
   for (platform::Collider* collider : colliderScratch_) {
@@ -295,7 +299,7 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
   const float dt = world.time().deltaTime;
   for (const Listed& listed : scene.colliders) {
     const platform::Collider* collider = listed.collider;
-    if (!collider->enabled() || !detection->obstacleLayer.contains(collider->gameObject().layer())) continue;
+    if (!collider->enabled() || !collider->gameObject().activeInHierarchy() || !detection->obstacleLayer.contains(collider->gameObject().layer())) continue;
     const platform::GameObject& object = collider->gameObject();
     const platform::Vec3 scale = object.lossyScale();
     platform::Vec3 half(0.5f);
@@ -340,6 +344,7 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
     if (s.zMax > squadZ - kBehind && s.zMin < squadZ + kHazardLookAhead) ahead_.push_back(&s);
   }
   for (const Enemy* enemy : scene.enemies) {
+    if (!enemy->gameObject().activeInHierarchy()) continue;
     const float z = enemy->gameObject().position().z;
     if (enemy->typeEnemy == TYPE_ENEMY::TOWER || enemy->targetRunner || z < squadZ || z > squadZ + kHazardLookAhead)
       continue;
@@ -348,6 +353,7 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
   }
   const Door* nearest = nullptr;
   for (const Door* door : scene.doors) {
+    if (!door->gameObject().activeInHierarchy()) continue;
     const float z = door->gameObject().position().z;
     const bool open = std::any_of(door->doorsColliders.begin(), door->doorsColliders.end(),
                                   [](auto* c) { return c && c->enabled(); });
@@ -506,7 +512,8 @@ void Autoplay::finishReport(platform::World& world, bool complete) {
   report_.runnersAtFinish = runnersAtFinish_;
   report_.runnersAtEnd = ConstanceGame::of(world).CURRENT_PLAYER;
   report_.mostRunners = mostRunners_;
-  for (auto* door : world.findComponents<Door>()) {
+  for (const Door* door : view(world).doors) {
+    if (!door->gameObject().activeInHierarchy()) continue;
     const auto& gates = door->doorsColliders;
     if (!gates.empty() && std::none_of(gates.begin(), gates.end(), [](auto* c) { return c && c->enabled(); }))
       ++report_.gatesTaken;

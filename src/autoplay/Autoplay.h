@@ -14,6 +14,7 @@ struct AppHooks;
 class World;
 class GameObject;
 class Collider;
+class Button;
 }  // namespace platform
 
 namespace game {
@@ -92,7 +93,7 @@ class Autoplay {
   // Taps OK on the consent panel when it shows; true while it does.
   bool acceptConsent(platform::World& world);
   void tapAt(platform::World& world, platform::Vec2 at);
-  static std::optional<platform::Vec2> buttonCentre(platform::World& world, const char* method);
+  std::optional<platform::Vec2> buttonCentre(platform::World& world, const char* method);
 
   std::string scene_;
   Pointer pointer_ = Pointer::Up;
@@ -150,6 +151,7 @@ class Autoplay {
   const SceneView& view(platform::World& world);
   SceneView view_;
   std::vector<platform::Collider*> colliderScratch_;
+  std::vector<platform::Button*> buttons_;
   std::vector<const Seen*> ahead_;
   std::vector<platform::Vec3> enemies_;  // positions of enemies still watching
   float enemyReach_ = 0.0f;
