@@ -234,7 +234,7 @@ void Autoplay::playRun(platform::World& world) {
   auto* controller = world.findComponent<SquadController>();
   if (!controller) return;
   auto* lock = world.findComponent<TriggerLockControl>();
-  const bool giftOpen = ConstanceGame::IS_TRIGGER_BONUS && lock && lock->count == 0;
+  const bool giftOpen = ConstanceGame::of(world).IS_TRIGGER_BONUS && lock && lock->count == 0;
   if (skill_ == Skill::Idle) {
     // Seen only to put losses down to their hazards.
     lookAhead(world, controller->gameObject().position().z);
@@ -333,15 +333,16 @@ float Autoplay::chooseLane(platform::World& world, const platform::GameObject& s
   roadHalf_ = controller->platformWidth * 0.5f;
   lookAhead(world, at.z);
   // The squad stands still at a tower or the gift area: nothing ahead comes nearer.
-  const bool held = ConstanceGame::IS_TRIGGER_BONUS;
+  const bool held = ConstanceGame::of(world).IS_TRIGGER_BONUS;
+  const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
   const float speed = held ? 0.0f : controller->moveSpeed;
   const int shown = int(controller->squadFormation->gameObject().childCount());
   const float half = std::max(0.0f, roadHalf_ - squadRadius);
   float best = std::clamp(at.x, -half, half);
   float bestScore = -INFINITY;
   for (float x = -half; x <= half + 1e-4f; x += kLaneStep) {
-    const float score =
-        gateGain(x, squadRadius) - laneCost(at.x, x, at.z, squadRadius, speed, shown) - kSwayCost * std::fabs(x - at.x);
+    const float score = gateGain(x, squadRadius) - laneCost(at.x, x, at.z, squadRadius, speed, shown, crowd) -
+                        kSwayCost * std::fabs(x - at.x);
     if (score > bestScore) {
       best = x;
       bestScore = score;
@@ -407,7 +408,7 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
       nearest = door;
   }
   if (!nearest) return;
-  const int crowd = ConstanceGame::CURRENT_PLAYER;
+  const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
   GateView g;
   g.distance = nearest->gameObject().position().z - squadZ;
   g.rightGain = float(crowdAfter(nearest->rightBonus, crowd) - crowd);
@@ -460,7 +461,7 @@ float predictX(float x, float v, float lo, float hi, float t) {
 
 }  // namespace
 
-float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown) const {
+float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown, int crowd) const {
   if (speed <= 0.0f) return 0.0f;
   const float r = std::max(radius, kRunnerReach);
   float cost = 0.0f;
@@ -499,7 +500,7 @@ float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float
     if (std::fabs(e.x - x) - radius < enemyReach_) cost += kEnemyCost;
   }
   // A lane that costs the whole crowd ends the run.
-  if (cost >= float(std::max(1, ConstanceGame::CURRENT_PLAYER))) cost += kRunLost;
+  if (cost >= float(std::max(1, crowd))) cost += kRunLost;
   return cost;
 }
 
@@ -527,13 +528,13 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
   if (x3PressedAt_ >= 0.0 && now - x3PressedAt_ < kVideoStartSeconds) return;
   if (!endRecorded_) {
     finishReport(world, complete);
-    recordLevelEnd(complete);
+    recordLevelEnd(world, complete);
     endRecorded_ = true;
   }
   tapButton(world, complete ? "NextLevelButtonCallback" : "RetryButtonCallback");
 }
 
-void Autoplay::recordLevelEnd(bool complete) {
+void Autoplay::recordLevelEnd(platform::World& world, bool complete) {
   const int paid = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
   const int balance = platform::Services::store().getInt("COINS", 0);
   std::string video;
@@ -543,7 +544,7 @@ void Autoplay::recordLevelEnd(bool complete) {
     video = ", with the video " + (tripled ? std::to_string(3 * paid) : std::string("none (no video)"));
   }
   lastLine_ = "level " + std::to_string(levelShown_) + ": " + (complete ? "complete" : "game over") + ", runners " +
-              std::to_string(ConstanceGame::CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
+              std::to_string(ConstanceGame::of(world).CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
               ", balance " + std::to_string(balance) + shop_.takeReport();
   ++levelsEnded_;
   ++pendingEnds_;
@@ -551,16 +552,16 @@ void Autoplay::recordLevelEnd(bool complete) {
 
 void Autoplay::measureRun(platform::World& world) {
   if (runStartedAt_ < 0.0) runStartedAt_ = world.time().time;
-  mostRunners_ = std::max(mostRunners_, ConstanceGame::CURRENT_PLAYER);
-  const int crowd = ConstanceGame::CURRENT_PLAYER;
+  mostRunners_ = std::max(mostRunners_, ConstanceGame::of(world).CURRENT_PLAYER);
+  const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
   // The boss's strikes are the fight, not a hazard on the way.
-  if (lastCrowd_ > crowd && !ConstanceGame::IS_ARC_ARROUND) {
+  if (lastCrowd_ > crowd && !ConstanceGame::of(world).IS_ARC_ARROUND) {
     if (auto* controller = world.findComponent<SquadController>())
       countHazardLoss(controller->gameObject().position().z, lastCrowd_ - crowd, lastCrowd_);
   }
   lastCrowd_ = crowd;
-  if (runnersAtFinish_ == 0 && ConstanceGame::IS_TRIGGER_BONUS && !ConstanceGame::IS_TRIGGER_TOWER)
-    runnersAtFinish_ = ConstanceGame::CURRENT_PLAYER;
+  if (runnersAtFinish_ == 0 && ConstanceGame::of(world).IS_TRIGGER_BONUS && !ConstanceGame::of(world).IS_TRIGGER_TOWER)
+    runnersAtFinish_ = ConstanceGame::of(world).CURRENT_PLAYER;
 }
 
 void Autoplay::countHazardLoss(float squadZ, int lost, int crowdBefore) {
@@ -588,7 +589,7 @@ void Autoplay::finishReport(platform::World& world, bool complete) {
   report_.level = levelShown_;
   report_.complete = complete;
   report_.runnersAtFinish = runnersAtFinish_;
-  report_.runnersAtEnd = ConstanceGame::CURRENT_PLAYER;
+  report_.runnersAtEnd = ConstanceGame::of(world).CURRENT_PLAYER;
   report_.mostRunners = mostRunners_;
   for (auto* door : world.findComponents<Door>()) {
     const auto& gates = door->doorsColliders;

@@ -100,13 +100,14 @@ class Autoplay {
   // What is visible ahead, read once per frame: obstacle boxes with their observed sideways
   // motion, enemies still standing, and the nearest open gate pair.
   void lookAhead(platform::World& world, float squadZ);
-  // Runners a lane is expected to cost over the hazards ahead (large when it ends the run).
-  float laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown) const;
+  // Runners a lane is expected to cost over the hazards ahead (large when it costs the whole
+  // crowd, which ends the run).
+  float laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown, int crowd) const;
   // Runners a lane is expected to gain at the next gate pair.
   float gateGain(float x, float radius) const;
   void press(platform::World& world, platform::Vec2 at);
   void release(platform::World& world);
-  void recordLevelEnd(bool complete);
+  void recordLevelEnd(platform::World& world, bool complete);
   void measureRun(platform::World& world);
   void countHazardLoss(float squadZ, int lost, int crowdBefore);
   void finishReport(platform::World& world, bool complete);

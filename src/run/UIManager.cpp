@@ -124,8 +124,8 @@ void UIManager::SetMenu() {
 }
 
 void UIManager::SetGame() {
-  ConstanceGame::IS_END_GAME = false;
-  ConstanceGame::resetRunFlags();
+  ConstanceGame::of(world()).IS_END_GAME = false;
+  ConstanceGame::of(world()).resetRunFlags();
   gameState = GameState::GAME;
   show(GAME);
   onGameSet.invoke();
@@ -136,9 +136,9 @@ void UIManager::SetGame() {
 }
 
 void UIManager::SetLevelComplete(int starsCount) {
-  if (ConstanceGame::IS_END_GAME) return;
-  ConstanceGame::IS_END_GAME = true;
-  ConstanceGame::resetRunFlags();
+  if (ConstanceGame::of(world()).IS_END_GAME) return;
+  ConstanceGame::of(world()).IS_END_GAME = true;
+  ConstanceGame::of(world()).resetRunFlags();
   gameState = GameState::LEVELCOMPLETE;
   show(LEVELCOMPLETE);
   beginLevelCompleteSave();
@@ -162,9 +162,9 @@ void UIManager::endLevelCompleteSave() {
 }
 
 void UIManager::SetGameover() {
-  if (ConstanceGame::IS_END_GAME) return;
-  ConstanceGame::IS_END_GAME = true;
-  ConstanceGame::resetRunFlags();
+  if (ConstanceGame::of(world()).IS_END_GAME) return;
+  ConstanceGame::of(world()).IS_END_GAME = true;
+  ConstanceGame::of(world()).resetRunFlags();
   gameState = GameState::GAMEOVER;
   show(GAMEOVER);
   onGameoverSet.invoke();
@@ -188,7 +188,7 @@ void UIManager::CloseSettings() { SetMenu(); }
 
 void UIManager::leaveScene(const char* scene) {
   hideBannerAd();
-  ConstanceGame::IS_END_GAME = false;
+  ConstanceGame::of(world()).IS_END_GAME = false;
   world().loadScene(scene);
 }
 

@@ -26,7 +26,7 @@ void CrowdFeedback::onStart() {
     floaters_[i].object = o;
     floaters_[i].text = text;
   }
-  lastCount_ = ConstanceGame::CURRENT_PLAYER;
+  lastCount_ = ConstanceGame::of(world()).CURRENT_PLAYER;
   lastGates_ = detection ? detection->gatesTaken : 0;
 }
 
@@ -36,7 +36,7 @@ void CrowdFeedback::onUpdate() {
   const bool ended = UIManager::IsLevelComplete() || UIManager::gameState == UIManager::GameState::GAMEOVER;
   if (counter && counter->gameObject().activeSelf() == ended) counter->gameObject().setActive(!ended);
 
-  const int count = ConstanceGame::CURRENT_PLAYER;
+  const int count = ConstanceGame::of(world()).CURRENT_PLAYER;
   if (detection && detection->gatesTaken != lastGates_) {
     lastGates_ = detection->gatesTaken;
     const Bonus& bonus = detection->lastBonus;

@@ -27,7 +27,7 @@ void SquadAnimator::onCreated() {
   UIManager::onLevelCompleteSet.add(this, kStopStars);
   UIManager::onMenuSet.add(this, kStop);
   UIManager::onGameoverSet.add(this, kStop);
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::IDLE;
+  ConstanceGame::of(world()).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::IDLE;
 }
 
 void SquadAnimator::onDestroyed() {

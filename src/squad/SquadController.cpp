@@ -40,8 +40,8 @@ bool SquadController::blockedBy(const platform::LayerMask& mask) {
 }
 
 void SquadController::moveForward() {
-  if (ConstanceGame::IS_TRIGGER_BONUS) {
-    if (!ConstanceGame::IS_TRIGGER_TOWER) return;  // the finish bonus area holds the squad
+  if (ConstanceGame::of(world()).IS_TRIGGER_BONUS) {
+    if (!ConstanceGame::of(world()).IS_TRIGGER_TOWER) return;  // the finish bonus area holds the squad
     if (blockedBy(TowerLayer)) return;
   } else if (blockedBy(BossLayer)) {
     return;
@@ -57,7 +57,7 @@ void SquadController::updateProgressBar() {
 }
 
 void SquadController::StoreClickedPosition() {
-  if (ConstanceGame::IS_ARC_ARROUND) return;
+  if (ConstanceGame::of(world()).IS_ARC_ARROUND) return;
   clickedPosition = gameObject().position();
 }
 

@@ -59,7 +59,7 @@ TEST_F(AutoplayRun, PressesRetryAfterAGameOverAndReplaysTheSameLevel) {
   h.store.setInt("LEVEL", 4);
   h.load("Main");
   h.step();
-  ConstanceGame::CURRENT_PLAYER = 0;  // the squad is lost at once
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 0;  // the squad is lost at once
   const auto lines = play(1, 600);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "level 5: game over, runners 0, coins paid 0, balance 0");
@@ -94,9 +94,9 @@ TEST_F(AutoplayRun, ASquadCrossesARoadOfHazardsUntouched) {
       fewest = kCrowd;
     }
     if (Corvane::UIManager::gameState == Corvane::UIManager::GameState::GAME) {
-      fewest = std::min(fewest, ConstanceGame::CURRENT_PLAYER);
+      fewest = std::min(fewest, ConstanceGame::of(h.world).CURRENT_PLAYER);
     }
-    finished = ConstanceGame::IS_TRIGGER_BONUS || autoplay.levelEnded();
+    finished = ConstanceGame::of(h.world).IS_TRIGGER_BONUS || autoplay.levelEnded();
   }
   EXPECT_TRUE(finished);
   EXPECT_GT(h.world.findComponent<SquadController>()->gameObject().position().z, 190.0f);

@@ -22,7 +22,7 @@ class Reward : public ::testing::Test {
     h.store.setInt("COINS", 1000);
     h.load("Main");
     h.step();
-    ConstanceGame::CURRENT_PLAYER = crowd;
+    ConstanceGame::of(h.world).CURRENT_PLAYER = crowd;
     h.key(platform::Key::C);
     h.step(3);
     control = LevelCompleteControl::instance;
@@ -97,7 +97,7 @@ TEST_F(Reward, GameOverShowsNoWinObjectAndPaysNothing) {
   h.store.setInt("COINS", 1000);
   h.load("Main");
   h.step();
-  ConstanceGame::CURRENT_PLAYER = 0;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 0;
   h.step(5);
   ASSERT_TRUE(Corvane::UIManager::IsGameover());
   EXPECT_EQ(LevelCompleteControl::instance, nullptr);

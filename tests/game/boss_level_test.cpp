@@ -25,13 +25,13 @@ class BossLevel : public GameSession {
   void fight(bool withAutoplay) {
     for (int i = 0; i < 60 * 90 && UIManager::gameState == UIManager::GameState::GAME; ++i) {
       if (withAutoplay) autoplay.beforeFrame(h.world);
-      const int before = ConstanceGame::CURRENT_PLAYER;
+      const int before = ConstanceGame::of(h.world).CURRENT_PLAYER;
       h.step();
       if (!boss()) continue;
       const float fill = boss()->Current_HP_Img->fillAmount;
       if (bars.empty() || fill != bars.back()) {
         bars.push_back(fill);
-        if (bars.size() > 1) lostToBoss += before - ConstanceGame::CURRENT_PLAYER;
+        if (bars.size() > 1) lostToBoss += before - ConstanceGame::of(h.world).CURRENT_PLAYER;
       }
     }
   }
@@ -61,7 +61,7 @@ TEST_F(BossLevel, LostWhenTheSquadReachesTheBossTooSmall) {
   enterMain();
   ASSERT_TRUE(tap("SetGame"));
   h.component<SquadFormation>("Squad/Runners Parent")->AddRunners(2, true);
-  ConstanceGame::IS_EXIT_BONUS = true;  // past the gift, on to the finish line and the boss
+  ConstanceGame::of(h.world).IS_EXIT_BONUS = true;  // past the gift, on to the finish line and the boss
   h.find("Squad")->setPosition({0, 0, Corvane::RoadManager::GetFinishPosition().z + 11.0f});
   fight(false);
   EXPECT_TRUE(UIManager::IsGameover());

@@ -235,7 +235,7 @@ TEST(RoadManagerMain, TheNextLoadBuildsTheFollowingLevelAndAFailedRunTheSameOne)
   EXPECT_EQ(road(), sequence(1));
   EXPECT_NE(sequence(0), sequence(1));
   EXPECT_EQ(UIManager::gameState, UIManager::GameState::MENU);
-  EXPECT_EQ(game::ConstanceGame::CURRENT_PLAYER, 1);
+  EXPECT_EQ(game::ConstanceGame::of(h.world).CURRENT_PLAYER, 1);
 }
 
 }  // namespace

@@ -55,14 +55,15 @@ class MainScene : public ::testing::Test {
     }
     return out;
   }
-  static void setRunFlags(bool endGame) {
-    ConstanceGame::IS_END_GAME = endGame;
-    ConstanceGame::IS_TRIGGER_TOWER = ConstanceGame::IS_ARC_ARROUND = true;
-    ConstanceGame::IS_TRIGGER_BONUS = ConstanceGame::IS_EXIT_BONUS = true;
+  void setRunFlags(bool endGame) {
+    ConstanceGame& run = ConstanceGame::of(h.world);
+    run.IS_END_GAME = endGame;
+    run.IS_TRIGGER_TOWER = run.IS_ARC_ARROUND = true;
+    run.IS_TRIGGER_BONUS = run.IS_EXIT_BONUS = true;
   }
-  static std::vector<bool> runFlags() {
-    return {ConstanceGame::IS_END_GAME, ConstanceGame::IS_TRIGGER_TOWER, ConstanceGame::IS_ARC_ARROUND,
-            ConstanceGame::IS_TRIGGER_BONUS, ConstanceGame::IS_EXIT_BONUS};
+  std::vector<bool> runFlags() {
+    const ConstanceGame& run = ConstanceGame::of(h.world);
+    return {run.IS_END_GAME, run.IS_TRIGGER_TOWER, run.IS_ARC_ARROUND, run.IS_TRIGGER_BONUS, run.IS_EXIT_BONUS};
   }
 
   platform::testing::Harness h;
@@ -182,9 +183,9 @@ TEST_F(MainScene, LeaveButtonsClearTheEndOfRun) {
   const std::function<void()> leaves[] = {[this] { ui->NextLevelButtonCallback(); },
                                           [this] { ui->RetryButtonCallback(); }, [this] { ui->ShopBtn(); }};
   for (const auto& leave : leaves) {
-    ConstanceGame::IS_END_GAME = true;
+    ConstanceGame::of(h.world).IS_END_GAME = true;
     leave();
-    EXPECT_FALSE(ConstanceGame::IS_END_GAME);
+    EXPECT_FALSE(ConstanceGame::of(h.world).IS_END_GAME);
   }
 }
 

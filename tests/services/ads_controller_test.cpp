@@ -110,7 +110,7 @@ TEST_P(X3, TriplesTheRewardOnlyForAVideoWatchedToTheEnd) {
   startInMenu();
   h.load("Main");
   h.step();
-  ConstanceGame::CURRENT_PLAYER = 37;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 37;
   h.key(platform::Key::C);
   h.step(3);
   auto* control = LevelCompleteControl::instance;
