@@ -182,7 +182,7 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       const auto now = std::chrono::steady_clock::now();
       if (frameStart >= 0) {
         const double micros = std::chrono::duration<double, std::micro>(now - startedAt).count();
-        frames.push_back({loads->loads, loads->framesSinceLoad, Corvane::UIManager::gameState,
+        frames.push_back({loads->loads, loads->framesSinceLoad, Corvane::UIManager::statics(world).gameState,
                           bench::tAllocations - frameStart, micros});
       }
       using game::ConstanceGame;
@@ -193,8 +193,8 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       lastCrowd = ConstanceGame::of(world).CURRENT_PLAYER;
       seen.giftFrames += ConstanceGame::of(world).IS_TRIGGER_BONUS && !ConstanceGame::of(world).IS_TRIGGER_TOWER;
       seen.bossFrames += ConstanceGame::of(world).IS_ARC_ARROUND;
-      seen.completeFrames += Corvane::UIManager::gameState == State::LEVELCOMPLETE;
-      seen.gameOverFrames += Corvane::UIManager::gameState == State::GAMEOVER;
+      seen.completeFrames += Corvane::UIManager::statics(world).gameState == State::LEVELCOMPLETE;
+      seen.gameOverFrames += Corvane::UIManager::statics(world).gameState == State::GAMEOVER;
       play(world);
       bench::tTraceLeft = trace && loads->framesSinceLoad + 1 >= kLoadFrames ? kTracedPerFrame : 0;
       if (bench::tTraceLeft) std::fprintf(stderr, "== frame %d of load %d\n", loads->framesSinceLoad + 1, loads->loads);

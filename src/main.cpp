@@ -87,9 +87,10 @@ void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
   auto before = std::move(hooks.beforeFrame);
   hooks.beforeFrame = [before, screen, opened = false](platform::World& world) mutable {
     if (before) before(world);
-    Corvane::UIManager* ui = Corvane::UIManager::instance;
+    Corvane::UIManager* ui = Corvane::UIManager::statics(world).instance;
     using State = Corvane::UIManager::GameState;
-    if (opened || !ui || world.time().frameCount < 2 || Corvane::UIManager::gameState != State::MENU) return;
+    if (opened || !ui || world.time().frameCount < 2 || Corvane::UIManager::statics(world).gameState != State::MENU)
+      return;
     opened = true;
     if (screen == "settings") {
       ui->SetSettings();

@@ -116,7 +116,7 @@ void Autoplay::beforeFrame(platform::World& world) {
   if (scene_ != "Main") return;
   // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
   if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
-  switch (Corvane::UIManager::gameState) {
+  switch (Corvane::UIManager::statics(world).gameState) {
     case Corvane::UIManager::GameState::MENU:
       if (const char* errand = shop_.errandInMenu(world))
         tapButton(world, errand);

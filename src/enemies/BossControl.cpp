@@ -90,7 +90,7 @@ void BossControl::Die() {
   isDie = true;
   world().destroy(&gameObject(), 2.5f);
   if (auto* finishLine = world().findComponent<FinishLine>()) finishLine->PlayConfettiParticles();
-  Corvane::UIManager::setLevelCompleteDelegate.invoke(3);
+  Corvane::UIManager::statics(world()).setLevelCompleteDelegate.invoke(3);
 }
 
 void BossControl::StrikeRunner(const platform::Collision& collision) {

@@ -63,7 +63,7 @@ void LevelCompleteControl::onStart() {
   totalCoin = bonus + kBaseReward;
   setText(TotalCoin_Txt, std::to_string(totalCoin));
   addStoredCoins(totalCoin);
-  Corvane::UIManager::endLevelCompleteSave();
+  Corvane::UIManager::endLevelCompleteSave(world());
   StartCoinFlight();
 }
 

@@ -126,7 +126,7 @@ void SquadFormation::onUpdate() {
   }
   if (ConstanceGame::of(world()).CURRENT_PLAYER <= 0) {
     DestroyAllRunner();
-    Corvane::UIManager::setGameoverDelegate.invoke();
+    Corvane::UIManager::statics(world()).setGameoverDelegate.invoke();
   }
 }
 

@@ -93,7 +93,7 @@ TEST_F(AutoplayRun, ASquadCrossesARoadOfHazardsUntouched) {
       h.world.findComponent<SquadFormation>()->AddRunners(kCrowd - 1, true);
       fewest = kCrowd;
     }
-    if (Corvane::UIManager::gameState == Corvane::UIManager::GameState::GAME) {
+    if (Corvane::UIManager::statics(h.world).gameState == Corvane::UIManager::GameState::GAME) {
       fewest = std::min(fewest, ConstanceGame::of(h.world).CURRENT_PLAYER);
     }
     finished = ConstanceGame::of(h.world).IS_TRIGGER_BONUS || autoplay.levelEnded();
