@@ -24,7 +24,6 @@
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
-#include "platform/data/Reflect.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
 #include "run/ConstanceGame.h"
@@ -40,7 +39,6 @@ constexpr float kLoopBackZ = 30.0f;
 [[gnu::noinline]] void measuredFrame(platform::World& world) { world.step(kFrame); }
 
 void runMainFrame(benchmark::State& state, int crowd, bool render) {
-  platform::StaticFields::resetAll();
   platform::Log::setEchoToStderr(false);
   platform::Random::seed(1);
   platform::MemoryStore store;
@@ -152,7 +150,6 @@ void BM_AutoplayedLevels(benchmark::State& state) {
   const int levelsPlayed = int(state.range(1));
   const bool trace = std::getenv("CROWDRUN_ALLOC_TRACE") != nullptr;
   for (auto _ : state) {
-    platform::StaticFields::resetAll();
     platform::Log::setEchoToStderr(false);
     const std::filesystem::path dataDir =
         std::filesystem::temp_directory_path() / ("crowdrun_bench_levels_" + std::to_string(::getpid()));
@@ -184,7 +181,7 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       const auto now = std::chrono::steady_clock::now();
       if (frameStart >= 0) {
         const double micros = std::chrono::duration<double, std::micro>(now - startedAt).count();
-        frames.push_back({loads->loads, loads->framesSinceLoad, Corvane::UIManager::gameState,
+        frames.push_back({loads->loads, loads->framesSinceLoad, Corvane::UIManager::statics(world).gameState,
                           bench::tAllocations - frameStart, botAllocations, micros});
       }
       using game::ConstanceGame;
@@ -195,8 +192,8 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       lastCrowd = ConstanceGame::of(world).CURRENT_PLAYER;
       seen.giftFrames += ConstanceGame::of(world).IS_TRIGGER_BONUS && !ConstanceGame::of(world).IS_TRIGGER_TOWER;
       seen.bossFrames += ConstanceGame::of(world).IS_ARC_ARROUND;
-      seen.completeFrames += Corvane::UIManager::gameState == State::LEVELCOMPLETE;
-      seen.gameOverFrames += Corvane::UIManager::gameState == State::GAMEOVER;
+      seen.completeFrames += Corvane::UIManager::statics(world).gameState == State::LEVELCOMPLETE;
+      seen.gameOverFrames += Corvane::UIManager::statics(world).gameState == State::GAMEOVER;
       const long beforeBot = bench::tAllocations;
       play(world);
       botAllocations = bench::tAllocations - beforeBot;

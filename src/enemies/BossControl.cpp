@@ -90,13 +90,13 @@ void BossControl::Die() {
   isDie = true;
   world().destroy(&gameObject(), 2.5f);
   if (auto* finishLine = world().findComponent<FinishLine>()) finishLine->PlayConfettiParticles();
-  Corvane::UIManager::setLevelCompleteDelegate.invoke(3);
+  Corvane::UIManager::statics(world()).setLevelCompleteDelegate.invoke(3);
 }
 
 void BossControl::StrikeRunner(const platform::Collision& collision) {
   SetBar(hpBoss / MaxHP);
   if (collision.otherCollider) collision.otherCollider->setEnabled(false);
-  if (AudioManager::instance) AudioManager::instance->playDieRunnerSound();
+  if (AudioManager::statics(world()).instance) AudioManager::statics(world()).instance->playDieRunnerSound();
   if (auto* runner = collision.other->getComponent<Runner>()) runner->ExplodeBoss();
   isAttack = false;
   swingAge_ = 0.0f;

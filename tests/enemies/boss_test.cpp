@@ -71,12 +71,12 @@ class BossFight : public ::testing::Test {
     boss->setPosition({0, 0, 10});
     control = boss->getComponent<BossControl>();
     bar = boss->findChild("HPCanvas/HPBack/HPBar")->getComponent<platform::Image>();
-    Corvane::UIManager::setLevelCompleteDelegate.add(this, [this](int stars) {
+    Corvane::UIManager::statics(h.world).setLevelCompleteDelegate.add(this, [this](int stars) {
       ++levelCompleteRequests;
       EXPECT_EQ(stars, 3);
     });
   }
-  void TearDown() override { Corvane::UIManager::setLevelCompleteDelegate.remove(this); }
+  void TearDown() override { Corvane::UIManager::statics(h.world).setLevelCompleteDelegate.remove(this); }
 
   void addRunners(int count) {
     testing::bareSquad(h, {0, 0.5f, 9}, count);  // inside the boss's reach
