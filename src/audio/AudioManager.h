@@ -20,6 +20,8 @@ class AudioManager : public platform::Component {
   platform::AudioSource* LevelCompleteSound = nullptr;
   platform::AudioSource* GameOverSound = nullptr;
   platform::AudioSource* PlayGameSound = nullptr;
+  // Optional beside the five: the boss's defeat.
+  platform::AudioSource* BossDefeatSound = nullptr;
   static AudioManager* instance;
 
   void playDieRunnerSound();
@@ -27,6 +29,7 @@ class AudioManager : public platform::Component {
   void playLevelCompleteSound();
   void playGameOverSound();
   void playStartGameSound();
+  void playBossDefeatSound();
 
   void onStart() override;
   void onDestroyed() override;
