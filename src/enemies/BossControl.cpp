@@ -107,7 +107,7 @@ void BossControl::Die() {
 void BossControl::StrikeRunner(const platform::Collision& collision) {
   SetBar(hpBoss / MaxHP);
   if (collision.otherCollider) collision.otherCollider->setEnabled(false);
-  if (AudioManager::instance) AudioManager::instance->playDieRunnerSound();
+  if (AudioManager::statics(world()).instance) AudioManager::statics(world()).instance->playDieRunnerSound();
   if (auto* runner = collision.other->getComponent<Runner>()) runner->ExplodeBoss();
   isAttack = false;
   swingAge_ = 0.0f;
@@ -143,7 +143,7 @@ void BossControl::PlayDefeat(float dt) {
   if (!burst_ && t >= kBurstAt) {
     burst_ = true;
     if (defeatBurst) defeatBurst->play();
-    if (AudioManager::instance) AudioManager::instance->playBossDefeatSound();
+    if (auto* sounds = AudioManager::statics(world()).instance) sounds->playBossDefeatSound();
     if (auto* camera = world().findComponent<SquadCamera>()) camera->Shake(kShakeSeconds, kShakeStrength);
   }
 }
