@@ -46,7 +46,6 @@ constexpr float kObstacleMargin = 0.25f;
 constexpr float kRunnerReach = 0.35f;  // the smallest squad still spans its first slot
 constexpr float kBehind = 6.0f;
 constexpr float kHazardLookAhead = 18.0f;
-constexpr float kHazardSeconds = 2.5f;  // hazards further off are weighed on the way
 constexpr float kHazardStep = 0.04f;
 constexpr float kStillSpeed = 0.05f;
 constexpr float kSwayCost = 0.05f;  // runners a unit of sideways travel is worth, against dithering
@@ -57,10 +56,50 @@ constexpr float kSideSpeed = 12.0f;  // units per second the squad is taken to m
 constexpr float kRunLost = 1000.0f;
 constexpr float kGiftAlignment = 0.35f;
 constexpr int kGiftPatienceFrames = 600;
+// A novice: how far ahead it weighs hazards, how roughly it aims (units either side, held for a
+// while), how fast its finger takes the squad across, and when a gate is plainly the better.
+constexpr float kNoviceHazardSeconds = 1.5f;
+constexpr float kNoviceAimError = 0.6f;
+constexpr float kNoviceAimHeldMin = 0.6f, kNoviceAimHeldMax = 1.6f;
+constexpr float kNoviceSideSpeed = 7.0f;
+constexpr float kObviousRatio = 1.5f, kObviousMargin = 5.0f;
+// A loss this far before or after an obstacle's extent is put down to it.
+constexpr float kHazardReach = 1.5f;
 
 int crowdAfter(const Bonus& bonus, int crowd) { return crowd + BonusUtils::GetRunnersAmountToAdd(crowd, bonus); }
 
+uint64_t mixSeed(uint64_t& x) {
+  uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
 }  // namespace
+
+std::optional<Skill> skillNamed(std::string_view name) {
+  if (name == "expert") return Skill::Expert;
+  if (name == "novice") return Skill::Novice;
+  if (name == "idle") return Skill::Idle;
+  return std::nullopt;
+}
+
+const char* skillName(Skill skill) {
+  switch (skill) {
+    case Skill::Novice: return "novice";
+    case Skill::Idle: return "idle";
+    case Skill::Expert: break;
+  }
+  return "expert";
+}
+
+void Autoplay::setSkill(Skill skill, uint64_t seed) {
+  skill_ = skill;
+  hazardSeconds_ = skill == Skill::Novice ? kNoviceHazardSeconds : 2.5f;
+  uint64_t x = seed;
+  const uint64_t a = mixSeed(x), b = mixSeed(x);
+  rng_ = platform::RandomStream({uint32_t(a), uint32_t(a >> 32), uint32_t(b), uint32_t(b >> 32) | 1u});
+}
 
 void Autoplay::beforeFrame(platform::World& world) {
   if (world.sceneName() != scene_) onSceneChanged(world);
@@ -77,7 +116,7 @@ void Autoplay::beforeFrame(platform::World& world) {
   if (scene_ != "Main") return;
   // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
   if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
-  switch (Corvane::UIManager::gameState) {
+  switch (Corvane::UIManager::statics(world).gameState) {
     case Corvane::UIManager::GameState::MENU:
       if (const char* errand = shop_.errandInMenu(world))
         tapButton(world, errand);
@@ -112,7 +151,18 @@ void Autoplay::onSceneChanged(platform::World& world) {
   runStartedAt_ = -1.0;
   runnersAtFinish_ = 0;
   mostRunners_ = 0;
+  giftSeenAt_ = -1.0;
+  choices_.fill(Choice{});
+  aimUntil_ = -1.0;
+  decidedDoor_ = nullptr;
+  encounterCount_ = 0;
+  lastCrowd_ = -1;
   shop_.sceneChanged();
+  // What was seen belongs to the colliders of the old scene: a new one at a freed one's
+  // address must not inherit its motion.
+  seen_.clear();
+  view_.version = 0;
+  view_.colliders.clear();
   if (pointer_ == Pointer::Down) release(world);
 }
 
@@ -128,7 +178,9 @@ void Autoplay::release(platform::World& world) {
 }
 
 std::optional<platform::Vec2> Autoplay::buttonCentre(platform::World& world, const char* method) {
-  for (auto* button : world.findComponents<platform::Button>()) {
+  buttons_.clear();
+  for (platform::GameObject* root : world.roots()) root->getComponentsInChildren(buttons_);
+  for (platform::Button* button : buttons_) {
     const auto& bindings = button->onClick.bindings;
     const bool bound =
         std::any_of(bindings.begin(), bindings.end(), [method](const auto& b) { return b.methodName == method; });
@@ -158,7 +210,7 @@ void Autoplay::tapAt(platform::World& world, platform::Vec2 at) {
 
 bool Autoplay::waitForAd(platform::World& world) {
   const double now = world.time().time;
-  if (!world.find("AdFullScreen")) {
+  if (!view(world).adFullScreen) {
     const bool lingering = adSeenAt_ >= 0.0 && now - adSeenAt_ < kAfterAdSeconds;
     if (lingering && pointer_ == Pointer::Down) {
       release(world);
@@ -168,7 +220,7 @@ bool Autoplay::waitForAd(platform::World& world) {
   }
   adSeenAt_ = now;
   if (pointer_ == Pointer::Down && !tapping_) release(world);  // a slide cut short by the ad
-  if (platform::GameObject* close = world.find("AdClose")) {
+  if (platform::GameObject* close = view(world).adClose) {
     if (auto* rect = close->getComponent<platform::RectTransform>()) tapAt(world, rect->worldRect().center());
   } else if (pointer_ == Pointer::Down) {
     release(world);
@@ -186,11 +238,24 @@ bool Autoplay::acceptConsent(platform::World& world) {
 }
 
 void Autoplay::playRun(platform::World& world) {
-  auto* controller = world.findComponent<SquadController>();
+  auto* controller = view(world).controller;
   if (!controller) return;
+  auto* lock = view(world).lock;
+  const bool giftOpen = ConstanceGame::of(world).IS_TRIGGER_BONUS && lock && lock->count == 0;
+  if (skill_ == Skill::Idle) {
+    // Seen only to put losses down to their hazards.
+    lookAhead(world, controller->gameObject().position().z);
+    measureRun(world);
+    if (giftOpen) {
+      tapForGift(world);
+    } else if (pointer_ == Pointer::Down) {
+      release(world);
+      tapping_ = false;
+    }
+    return;
+  }
   measureRun(world);
-  auto* lock = world.findComponent<TriggerLockControl>();
-  if (ConstanceGame::of(world).IS_TRIGGER_BONUS && lock && lock->count == 0 && tapForGift(world)) return;
+  if (giftOpen && tapForGift(world)) return;
   steer(world, controller->gameObject());
 }
 
@@ -199,12 +264,22 @@ bool Autoplay::tapForGift(platform::World& world) {
     release(world);
     return true;
   }
-  auto* lock = world.findComponent<TriggerLockControl>();
-  const platform::GameObject* zone = world.find("PlaneBonus1");
-  const bool aligned = zone && std::fabs(lock->gameObject().position().x - zone->position().x) < kGiftAlignment;
-  if (!aligned && ++giftFrames_ < kGiftPatienceFrames) return true;
+  if (skill_ == Skill::Expert) {
+    auto* lock = view(world).lock;
+    const platform::GameObject* zone = world.find("PlaneBonus1");
+    const bool aligned = zone && std::fabs(lock->gameObject().position().x - zone->position().x) < kGiftAlignment;
+    if (!aligned && ++giftFrames_ < kGiftPatienceFrames) return true;
+  } else {
+    // No aiming: the tap comes when it comes.
+    const double now = world.time().time;
+    if (giftSeenAt_ < 0.0) {
+      giftSeenAt_ = now;
+      giftDelay_ = rng_.range(kGiftTapEarliest, kGiftTapLatest);
+    }
+    if (now - giftSeenAt_ < giftDelay_) return true;
+  }
   // The tap is also the press that steering goes on from.
-  auto* controller = world.findComponent<SquadController>();
+  auto* controller = view(world).controller;
   press(world, platform::Vec2(world.input().screenWidth() / 2, world.input().screenHeight() / 2));
   pressAnchorX_ = controller->gameObject().position().x;
   return true;
@@ -220,11 +295,43 @@ void Autoplay::steer(platform::World& world, platform::GameObject& squad) {
     pressAnchorX_ = squad.position().x;
     return;
   }
-  const float target = chooseLane(world, squad, controller->squadFormation->GetSquadRadius());
+  float target = chooseLane(world, squad, controller->squadFormation->GetSquadRadius());
+  if (skill_ == Skill::Novice) target = noviceTarget(world, target, squad.position().x);
   const float unitsPerSlide = controller->moveCoefficient * slide->slideCoefficient.x / screenW;
   if (unitsPerSlide == 0.0f) return;
   const float px = std::clamp(pressAt_.x + (target - pressAnchorX_) / unitsPerSlide, 0.0f, screenW - 1.0f);
   world.input().injected().touchMove(platform::Vec2(px, pressAt_.y));
+}
+
+float Autoplay::noviceTarget(platform::World& world, float chosen, float squadX) {
+  const double now = world.time().time;
+  choices_[nextChoice_] = Choice{now, chosen};
+  nextChoice_ = (nextChoice_ + 1) % choices_.size();
+  // What was chosen a reaction time ago; until then, the squad stays where it is.
+  float seen = squadX;
+  double seenAt = -1.0;
+  for (const Choice& c : choices_) {
+    if (c.at >= 0.0 && c.at <= now - kNoviceReaction && c.at > seenAt) {
+      seenAt = c.at;
+      seen = c.x;
+    }
+  }
+  if (seenAt < 0.0) finger_ = squadX;
+  if (now >= aimUntil_) {
+    aimError_ = rng_.range(-kNoviceAimError, kNoviceAimError);
+    aimUntil_ = now + rng_.range(kNoviceAimHeldMin, kNoviceAimHeldMax);
+  }
+  const float step = kNoviceSideSpeed * world.time().deltaTime;
+  finger_ += std::clamp(seen + aimError_ - finger_, -step, step);
+  return finger_;
+}
+
+void Autoplay::noviceGateChoice(const Door& door) {
+  if (decidedDoor_ == &door) return;
+  decidedDoor_ = &door;
+  const float hi = std::max(gate_->rightGain, gate_->leftGain), lo = std::min(gate_->rightGain, gate_->leftGain);
+  const bool obvious = hi >= kObviousRatio * std::max(lo, 0.0f) + kObviousMargin;
+  preferRight_ = obvious ? gate_->rightGain > gate_->leftGain : rng_.value() < 0.5f;
 }
 
 float Autoplay::chooseLane(platform::World& world, const platform::GameObject& squad, float squadRadius) {
@@ -251,31 +358,78 @@ float Autoplay::chooseLane(platform::World& world, const platform::GameObject& s
   return best;
 }
 
+const Autoplay::SceneView& Autoplay::view(platform::World& world) {
+  if (view_.version == world.structureVersion()) return view_;
+  SceneView& v = view_;
+  v.version = world.structureVersion();
+  v.controller = world.findComponent<SquadController>();
+  v.detection = world.findComponent<SquadDetection>();
+  v.lock = world.findComponent<TriggerLockControl>();
+  v.adFullScreen = world.find("AdFullScreen");
+  v.adClose = world.find("AdClose");
+  colliderScratch_.clear();
+  v.enemies.clear();
+  v.doors.clear();
+  // Inactive ones too, skipped while inactive: the lists then stop growing once the level is
+  // built, whatever its pools bring out later.
+  for (platform::GameObject* root : world.roots()) {
+    root->getComponentsInChildren(colliderScratch_, true);
+    root->getComponentsInChildren(v.enemies, true);
+    root->getComponentsInChildren(v.doors, true);
+  }
+  v.colliders.clear();
+  for (platform::Collider* collider : colliderScratch_) {
+    using platform::GameObject;
+    const Shape shape = GameObject::as<platform::BoxCollider>(collider)       ? Shape::Box
+                        : GameObject::as<platform::SphereCollider>(collider)  ? Shape::Sphere
+                        : GameObject::as<platform::CapsuleCollider>(collider) ? Shape::Capsule
+                                                                              : Shape::Other;
+    v.colliders.push_back({collider, &seen_.try_emplace(collider).first->second, shape});
+  }
+  return v;
+}
+
 void Autoplay::lookAhead(platform::World& world, float squadZ) {
   ahead_.clear();
   enemies_.clear();
   gate_.reset();
-  auto* detection = world.findComponent<SquadDetection>();
+  const SceneView& scene = view(world);
+  const SquadDetection* detection = scene.detection;
   if (!detection) return;
   const float dt = world.time().deltaTime;
-  for (auto* collider : world.findComponents<platform::Collider>()) {
-    if (!collider->enabled() || !detection->obstacleLayer.contains(collider->gameObject().layer())) continue;
+  for (const Listed& listed : scene.colliders) {
+    const platform::Collider* collider = listed.collider;
+    if (!collider->enabled() || !collider->gameObject().activeInHierarchy() ||
+        !detection->obstacleLayer.contains(collider->gameObject().layer()))
+      continue;
     const platform::GameObject& object = collider->gameObject();
     const platform::Vec3 scale = object.lossyScale();
     platform::Vec3 half(0.5f);
-    if (auto* box = dynamic_cast<const platform::BoxCollider*>(collider)) {
-      half = platform::Vec3(std::fabs(box->size().x * scale.x), std::fabs(box->size().y * scale.y),
-                            std::fabs(box->size().z * scale.z)) *
-             0.5f;
-    } else if (auto* sphere = dynamic_cast<const platform::SphereCollider*>(collider)) {
-      half = platform::Vec3(sphere->radius() * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
-    } else if (auto* capsule = dynamic_cast<const platform::CapsuleCollider*>(collider)) {
-      half = platform::Vec3(capsule->radius() * std::max(std::fabs(scale.x), std::fabs(scale.z)));
+    switch (listed.shape) {
+      case Shape::Box: {
+        const auto* box = static_cast<const platform::BoxCollider*>(collider);
+        half = platform::Vec3(std::fabs(box->size().x * scale.x), std::fabs(box->size().y * scale.y),
+                              std::fabs(box->size().z * scale.z)) *
+               0.5f;
+        break;
+      }
+      case Shape::Sphere: {
+        const auto* sphere = static_cast<const platform::SphereCollider*>(collider);
+        half =
+            platform::Vec3(sphere->radius() * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
+        break;
+      }
+      case Shape::Capsule: {
+        const auto* capsule = static_cast<const platform::CapsuleCollider*>(collider);
+        half = platform::Vec3(capsule->radius() * std::max(std::fabs(scale.x), std::fabs(scale.z)));
+        break;
+      }
+      case Shape::Other: break;
     }
     const platform::Vec3 centre = object.position() + collider->center() * scale;
-    auto [it, fresh] = seen_.try_emplace(collider);
-    Seen& s = it->second;
-    if (fresh) {
+    Seen& s = *listed.seen;
+    if (!s.known) {
+      s.known = true;
       s.lowest = s.highest = centre.x;
     } else if (dt > 0.0f) {
       const float v = (centre.x - s.x) / dt;
@@ -291,7 +445,8 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
     s.highest = std::max(s.highest, s.x);
     if (s.zMax > squadZ - kBehind && s.zMin < squadZ + kHazardLookAhead) ahead_.push_back(&s);
   }
-  for (auto* enemy : world.findComponents<Enemy>()) {
+  for (const Enemy* enemy : scene.enemies) {
+    if (!enemy->gameObject().activeInHierarchy()) continue;
     const float z = enemy->gameObject().position().z;
     if (enemy->typeEnemy == TYPE_ENEMY::TOWER || enemy->targetRunner || z < squadZ || z > squadZ + kHazardLookAhead)
       continue;
@@ -299,7 +454,8 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
     enemyReach_ = enemy->detectionDistance;
   }
   const Door* nearest = nullptr;
-  for (auto* door : world.findComponents<Door>()) {
+  for (const Door* door : scene.doors) {
+    if (!door->gameObject().activeInHierarchy()) continue;
     const float z = door->gameObject().position().z;
     const bool open = std::any_of(door->doorsColliders.begin(), door->doorsColliders.end(),
                                   [](auto* c) { return c && c->enabled(); });
@@ -313,10 +469,16 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
   g.distance = nearest->gameObject().position().z - squadZ;
   g.rightGain = float(crowdAfter(nearest->rightBonus, crowd) - crowd);
   g.leftGain = float(crowdAfter(nearest->leftBonus, crowd) - crowd);
+  if (skill_ == Skill::Novice) {
+    gate_ = g;
+    noviceGateChoice(*nearest);
+    // The other gate is not weighed at all.
+    (preferRight_ ? g.leftGain : g.rightGain) = 0.0f;
+  }
   g.rightInner = INFINITY;
   g.leftInner = -INFINITY;
   for (auto* gate : nearest->doorsColliders) {
-    auto* box = dynamic_cast<const platform::BoxCollider*>(gate);
+    auto* box = gate ? platform::GameObject::as<platform::BoxCollider>(gate) : nullptr;
     if (!box) continue;
     const float x = gate->gameObject().position().x + box->center().x * gate->gameObject().lossyScale().x;
     const float halfWidth = std::fabs(box->size().x * gate->gameObject().lossyScale().x) * 0.5f;
@@ -363,7 +525,7 @@ float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float
     const float zLo = s->zMin - kObstacleMargin, zHi = s->zMax + kObstacleMargin;
     const float t0 = std::max(0.0f, (zLo - (squadZ + r)) / speed);
     const float t1 = (zHi - (squadZ - r)) / speed;
-    if (t1 < 0.0f || t0 > kHazardSeconds) continue;
+    if (t1 < 0.0f || t0 > hazardSeconds_) continue;
     // Unseen ends: a moving obstacle is taken to run on to the road's edge.
     const float lo = s->turned ? s->lowest : (s->velocity < 0.0f ? -roadHalf_ : s->lowest);
     const float hi = s->turned ? s->highest : (s->velocity > 0.0f ? roadHalf_ : s->highest);
@@ -403,7 +565,7 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
   const double now = world.time().time;
   if (endSeenAt_ < 0.0) endSeenAt_ = now;
   if (now - endSeenAt_ < kEndScreenSeconds) return;
-  auto* control = LevelCompleteControl::instance;
+  auto* control = LevelCompleteControl::statics(world).instance;
   const bool x3Offered = complete && pressX3 && control && control->X3Coin_Btn && control->X3Coin_Btn->activeSelf();
   if (x3Offered && x3PressedAt_ < 0.0) {
     if (pointer_ == Pointer::Down) {
@@ -429,11 +591,15 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
 }
 
 void Autoplay::recordLevelEnd(platform::World& world, bool complete) {
-  const int paid = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
+  const int paid = complete && LevelCompleteControl::statics(world).instance
+                       ? LevelCompleteControl::statics(world).instance->totalCoin
+                       : 0;
   const int balance = platform::Services::store().getInt("COINS", 0);
   std::string video;
   if (complete && pressX3) {
-    const auto* button = LevelCompleteControl::instance ? LevelCompleteControl::instance->X3Coin_Btn : nullptr;
+    const auto* button = LevelCompleteControl::statics(world).instance
+                             ? LevelCompleteControl::statics(world).instance->X3Coin_Btn
+                             : nullptr;
     const bool tripled = button && !button->activeSelf();
     video = ", with the video " + (tripled ? std::to_string(3 * paid) : std::string("none (no video)"));
   }
@@ -447,8 +613,35 @@ void Autoplay::recordLevelEnd(platform::World& world, bool complete) {
 void Autoplay::measureRun(platform::World& world) {
   if (runStartedAt_ < 0.0) runStartedAt_ = world.time().time;
   mostRunners_ = std::max(mostRunners_, ConstanceGame::of(world).CURRENT_PLAYER);
+  const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
+  // The boss's strikes are the fight, not a hazard on the way.
+  if (lastCrowd_ > crowd && !ConstanceGame::of(world).IS_ARC_ARROUND) {
+    if (auto* controller = view(world).controller)
+      countHazardLoss(controller->gameObject().position().z, lastCrowd_ - crowd, lastCrowd_);
+  }
+  lastCrowd_ = crowd;
   if (runnersAtFinish_ == 0 && ConstanceGame::of(world).IS_TRIGGER_BONUS && !ConstanceGame::of(world).IS_TRIGGER_TOWER)
     runnersAtFinish_ = ConstanceGame::of(world).CURRENT_PLAYER;
+}
+
+void Autoplay::countHazardLoss(float squadZ, int lost, int crowdBefore) {
+  // The obstacle the squad is passing, else the stretch of road (enemies, bullets).
+  const void* key = reinterpret_cast<const void*>(uintptr_t(1 + int(std::floor(squadZ / 10.0f))));
+  float nearest = kHazardReach;
+  for (const Seen* s : ahead_) {
+    const float d = std::max({0.0f, s->zMin - squadZ, squadZ - s->zMax});
+    if (d < nearest) {
+      nearest = d;
+      key = s;
+    }
+  }
+  for (size_t i = 0; i < encounterCount_; ++i) {
+    if (encounters_[i].key == key) {
+      encounters_[i].lost += lost;
+      return;
+    }
+  }
+  if (encounterCount_ < encounters_.size()) encounters_[encounterCount_++] = Encounter{key, crowdBefore, lost};
 }
 
 void Autoplay::finishReport(platform::World& world, bool complete) {
@@ -458,26 +651,40 @@ void Autoplay::finishReport(platform::World& world, bool complete) {
   report_.runnersAtFinish = runnersAtFinish_;
   report_.runnersAtEnd = ConstanceGame::of(world).CURRENT_PLAYER;
   report_.mostRunners = mostRunners_;
-  for (auto* door : world.findComponents<Door>()) {
+  for (const Door* door : view(world).doors) {
+    if (!door->gameObject().activeInHierarchy()) continue;
     const auto& gates = door->doorsColliders;
     if (!gates.empty() && std::none_of(gates.begin(), gates.end(), [](auto* c) { return c && c->enabled(); }))
       ++report_.gatesTaken;
   }
-  report_.coins = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
+  report_.coins = complete && LevelCompleteControl::statics(world).instance
+                      ? LevelCompleteControl::statics(world).instance->totalCoin
+                      : 0;
   // The end was seen kEndScreenSeconds ago; the run lasted until then.
   report_.seconds = runStartedAt_ < 0.0 ? 0.0 : std::max(0.0, endSeenAt_ - runStartedAt_);
+  for (size_t i = 0; i < encounterCount_; ++i) {
+    const Encounter& e = encounters_[i];
+    const float share = e.crowdBefore > 0 ? float(e.lost) / float(e.crowdBefore) : 0.0f;
+    if (share > report_.worstHazardShare) {
+      report_.worstHazardShare = share;
+      report_.worstHazardLoss = e.lost;
+    }
+  }
 }
 
 const char* Autoplay::reportHeader() {
-  return "level,result,runners_at_finish,runners_at_end,most_runners,gates,coins,seconds,seed";
+  return "level,result,runners_at_finish,runners_at_end,most_runners,gates,coins,seconds,seed,worst_hazard_loss,"
+         "worst_hazard_share";
 }
 
 std::string Autoplay::reportRow(const LevelReport& r, uint64_t seed) {
-  char seconds[32];
+  char seconds[32], share[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", r.seconds);
+  std::snprintf(share, sizeof share, "%.3f", r.worstHazardShare);
   return std::to_string(r.level) + "," + (r.complete ? "win" : "loss") + "," + std::to_string(r.runnersAtFinish) + "," +
          std::to_string(r.runnersAtEnd) + "," + std::to_string(r.mostRunners) + "," + std::to_string(r.gatesTaken) +
-         "," + std::to_string(r.coins) + "," + seconds + "," + std::to_string(seed);
+         "," + std::to_string(r.coins) + "," + seconds + "," + std::to_string(seed) + "," +
+         std::to_string(r.worstHazardLoss) + "," + share;
 }
 
 void attachAutoplayReport(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& report, uint64_t seed) {

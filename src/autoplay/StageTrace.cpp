@@ -10,8 +10,8 @@ namespace game {
 
 std::string currentStage(platform::World& world) {
   using State = Corvane::UIManager::GameState;
-  if (!Corvane::UIManager::instance) return "";
-  switch (Corvane::UIManager::gameState) {
+  if (!Corvane::UIManager::statics(world).instance) return "";
+  switch (Corvane::UIManager::statics(world).gameState) {
     case State::MENU: return "menu";
     case State::LEVELCOMPLETE: return "complete";
     case State::GAMEOVER: return "gameover";

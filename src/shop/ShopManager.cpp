@@ -16,9 +16,6 @@
 
 namespace Corvane {
 
-platform::Delegate<int> ShopManager::onRewardedVideoPressed;
-platform::Delegate<int> ShopManager::onItemSelected;
-
 size_t ShopManager::cellCount() const { return buttonsParent ? buttonsParent->childCount() : 0; }
 
 void ShopManager::play(platform::AudioSource* sound) {
@@ -62,7 +59,7 @@ void ShopManager::LoadData() {
       if (cell->containerImage) cell->containerImage->sprite = lockedSprite;
     }
   }
-  if (unlockRandomButton && UIManager::COINS < itemPrice) unlockRandomButton->interactable = false;
+  if (unlockRandomButton && UIManager::statics(world()).COINS < itemPrice) unlockRandomButton->interactable = false;
 }
 
 void ShopManager::AddListeners() {
@@ -75,7 +72,7 @@ void ShopManager::AddListeners() {
 
 void ShopManager::OpenShop() {
   if (!unlockRandomButton) return;
-  unlockRandomButton->interactable = UIManager::COINS >= itemPrice;
+  unlockRandomButton->interactable = UIManager::statics(world()).COINS >= itemPrice;
   if (AllItemsUnlocked()) unlockRandomButton->gameObject().setActive(false);
 }
 
@@ -108,7 +105,7 @@ platform::Routine ShopManager::roulette() {
     co_await platform::NextFrame{};
     co_return;
   }
-  UIManager::AddCoins(-itemPrice);
+  UIManager::AddCoins(world(), -itemPrice);
   const float suspenseDuration = kSuspenseSeconds;
   float timer = 0.0f;
   float timeToSwitch = world().time().deltaTime;
@@ -163,6 +160,7 @@ void ShopManager::SelectItem(int itemIndex) {
 }
 
 void ShopManager::ShowItem(int itemIndex) {
+  platform::Delegate<int>& onItemSelected = statics(world()).onItemSelected;
   if (!onItemSelected.empty()) onItemSelected.invoke(itemIndex);
   if (rotatingItemParent) {
     for (size_t i = 0; i < rotatingItemParent->childCount(); ++i)
@@ -180,12 +178,12 @@ void ShopManager::CloseShop() {
   if (uiManager) uiManager->SetMenu();
 }
 
-void ShopManager::RewardVideoButtonCallback() { onRewardedVideoPressed.invoke(rewardAmount); }
+void ShopManager::RewardVideoButtonCallback() { statics(world()).onRewardedVideoPressed.invoke(rewardAmount); }
 
 // The keyboard shortcut obeys the button's balance rule, so it cannot spend coins the player
 // does not have.
 void ShopManager::onUpdate() {
-  if (world().input().getKeyDown(platform::Key::A) && UIManager::COINS >= itemPrice) UnlockItem();
+  if (world().input().getKeyDown(platform::Key::A) && UIManager::statics(world()).COINS >= itemPrice) UnlockItem();
 }
 
 PLATFORM_REGISTER_COMPONENT(ShopManager) {
@@ -218,10 +216,5 @@ PLATFORM_REGISTER_COMPONENT(ShopManager) {
     return "";
   });
 }
-
-PLATFORM_STATIC_RESET([] {
-  ShopManager::onRewardedVideoPressed.clear();
-  ShopManager::onItemSelected.clear();
-});
 
 }  // namespace Corvane

@@ -33,7 +33,8 @@ void CrowdFeedback::onStart() {
 void CrowdFeedback::onUpdate() {
   using Corvane::UIManager;
   const float dt = world().time().deltaTime;
-  const bool ended = UIManager::IsLevelComplete() || UIManager::gameState == UIManager::GameState::GAMEOVER;
+  const bool ended =
+      UIManager::IsLevelComplete(world()) || UIManager::statics(world()).gameState == UIManager::GameState::GAMEOVER;
   if (counter && counter->gameObject().activeSelf() == ended) counter->gameObject().setActive(!ended);
 
   const int count = ConstanceGame::of(world()).CURRENT_PLAYER;
@@ -43,7 +44,7 @@ void CrowdFeedback::onUpdate() {
     const bool multiply = bonus.GetBonusType() == BonusUtils::BonusType::Multiply;
     show(BonusUtils::GetBonusString(bonus), multiply ? multiplyColor : addColor);
     if (gateSound) gateSound->play();
-  } else if (count > lastCount_ && UIManager::IsGame()) {
+  } else if (count > lastCount_ && UIManager::IsGame(world())) {
     show("+" + std::to_string(count - lastCount_), addColor);  // the gift area's prize
   }
   if (count < lastCount_) {

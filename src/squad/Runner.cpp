@@ -120,7 +120,7 @@ void Runner::die(platform::ParticleEffect* effect) {
   if (mCollider) mCollider->setEnabled(false);
   if (mRenderer) mRenderer->setEnabled(false);
   AddOneRunner();
-  if (ConstanceGame::of(world()).CURRENT_PLAYER <= 0) Corvane::UIManager::setGameoverDelegate.invoke();
+  if (ConstanceGame::of(world()).CURRENT_PLAYER <= 0) Corvane::UIManager::statics(world()).setGameoverDelegate.invoke();
   if (RunnersParentTemp) gameObject().setParent(RunnersParentTemp, true);
   if (effect) effect->play();
   if (ConstanceGame::of(world()).CURRENT_PLAYER > 0) --ConstanceGame::of(world()).CURRENT_PLAYER;

@@ -31,8 +31,8 @@ float SquadController::clampLowerFirst(float v, float lo, float hi) {
 void SquadController::onStart() { initialPosition = gameObject().position(); }
 
 void SquadController::onUpdate() {
-  if (UIManager::IsGame()) moveForward();
-  if (UIManager::IsGame()) updateProgressBar();
+  if (UIManager::IsGame(world())) moveForward();
+  if (UIManager::IsGame(world())) updateProgressBar();
 }
 
 bool SquadController::blockedBy(const platform::LayerMask& mask) {
@@ -52,8 +52,9 @@ void SquadController::moveForward() {
 }
 
 void SquadController::updateProgressBar() {
-  const float finishZ = Corvane::RoadManager::GetFinishPosition().z;
-  UIManager::updateProgressBarDelegate.invoke(progressFraction(initialPosition.z, gameObject().position().z, finishZ));
+  const float finishZ = Corvane::RoadManager::GetFinishPosition(world()).z;
+  UIManager::statics(world()).updateProgressBarDelegate.invoke(
+      progressFraction(initialPosition.z, gameObject().position().z, finishZ));
 }
 
 void SquadController::StoreClickedPosition() {

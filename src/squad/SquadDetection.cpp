@@ -37,7 +37,7 @@ SquadDetection::SquadDetection() { hits_.reserve(platform::PhysicsSystem::kTypic
 void SquadDetection::onStart() { isContainerBoss = platform::Services::store().getInt("LEVEL", 0) % 2 != 0; }
 
 void SquadDetection::onUpdate() {
-  if (Corvane::UIManager::IsLevelComplete()) {
+  if (Corvane::UIManager::IsLevelComplete(world())) {
     if (ObjectWinControl && !ObjectWinControl->activeSelf()) ObjectWinControl->setActive(true);
     return;
   }
@@ -47,7 +47,7 @@ void SquadDetection::onUpdate() {
       found->setActive(false);
     }
   }
-  if (Corvane::UIManager::IsGame()) {
+  if (Corvane::UIManager::IsGame(world())) {
     DetectDoors();
     DetectFinishLine();
     DetectionObstacles();
@@ -72,7 +72,7 @@ void SquadDetection::DetectDoors() {
   ++gatesTaken;
   const int added = door->GetRunnersAmountToAdd(gate, ConstanceGame::of(world()).CURRENT_PLAYER);
   squadFormation->AddRunners(added, true);
-  if (added > 0) game::PlusOneParticleSystem::PlayPlusOneParticles(gate->gameObject().position());
+  if (added > 0) game::PlusOneParticleSystem::PlayPlusOneParticles(world(), gate->gameObject().position());
 }
 
 void SquadDetection::DetectFinishLine() {
@@ -98,6 +98,6 @@ void SquadDetection::DetectionObstacles() {
   if (Query(obstacleLayer, 0.5f) > 0 && runner) runner->Explode();
 }
 
-void SquadDetection::SetLevelComplete() { Corvane::UIManager::setLevelCompleteDelegate.invoke(3); }
+void SquadDetection::SetLevelComplete() { Corvane::UIManager::statics(world()).setLevelCompleteDelegate.invoke(3); }
 
 }  // namespace game

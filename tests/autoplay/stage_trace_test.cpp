@@ -14,7 +14,7 @@ TEST(StageTrace, NamesTheStageFromTheScreenAndTheRunsFlags) {
   h.load("Main");
   h.step(2);
   EXPECT_EQ(currentStage(h.world), "menu");
-  Corvane::UIManager::instance->SetGame();
+  Corvane::UIManager::statics(h.world).instance->SetGame();
   struct Case {
     bool bonus, exitBonus, tower, arc;
     const char* stage;
@@ -30,7 +30,7 @@ TEST(StageTrace, NamesTheStageFromTheScreenAndTheRunsFlags) {
     ConstanceGame::of(h.world).IS_ARC_ARROUND = c.arc;
     EXPECT_EQ(currentStage(h.world), c.stage);
   }
-  Corvane::UIManager::instance->SetGameover();
+  Corvane::UIManager::statics(h.world).instance->SetGameover();
   EXPECT_EQ(currentStage(h.world), "gameover");
 }
 

@@ -125,7 +125,7 @@ TEST(TowerRoad, HoldsTheSquadForThreeHitsThenLetsItRunOn) {
   h.step(2);
   auto* formation = h.component<game::SquadFormation>("Squad/Runners Parent");
   formation->AddRunners(9, true);
-  Corvane::UIManager::gameState = Corvane::UIManager::GameState::GAME;
+  Corvane::UIManager::statics(h.world).gameState = Corvane::UIManager::GameState::GAME;
   ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::RUN;
   GameObject* squad = h.find("Squad");
   auto* tower = h.component<TruControl>("RoadManager/EnemyChunkTower(Clone)/Tower");

@@ -14,16 +14,17 @@ class BossLevel : public GameSession {
  protected:
   void SetUp() override {
     h.store.setInt("LEVEL", 1);
-    UIManager::setLevelCompleteDelegate.add(this, std::function<void(int)>([this](int) { ++requests; }));
+    UIManager::statics(h.world).setLevelCompleteDelegate.add(this,
+                                                             std::function<void(int)>([this](int) { ++requests; }));
   }
-  void TearDown() override { UIManager::setLevelCompleteDelegate.remove(this); }
+  void TearDown() override { UIManager::statics(h.world).setLevelCompleteDelegate.remove(this); }
   BossControl* boss() {
     auto* figure = h.world.find("Boss1");
     return figure ? figure->getComponent<BossControl>() : nullptr;
   }
   // Steps (with the autoplay when asked) until the run ends, noting the boss's bar.
   void fight(bool withAutoplay) {
-    for (int i = 0; i < 60 * 90 && UIManager::gameState == UIManager::GameState::GAME; ++i) {
+    for (int i = 0; i < 60 * 90 && UIManager::statics(h.world).gameState == UIManager::GameState::GAME; ++i) {
       if (withAutoplay) autoplay.beforeFrame(h.world);
       const int before = ConstanceGame::of(h.world).CURRENT_PLAYER;
       h.step();
@@ -48,7 +49,7 @@ TEST_F(BossLevel, WonAfterFiveStrikesThatCostFourRunners) {
   for (const char* other : {"Boss2", "Boss3", "Boss4", "Boss5"}) EXPECT_EQ(h.world.find(other), nullptr) << other;
   ASSERT_TRUE(tap("SetGame"));
   fight(true);
-  ASSERT_TRUE(UIManager::IsLevelComplete());
+  ASSERT_TRUE(UIManager::IsLevelComplete(h.world));
   const std::vector<float> expected{1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.0f};
   ASSERT_EQ(bars.size(), expected.size());
   for (size_t i = 0; i < bars.size(); ++i) EXPECT_NEAR(bars[i], expected[i], 1e-5f) << "strike " << i;
@@ -62,9 +63,9 @@ TEST_F(BossLevel, LostWhenTheSquadReachesTheBossTooSmall) {
   ASSERT_TRUE(tap("SetGame"));
   h.component<SquadFormation>("Squad/Runners Parent")->AddRunners(2, true);
   ConstanceGame::of(h.world).IS_EXIT_BONUS = true;  // past the gift, on to the finish line and the boss
-  h.find("Squad")->setPosition({0, 0, Corvane::RoadManager::GetFinishPosition().z + 11.0f});
+  h.find("Squad")->setPosition({0, 0, Corvane::RoadManager::GetFinishPosition(h.world).z + 11.0f});
   fight(false);
-  EXPECT_TRUE(UIManager::IsGameover());
+  EXPECT_TRUE(UIManager::IsGameover(h.world));
   EXPECT_EQ(requests, 0);
   ASSERT_FALSE(bars.empty());
   EXPECT_NEAR(bars.back(), 0.7f, 1e-5f);

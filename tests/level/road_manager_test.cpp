@@ -83,7 +83,7 @@ TEST(RoadManagerBuild, TheStoredLevelPicksTheSequenceAndTheFinishFollowsItsLengt
     RoadWorld w(c.storedLevel);
     EXPECT_EQ(w.placed(), expectedRoad(size_t(c.sequence)));
     EXPECT_EQ(w.road->GetFinishLineZ(), c.finishZ);
-    EXPECT_EQ(RoadManager::GetFinishPosition(), platform::Vec3(0, 0, c.finishZ));
+    EXPECT_EQ(RoadManager::GetFinishPosition(w.h.world), platform::Vec3(0, 0, c.finishZ));
     EXPECT_EQ(w.road->builtChunks().back().name, "RoadFinish");
   }
 }
@@ -141,7 +141,7 @@ TEST(RoadManagerBuild, RetryRebuildsTheSameRoadInPlace) {
     EXPECT_EQ(w.placed(), before);
     EXPECT_EQ(w.road->GetFinishLinePosition(), finish);
   }
-  UIManager::onRetryButtonPressed.invoke();
+  UIManager::statics(w.h.world).onRetryButtonPressed.invoke();
   w.h.step(1);
   EXPECT_EQ(w.placed(), before);
 }
@@ -160,13 +160,13 @@ TEST(RoadManagerBuild, ClearingRemovesEverythingUnderTheManager) {
 TEST(RoadManagerBuild, EachLevelCompleteAdvancesTheStoredCounterWithoutRebuilding) {
   RoadWorld w(3);
   const auto before = w.placed();
-  UIManager::onLevelCompleteSet.invoke(3);
+  UIManager::statics(w.h.world).onLevelCompleteSet.invoke(3);
   EXPECT_EQ(w.h.store.getInt("LEVEL"), 4);
-  UIManager::onLevelCompleteSet.invoke(1);
+  UIManager::statics(w.h.world).onLevelCompleteSet.invoke(1);
   EXPECT_EQ(w.h.store.getInt("LEVEL"), 5);
   w.h.step(1);
   EXPECT_EQ(w.placed(), before);
-  UIManager::onNextLevelButtonPressed.invoke();
+  UIManager::statics(w.h.world).onNextLevelButtonPressed.invoke();
   w.h.step(1);
   EXPECT_EQ(w.builtSequence(), 5) << "the next-level event builds the advanced level";
 }
@@ -175,7 +175,7 @@ TEST(RoadManagerBuild, ALeftSceneUnsubscribes) {
   RoadWorld w;
   w.h.load("Main");
   w.h.step(1);
-  UIManager::onLevelCompleteSet.invoke(3);
+  UIManager::statics(w.h.world).onLevelCompleteSet.invoke(3);
   EXPECT_EQ(w.h.store.getInt("LEVEL"), 1) << "only the live manager counts the completion";
 }
 
@@ -200,7 +200,7 @@ TEST(RoadManagerMain, TheGameSceneLaysTheFirstLevelFromTheOrigin) {
   auto* first = road->gameObject().child(0);
   EXPECT_EQ(first->name(), chunks[0].name + "(Clone)");
   EXPECT_EQ(first->position(), platform::Vec3(0.0f));
-  EXPECT_EQ(RoadManager::GetFinishPosition().z, kChunkLength * float(chunks.size()));
+  EXPECT_EQ(RoadManager::GetFinishPosition(h.world).z, kChunkLength * float(chunks.size()));
 }
 
 TEST(RoadManagerMain, TheNextLoadBuildsTheFollowingLevelAndAFailedRunTheSameOne) {
@@ -234,7 +234,7 @@ TEST(RoadManagerMain, TheNextLoadBuildsTheFollowingLevelAndAFailedRunTheSameOne)
   EXPECT_EQ(h.component<RoadManager>("RoadManager")->currentLevel(), 1);
   EXPECT_EQ(road(), sequence(1));
   EXPECT_NE(sequence(0), sequence(1));
-  EXPECT_EQ(UIManager::gameState, UIManager::GameState::MENU);
+  EXPECT_EQ(UIManager::statics(h.world).gameState, UIManager::GameState::MENU);
   EXPECT_EQ(game::ConstanceGame::of(h.world).CURRENT_PLAYER, 1);
 }
 

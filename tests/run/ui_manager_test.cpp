@@ -32,13 +32,13 @@ class MainScene : public ::testing::Test {
     h.step(1);
     ui = h.component<UIManager>("Canvas");
     ASSERT_NE(ui, nullptr);
-    record(UIManager::onMenuSet, "menu");
-    record(UIManager::onGameSet, "game");
-    record(UIManager::onGameoverSet, "gameover");
-    record(UIManager::onSettingsSet, "settings");
-    UIManager::onLevelCompleteSet.add(this, std::function<void(int)>([this](int stars) {
-                                        events.push_back("levelcomplete " + std::to_string(stars));
-                                      }));
+    record(UIManager::statics(h.world).onMenuSet, "menu");
+    record(UIManager::statics(h.world).onGameSet, "game");
+    record(UIManager::statics(h.world).onGameoverSet, "gameover");
+    record(UIManager::statics(h.world).onSettingsSet, "settings");
+    UIManager::statics(h.world).onLevelCompleteSet.add(this, std::function<void(int)>([this](int stars) {
+                                                         events.push_back("levelcomplete " + std::to_string(stars));
+                                                       }));
   }
   void record(platform::Delegate<>& event, std::string name) {
     event.add(this, std::function<void()>([this, name] { events.push_back(name); }));
@@ -72,8 +72,8 @@ class MainScene : public ::testing::Test {
 };
 
 TEST_F(MainScene, OpensInTheMenuWithTheStoredCoins) {
-  EXPECT_EQ(UIManager::gameState, GameState::MENU);
-  EXPECT_FALSE(UIManager::IsGame());
+  EXPECT_EQ(UIManager::statics(h.world).gameState, GameState::MENU);
+  EXPECT_FALSE(UIManager::IsGame(h.world));
   EXPECT_EQ(visibleGroups(), std::vector<std::string>{"Canvas/Menu"});
   h.step(30);
   EXPECT_EQ(h.find("Squad")->position().z, 0.0f) << "the squad waits in the menu";
@@ -133,7 +133,7 @@ TEST_F(MainScene, TransitionsShowTheirScreenRaiseTheirEventSetFlagsAndPlaySounds
     events.clear();
     setRunFlags(false);
     c.op(*ui);
-    EXPECT_EQ(UIManager::gameState, c.state);
+    EXPECT_EQ(UIManager::statics(h.world).gameState, c.state);
     EXPECT_EQ(visibleGroups(), c.shown);
     EXPECT_EQ(events, c.events);
     EXPECT_EQ(runFlags(), c.flagsAfter);
@@ -148,12 +148,12 @@ TEST_F(MainScene, GameOverRequestedEveryFrameEndsTheRunOnce) {
   h.step(90);
   events.clear();
   for (int frame = 0; frame < 120; ++frame) {
-    UIManager::setGameoverDelegate.invoke();
-    UIManager::setLevelCompleteDelegate.invoke(3);
+    UIManager::statics(h.world).setGameoverDelegate.invoke();
+    UIManager::statics(h.world).setLevelCompleteDelegate.invoke(3);
     h.step(1);
   }
   EXPECT_EQ(events, std::vector<std::string>{"gameover"});
-  EXPECT_EQ(UIManager::gameState, GameState::GAMEOVER);
+  EXPECT_EQ(UIManager::statics(h.world).gameState, GameState::GAMEOVER);
   // The clip lasts about a second: still playing would mean it was started again.
   EXPECT_FALSE(playing("GameOverSound"));
   EXPECT_EQ(h.store.getInt("LEVEL"), 4) << "a later level-complete request must not advance the level";
@@ -171,7 +171,7 @@ TEST_F(MainScene, StartingTheRunResetsProgressAndCaptionsTheStoredLevel) {
 TEST_F(MainScene, KeyCCompletesTheLevelAndWritesTheCounterOnceBeforeAnyButton) {
   h.key(platform::Key::C);
   h.step(1);
-  EXPECT_EQ(UIManager::gameState, GameState::LEVELCOMPLETE);
+  EXPECT_EQ(UIManager::statics(h.world).gameState, GameState::LEVELCOMPLETE);
   EXPECT_EQ(events, std::vector<std::string>{"levelcomplete 3"});
   EXPECT_EQ(h.store.getInt("LEVEL"), 5);
   h.key(platform::Key::C);
@@ -190,8 +190,8 @@ TEST_F(MainScene, LeaveButtonsClearTheEndOfRun) {
 }
 
 TEST_F(MainScene, AddCoinsRefreshesEveryLabelAndSaves) {
-  UIManager::AddCoins(1234);
-  EXPECT_EQ(UIManager::COINS, 1234);
+  UIManager::AddCoins(h.world, 1234);
+  EXPECT_EQ(UIManager::statics(h.world).COINS, 1234);
   EXPECT_EQ(h.store.getInt("COINS"), 1234);
   for (const char* label :
        {"Canvas/Menu/Coins/Text", "Canvas/Game/Coins/Text", "Canvas/LevelComplete/Panel/Coins/Text"}) {
@@ -204,7 +204,7 @@ TEST(UIManagerLoad, CoinsComeFromTheStoreOnCreation) {
   h.store.setInt("COINS", 5100);
   h.load("Main");
   h.step(1);
-  EXPECT_EQ(UIManager::COINS, 5100);
+  EXPECT_EQ(UIManager::statics(h.world).COINS, 5100);
   EXPECT_EQ(h.component<platform::Text>("Canvas/Menu/Coins/Text")->text, "5 100");
   EXPECT_EQ(h.component<platform::Text>("Canvas/Game/Coins/Text")->text, "5 100");
 }

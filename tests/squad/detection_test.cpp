@@ -26,12 +26,13 @@ class Detection : public ::testing::Test {
     h.step();
     squad = h.find("Squad");
     detection = h.component<SquadDetection>("Squad/SquadDetection");
-    UIManager::setLevelCompleteDelegate.add(this, std::function<void(int)>([this](int) { ++requests; }));
-    UIManager::instance->SetGame();
+    UIManager::statics(h.world).setLevelCompleteDelegate.add(this,
+                                                             std::function<void(int)>([this](int) { ++requests; }));
+    UIManager::statics(h.world).instance->SetGame();
   }
-  void TearDown() override { UIManager::setLevelCompleteDelegate.remove(this); }
+  void TearDown() override { UIManager::statics(h.world).setLevelCompleteDelegate.remove(this); }
   void placeSquad(float x, float z) { squad->setPosition({x, 0, z}); }
-  float finishZ() const { return Corvane::RoadManager::GetFinishPosition().z; }
+  float finishZ() { return Corvane::RoadManager::GetFinishPosition(h.world).z; }
   Door* firstDoor() {
     Door* nearest = nullptr;
     for (Door* d : h.world.findComponents<Door>()) {
@@ -100,7 +101,7 @@ TEST_P(FinishLineByLevel, CompletesOnlyLevelsWithoutABossAndAsksOnce) {
   placeSquad(0, finishZ() + 11.0f);
   h.step(60);  // across the line at +14, short of a boss
   EXPECT_EQ(requests, GetParam().completes ? 1 : 0);
-  EXPECT_EQ(UIManager::IsLevelComplete(), GetParam().completes);
+  EXPECT_EQ(UIManager::IsLevelComplete(h.world), GetParam().completes);
   EXPECT_EQ(h.find("WinObject") != nullptr, GetParam().completes);
   if (!GetParam().completes) {
     EXPECT_TRUE(ConstanceGame::of(h.world).IS_ARC_ARROUND);
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FinishLineByLevel,
 
 TEST_F(Detection, NothingIsSensedOutsideTheRun) {
   start(0);
-  UIManager::instance->SetMenu();
+  UIManager::statics(h.world).instance->SetMenu();
   Door* door = firstDoor();
   placeSquad(1.5f, door->gameObject().position().z);
   h.step(10);

@@ -101,7 +101,7 @@ TEST_F(FormationScene, AnEmptyCountDestroysTheSquadAndEndsTheRun) {
   ConstanceGame::of(h.world).CURRENT_PLAYER = 0;
   h.step(2);
   EXPECT_EQ(shown(), 0);
-  EXPECT_EQ(Corvane::UIManager::gameState, Corvane::UIManager::GameState::GAMEOVER);
+  EXPECT_EQ(Corvane::UIManager::statics(h.world).gameState, Corvane::UIManager::GameState::GAMEOVER);
   EXPECT_EQ(formation->squadAmountText->text, "0");  // hidden with the end screen, still up to date
 }
 

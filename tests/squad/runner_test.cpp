@@ -97,9 +97,9 @@ TEST_F(RunnerScene, TheLastDeathLeavesGameOverToTheFormationAndADeathAtZeroAsksA
   squadOf(2, 1);
   runner(0)->Explode();
   EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 0);
-  EXPECT_TRUE(Corvane::UIManager::IsGame()) << "the count was 1 at the death";
+  EXPECT_TRUE(Corvane::UIManager::IsGame(h.world)) << "the count was 1 at the death";
   runner(0)->Explode();
-  EXPECT_EQ(Corvane::UIManager::gameState, Corvane::UIManager::GameState::GAMEOVER);
+  EXPECT_EQ(Corvane::UIManager::statics(h.world).gameState, Corvane::UIManager::GameState::GAMEOVER);
   EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 0) << "never below 0";
 }
 
