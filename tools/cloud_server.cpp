@@ -155,7 +155,8 @@ void receiveEvents(Replica& r, const httplib::Request& req, httplib::Response& r
   std::string install;
   std::vector<cloud::Event> events;
   if (const auto e = cloud::checkEvents(body, {r.settings.maxBatch}, install, events)) {
-    if (e->field == "events" && body["events"].is_array() && body["events"].size() > r.settings.maxBatch) {
+    const auto list = body.is_object() ? body.find("events") : body.end();
+    if (list != body.end() && list->is_array() && list->size() > r.settings.maxBatch) {
       return reply(res, 413, {{"error", e->field + ": " + e->problem}, {"field", e->field}});
     }
     return fieldError(res, *e);

@@ -99,6 +99,7 @@ TEST(CloudServerLimits, EveryRefusedFieldIsNamedAndNothingOfItsBatchIsKept) {
       {"/v1/events", "not json", "body"},
       {"/v1/events", R"({"events":[)" + ok + "]}", "install"},
       {"/v1/events", R"({"install":")" + std::string(200, 'i') + R"(","events":[)" + ok + "]}", "install"},
+      {"/v1/events", R"({"install":"a"})", "events"},
       {"/v1/events", R"({"install":"a","events":{}})", "events"},
       {"/v1/events", R"({"install":"a","events":[]})", "events"},
       {"/v1/events", R"({"install":"a","events":[)" + ok + R"(,{"name":"x"}]})", "events[1].id"},
