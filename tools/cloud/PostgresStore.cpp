@@ -69,7 +69,10 @@ class Connection {
   bool ready() {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) return true;
     if (conn_) PQfinish(conn_);
-    conn_ = PQconnectdb(url_.c_str());
+    // A database that does not answer holds no request for long; the URL's own settings win.
+    const char* keys[] = {"connect_timeout", "options", "application_name", "dbname", nullptr};
+    const char* values[] = {"5", "-c statement_timeout=10000", "crowdrun_cloud_server", url_.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
     // The database's notices ("already exists, skipping") are not the operator's business.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn_) == CONNECTION_OK) return true;
