@@ -158,7 +158,10 @@ void UIManager::beginLevelCompleteSave() {
 void UIManager::endLevelCompleteSave() {
   if (!levelCompleteSaveOpen) return;
   levelCompleteSaveOpen = false;
-  if (platform::Services::hasStore()) platform::Services::store().endBatch();
+  if (!platform::Services::hasStore()) return;
+  platform::Services::store().endBatch();
+  // The main file then holds every finished level: a log lost or damaged later costs none of them.
+  platform::Services::store().checkpoint();
 }
 
 void UIManager::SetGameover() {
