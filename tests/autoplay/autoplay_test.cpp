@@ -9,7 +9,9 @@
 #include "run/UIManager.h"
 #include "squad/SquadController.h"
 #include "squad/SquadFormation.h"
+#include "level/TriggerLockControl.h"
 #include "support/Harness.h"
+#include "support/Program.h"
 
 namespace game {
 namespace {
@@ -57,7 +59,7 @@ TEST_F(AutoplayRun, PressesRetryAfterAGameOverAndReplaysTheSameLevel) {
   h.store.setInt("LEVEL", 4);
   h.load("Main");
   h.step();
-  ConstanceGame::CURRENT_PLAYER = 0;  // the squad is lost at once
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 0;  // the squad is lost at once
   const auto lines = play(1, 600);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "level 5: game over, runners 0, coins paid 0, balance 0");
@@ -91,14 +93,42 @@ TEST_F(AutoplayRun, ASquadCrossesARoadOfHazardsUntouched) {
       h.world.findComponent<SquadFormation>()->AddRunners(kCrowd - 1, true);
       fewest = kCrowd;
     }
-    if (Corvane::UIManager::gameState == Corvane::UIManager::GameState::GAME) {
-      fewest = std::min(fewest, ConstanceGame::CURRENT_PLAYER);
+    if (Corvane::UIManager::statics(h.world).gameState == Corvane::UIManager::GameState::GAME) {
+      fewest = std::min(fewest, ConstanceGame::of(h.world).CURRENT_PLAYER);
     }
-    finished = ConstanceGame::IS_TRIGGER_BONUS || autoplay.levelEnded();
+    finished = ConstanceGame::of(h.world).IS_TRIGGER_BONUS || autoplay.levelEnded();
   }
   EXPECT_TRUE(finished);
   EXPECT_GT(h.world.findComponent<SquadController>()->gameObject().position().z, 190.0f);
   EXPECT_EQ(fewest, kCrowd) << "a runner touched a hazard";
+}
+
+// Idle presses play, taps the gift area and goes on, and never moves the squad sideways.
+TEST_F(AutoplayRun, AnIdlePlayerNeverSteersYetTapsTheGiftAndEndsTheLevel) {
+  autoplay.setSkill(Skill::Idle, 3);
+  h.load("Main");
+  float widest = 0.0f;
+  bool giftTapped = false;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 60 * 60 && lines.empty(); ++i) {
+    autoplay.beforeFrame(h.world);
+    h.step();
+    if (auto* squad = h.world.findComponent<SquadController>()) widest = std::max(widest, std::fabs(squad->gameObject().position().x));
+    if (auto* lock = h.world.findComponent<TriggerLockControl>()) giftTapped = giftTapped || lock->count > 0;
+    if (autoplay.levelEnded()) lines.push_back(autoplay.lastLevelLine());
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(widest, 0.0f);
+  EXPECT_TRUE(giftTapped || lines[0].find("game over") != std::string::npos) << lines[0];
+}
+
+TEST(AutoplaySkill, AWrongOrLoneSkillIsRefusedWithOneUsageLine) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--autoplay", "--skill", "great"}, std::vector<std::string>{"--skill", "idle"}}) {
+    const auto run = platform::testing::runGame(args);
+    EXPECT_EQ(run.exitCode, 2) << args[1];
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
 }
 
 }  // namespace
