@@ -24,7 +24,6 @@
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
-#include "platform/data/Reflect.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
 #include "run/ConstanceGame.h"
@@ -40,7 +39,6 @@ constexpr float kLoopBackZ = 30.0f;
 [[gnu::noinline]] void measuredFrame(platform::World& world) { world.step(kFrame); }
 
 void runMainFrame(benchmark::State& state, int crowd, bool render) {
-  platform::StaticFields::resetAll();
   platform::Log::setEchoToStderr(false);
   platform::Random::seed(1);
   platform::MemoryStore store;
@@ -151,7 +149,6 @@ void BM_AutoplayedLevels(benchmark::State& state) {
   const int levelsPlayed = int(state.range(1));
   const bool trace = std::getenv("CROWDRUN_ALLOC_TRACE") != nullptr;
   for (auto _ : state) {
-    platform::StaticFields::resetAll();
     platform::Log::setEchoToStderr(false);
     const std::filesystem::path dataDir =
         std::filesystem::temp_directory_path() / ("crowdrun_bench_levels_" + std::to_string(::getpid()));

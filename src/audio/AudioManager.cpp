@@ -47,13 +47,11 @@ Json ValueCodec<game::Sound>::save(const game::Sound& v) {
 
 namespace game {
 
-AudioManager* AudioManager::instance = nullptr;
-Audio_Manager* Audio_Manager::instance = nullptr;
-
-void AudioManager::onStart() { instance = this; }
+void AudioManager::onStart() { statics(world()).instance = this; }
 
 void AudioManager::onDestroyed() {
-  if (instance == this) instance = nullptr;
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
 void AudioManager::playOnce(platform::AudioSource* source) {
@@ -67,11 +65,13 @@ void AudioManager::playGameOverSound() { playOnce(GameOverSound); }
 void AudioManager::playStartGameSound() { playOnce(PlayGameSound); }
 
 void Audio_Manager::onCreated() {
-  if (!instance) instance = this;
+  Statics& s = statics(world());
+  if (!s.instance) s.instance = this;
 }
 
 void Audio_Manager::onDestroyed() {
-  if (instance == this) instance = nullptr;
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
 void Audio_Manager::onStart() {
@@ -148,11 +148,7 @@ PLATFORM_REGISTER_COMPONENT(Audio_Manager) {
   t.method("setMusicMute", &Audio_Manager::setMusicMute);
 }
 
-PLATFORM_STATIC_FIELD(AudioManager, instance);
-PLATFORM_STATIC_FIELD(Audio_Manager, instance);
-PLATFORM_STATIC_RESET([] {
-  AudioManager::instance = nullptr;
-  Audio_Manager::instance = nullptr;
-});
+PLATFORM_RUN_FIELD(AudioManager, AudioManager::Statics, instance);
+PLATFORM_RUN_FIELD(Audio_Manager, Audio_Manager::Statics, instance);
 
 }  // namespace game

@@ -509,7 +509,7 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
   const double now = world.time().time;
   if (endSeenAt_ < 0.0) endSeenAt_ = now;
   if (now - endSeenAt_ < kEndScreenSeconds) return;
-  auto* control = LevelCompleteControl::instance;
+  auto* control = LevelCompleteControl::statics(world).instance;
   const bool x3Offered = complete && pressX3 && control && control->X3Coin_Btn && control->X3Coin_Btn->activeSelf();
   if (x3Offered && x3PressedAt_ < 0.0) {
     if (pointer_ == Pointer::Down) {
@@ -535,11 +535,15 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
 }
 
 void Autoplay::recordLevelEnd(platform::World& world, bool complete) {
-  const int paid = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
+  const int paid = complete && LevelCompleteControl::statics(world).instance
+                       ? LevelCompleteControl::statics(world).instance->totalCoin
+                       : 0;
   const int balance = platform::Services::store().getInt("COINS", 0);
   std::string video;
   if (complete && pressX3) {
-    const auto* button = LevelCompleteControl::instance ? LevelCompleteControl::instance->X3Coin_Btn : nullptr;
+    const auto* button = LevelCompleteControl::statics(world).instance
+                             ? LevelCompleteControl::statics(world).instance->X3Coin_Btn
+                             : nullptr;
     const bool tripled = button && !button->activeSelf();
     video = ", with the video " + (tripled ? std::to_string(3 * paid) : std::string("none (no video)"));
   }
@@ -596,7 +600,9 @@ void Autoplay::finishReport(platform::World& world, bool complete) {
     if (!gates.empty() && std::none_of(gates.begin(), gates.end(), [](auto* c) { return c && c->enabled(); }))
       ++report_.gatesTaken;
   }
-  report_.coins = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
+  report_.coins = complete && LevelCompleteControl::statics(world).instance
+                      ? LevelCompleteControl::statics(world).instance->totalCoin
+                      : 0;
   // The end was seen kEndScreenSeconds ago; the run lasted until then.
   report_.seconds = runStartedAt_ < 0.0 ? 0.0 : std::max(0.0, endSeenAt_ - runStartedAt_);
   for (size_t i = 0; i < encounterCount_; ++i) {

@@ -96,7 +96,7 @@ void BossControl::Die() {
 void BossControl::StrikeRunner(const platform::Collision& collision) {
   SetBar(hpBoss / MaxHP);
   if (collision.otherCollider) collision.otherCollider->setEnabled(false);
-  if (AudioManager::instance) AudioManager::instance->playDieRunnerSound();
+  if (AudioManager::statics(world()).instance) AudioManager::statics(world()).instance->playDieRunnerSound();
   if (auto* runner = collision.other->getComponent<Runner>()) runner->ExplodeBoss();
   isAttack = false;
   swingAge_ = 0.0f;

@@ -122,6 +122,37 @@ TEST_F(AutoplayRun, AnIdlePlayerNeverSteersYetTapsTheGiftAndEndsTheLevel) {
   EXPECT_TRUE(giftTapped || lines[0].find("game over") != std::string::npos) << lines[0];
 }
 
+// Plays stored level `level` once with the skill and seed; the report of its end.
+Autoplay::LevelReport playLevel(Skill skill, int level, uint64_t seed) {
+  platform::testing::Harness h(seed);
+  Autoplay autoplay;
+  autoplay.setSkill(skill, seed);
+  h.store.setInt("LEVEL", level);
+  h.load("Main");
+  for (int i = 0; i < 60 * 90; ++i) {
+    autoplay.beforeFrame(h.world);
+    h.step();
+    if (autoplay.levelEnded()) return autoplay.lastReport();
+  }
+  ADD_FAILURE() << "level " << level + 1 << " did not end";
+  return {};
+}
+
+// The first level is won without steering at all, whatever the seed.
+TEST(FirstLevels, AnIdlePlayerWinsTheFirstLevelOnEverySeed) {
+  for (uint64_t seed : {1, 2, 3, 4, 5}) EXPECT_TRUE(playLevel(Skill::Idle, 0, seed).complete) << "seed " << seed;
+}
+
+// A casual player wins the first five levels, and no single hazard there takes more than a
+// third of the crowd that meets it.
+TEST(FirstLevels, ANoviceWinsTheFirstFiveAndNoHazardTakesAThird) {
+  for (int level = 0; level < 5; ++level) {
+    const auto report = playLevel(Skill::Novice, level, uint64_t(11 + level));
+    EXPECT_TRUE(report.complete) << "level " << level + 1;
+    EXPECT_LT(report.worstHazardShare, 1.0f / 3.0f) << "level " << level + 1 << " lost " << report.worstHazardLoss;
+  }
+}
+
 TEST(AutoplaySkill, AWrongOrLoneSkillIsRefusedWithOneUsageLine) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--autoplay", "--skill", "great"}, std::vector<std::string>{"--skill", "idle"}}) {
