@@ -83,10 +83,10 @@ void ShopManager::UnlockItem() {
   OpenShop();
 }
 
-void ShopManager::UnlockItem(int itemIndex) { PlayerPrefsManager::SetItemUnlockedState(itemIndex, 1); }
+void ShopManager::UnlockItem(int itemIndex) { PlayerPrefsManager::SetItemUnlockedState(world(), itemIndex, 1); }
 
 bool ShopManager::IsItemUnlocked(int itemIndex) const {
-  return PlayerPrefsManager::GetItemUnlockedState(itemIndex) == 1;
+  return PlayerPrefsManager::GetItemUnlockedState(world(), itemIndex) == 1;
 }
 
 bool ShopManager::AllItemsUnlocked() const {

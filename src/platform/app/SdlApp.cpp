@@ -138,7 +138,7 @@ struct Loop {
   }
 
   int run() {
-    Store* store = Services::hasStore() ? &Services::store() : nullptr;
+    Store* store = Services::of(world).hasStore() ? &Services::of(world).store() : nullptr;
     if (store && !store->saveProblem().empty()) showNotice(store->saveProblem());
     if (store) store->onSaveFailed = [this](const std::string& why) { showNotice(why); };
     // In the browser this never returns: the page calls frame() once per animation frame.
