@@ -22,6 +22,9 @@ void AudioManager::playGunSound() { playOnce(GunSound); }
 void AudioManager::playLevelCompleteSound() { playOnce(LevelCompleteSound); }
 void AudioManager::playGameOverSound() { playOnce(GameOverSound); }
 void AudioManager::playStartGameSound() { playOnce(PlayGameSound); }
+void AudioManager::playBossDefeatSound() {
+  if (BossDefeatSound) playOnce(BossDefeatSound);
+}
 
 PLATFORM_REGISTER_COMPONENT(AudioManager) {
   t.field("DieRunnerSound", &AudioManager::DieRunnerSound);
@@ -29,11 +32,13 @@ PLATFORM_REGISTER_COMPONENT(AudioManager) {
   t.field("LevelCompleteSound", &AudioManager::LevelCompleteSound);
   t.field("GameOverSound", &AudioManager::GameOverSound);
   t.field("PlayGameSound", &AudioManager::PlayGameSound);
+  t.field("BossDefeatSound", &AudioManager::BossDefeatSound);
   t.method("playDieRunnerSound", &AudioManager::playDieRunnerSound);
   t.method("playGunSound", &AudioManager::playGunSound);
   t.method("playLevelCompleteSound", &AudioManager::playLevelCompleteSound);
   t.method("playGameOverSound", &AudioManager::playGameOverSound);
   t.method("playStartGameSound", &AudioManager::playStartGameSound);
+  t.method("playBossDefeatSound", &AudioManager::playBossDefeatSound);
   t.check([](const AudioManager& m) -> std::string {
     const bool all = m.DieRunnerSound && m.GunSound && m.LevelCompleteSound && m.GameOverSound && m.PlayGameSound;
     return all ? "" : "all five sound sources must be set";

@@ -17,6 +17,8 @@ class AudioManager : public platform::Component {
   platform::AudioSource* LevelCompleteSound = nullptr;
   platform::AudioSource* GameOverSound = nullptr;
   platform::AudioSource* PlayGameSound = nullptr;
+  // Optional beside the five: the boss's defeat.
+  platform::AudioSource* BossDefeatSound = nullptr;
   // The design's class-level fields: one set per world, outliving scene loads.
   struct Statics {
     AudioManager* instance = nullptr;
@@ -28,6 +30,7 @@ class AudioManager : public platform::Component {
   void playLevelCompleteSound();
   void playGameOverSound();
   void playStartGameSound();
+  void playBossDefeatSound();
 
   void onStart() override;
   void onDestroyed() override;

@@ -150,7 +150,11 @@ void UIManager::endLevelCompleteSave(platform::World& world) {
   Statics& s = statics(world);
   if (!s.levelCompleteSaveOpen) return;
   s.levelCompleteSaveOpen = false;
-  if (platform::Services& services = platform::Services::of(world); services.hasStore()) services.store().endBatch();
+  platform::Services& services = platform::Services::of(world);
+  if (!services.hasStore()) return;
+  services.store().endBatch();
+  // The main file then holds every finished level: a log lost or damaged later costs none of them.
+  services.store().checkpoint();
 }
 
 void UIManager::SetGameover() {

@@ -1,9 +1,11 @@
 #include "shop/ShopController.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "run/PlayerPrefsManager.h"
@@ -114,17 +116,24 @@ void ShopController::PressBuyPlayerByIndex(int index) {
   if (!inRange(index, size_t(kSkins))) return;
   const int price = priceUnlockPlayer[size_t(index)];
   if (coins(world()) < price) return;
-  Corvane::PlayerPrefsManager::SaveCoins(world(), coins(world()) - price);
+  {
+    // Paid and owned reach the disk in one commit: a kill in between cannot take the coins alone.
+    const platform::Store::Batch purchase(platform::Services::of(world()).store());
+    Corvane::PlayerPrefsManager::SaveCoins(world(), coins(world()) - price);
+    prefs::SetIndexPlayer(world(), index);
+    prefs::SetUnlockedPlayer(world(), index, 1);
+  }
   ShowCoins();
-  prefs::SetIndexPlayer(world(), index);
-  prefs::SetUnlockedPlayer(world(), index, 1);
   ShowPlayerByIndex(index);
 }
 
 void ShopController::PressBuyPetByIndex(int index) {
   if (!inRange(index, listPets.size())) return;
-  prefs::SetIndexPet(world(), index);
-  prefs::SetUnlockedPet(world(), index, 1);
+  {
+    const platform::Store::Batch choice(platform::Services::of(world()).store());
+    prefs::SetIndexPet(world(), index);
+    prefs::SetUnlockedPet(world(), index, 1);
+  }
   ShowPetByIndex(index);
 }
 
