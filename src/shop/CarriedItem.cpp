@@ -10,8 +10,8 @@ namespace game {
 
 void CarriedItem::onUpdate() {
   if (!items) return;
-  const int selected = Corvane::ShopManager::SelectedItem();
-  const int show = selected >= 0 && Corvane::PlayerPrefsManager::GetItemUnlockedState(selected) == 1 ? selected : -1;
+  const int selected = Corvane::ShopManager::SelectedItem(world());
+  const int show = selected >= 0 && Corvane::PlayerPrefsManager::GetItemUnlockedState(world(), selected) == 1 ? selected : -1;
   if (show != shown_) {
     shown_ = show;
     for (size_t i = 0; i < items->childCount(); ++i) items->child(i)->setActive(int(i) == show);

@@ -26,7 +26,9 @@ void ShopManager::play(platform::AudioSource* sound) {
   if (sound) sound->play();
 }
 
-int ShopManager::SelectedItem() { return platform::Services::store().getInt(kSelectedKey, -1); }
+int ShopManager::SelectedItem(platform::World& world) {
+  return platform::Services::of(world).store().getInt(kSelectedKey, -1);
+}
 
 void ShopManager::onEnable() {
   auto& ads = game::GoogleAdsController::statics(world());
@@ -40,7 +42,7 @@ void ShopManager::onEnable() {
   }
   OpenShop();
   // The stand shows the item last picked.
-  const int selected = SelectedItem();
+  const int selected = SelectedItem(world());
   if (rotatingItemParent && selected >= 0 && IsItemUnlocked(selected) && !unlocking) {
     for (size_t i = 0; i < rotatingItemParent->childCount(); ++i)
       rotatingItemParent->child(i)->setActive(int(i) == selected);
@@ -66,7 +68,7 @@ void ShopManager::LoadData() {
     auto* cell = buttonsParent->child(i)->getComponent<ShopButton>();
     if (!cell) continue;
     if (cell->itemImage) cell->itemImage->sprite = itemsSprites[i];
-    const int selected = SelectedItem() >= 0 && IsItemUnlocked(SelectedItem()) ? SelectedItem() : 0;
+    const int selected = SelectedItem(world()) >= 0 && IsItemUnlocked(SelectedItem(world())) ? SelectedItem(world()) : 0;
     cell->SetSelected(int(i) == selected);
     shopButtons[i] = cell;
     if (unlocked) {
@@ -169,7 +171,7 @@ void ShopManager::finishRoll() {
   won->Unlock();
   if (won->containerImage) won->containerImage->sprite = unlockedSprite;
   ShowItem(unlockableIndex_);
-  platform::Services::store().setInt(kSelectedKey, unlockableIndex_);
+  platform::Services::of(world()).store().setInt(kSelectedKey, unlockableIndex_);
   play(unlockedItemSound);
   if (celebration) celebration->play();
   unlocking = false;
@@ -195,7 +197,7 @@ void ShopManager::SelectItem(int itemIndex) {
   for (size_t i = 0; i < shopButtons.size(); ++i)
     if (shopButtons[i]) shopButtons[i]->SetSelected(int(i) == itemIndex);
   ShowItem(itemIndex);
-  if (IsItemUnlocked(itemIndex)) platform::Services::store().setInt(kSelectedKey, itemIndex);
+  if (IsItemUnlocked(itemIndex)) platform::Services::of(world()).store().setInt(kSelectedKey, itemIndex);
 }
 
 void ShopManager::ShowItem(int itemIndex) {

@@ -53,7 +53,7 @@ class ShopManager : public platform::Component {
   static constexpr float kMessageSeconds = 2.5f;
   // The item the player picked last, carried in play and shown on the stands (-1: none yet).
   static constexpr const char* kSelectedKey = "ITEMSELECTED";
-  static int SelectedItem();
+  static int SelectedItem(platform::World& world);
 
   void OpenShop();
   void UnlockItem();
