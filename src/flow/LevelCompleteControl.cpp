@@ -1,5 +1,6 @@
 #include "flow/LevelCompleteControl.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/GameObject.h"
@@ -7,6 +8,8 @@
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
@@ -40,8 +43,8 @@ void setText(platform::Text* label, std::string text) {
   if (label) label->text = std::move(text);
 }
 
-void addStoredCoins(int amount) {
-  platform::Store& store = platform::Services::store();
+void addStoredCoins(platform::World& world, int amount) {
+  platform::Store& store = platform::Services::of(world).store();
   store.setInt("COINS", store.getInt("COINS", 0) + amount);
 }
 
@@ -61,7 +64,7 @@ void LevelCompleteControl::onStart() {
   setText(BonusCoin_Txt, "+" + std::to_string(bonus));
   totalCoin = bonus + kBaseReward;
   setText(TotalCoin_Txt, std::to_string(totalCoin));
-  addStoredCoins(totalCoin);
+  addStoredCoins(world(), totalCoin);
   Corvane::UIManager::endLevelCompleteSave(world());
   StartCoinFlight();
 }
@@ -103,12 +106,27 @@ void LevelCompleteControl::PressX3Coin_VideoAds() {
   GoogleAdsController* ads = GoogleAdsController::statics(world()).instance;
   if (!ads) return;
   ads->currentTYPEREWARDVIDEO = TYPEREWARDVIDEO::X3COIN;
+  const bool ready = ads->RewardedAdReady();
   ads->ShowRewardedAd();
+  if (!ready) NoVideo();
+}
+
+// No video to show: the button says so and greys out, instead of doing nothing at all.
+void LevelCompleteControl::NoVideo() {
+  if (!X3Coin_Btn) return;
+  if (auto* image = X3Coin_Btn->getComponent<platform::Image>()) image->color = platform::Vec4(0.55f, 0.57f, 0.6f, 1.0f);
+  if (auto* button = X3Coin_Btn->getComponent<platform::Button>()) button->interactable = false;
+  for (platform::GameObject* child : X3Coin_Btn->children()) {
+    if (auto* label = child->getComponent<platform::Text>()) {
+      label->text = kNoVideo;
+      label->fontSize = std::min(label->fontSize, 34.0f);
+    }
+  }
 }
 
 void LevelCompleteControl::RewardX3Coin_VideoAds() {
   setText(TotalCoin_Txt, std::to_string(totalCoin * 3));
-  addStoredCoins(totalCoin * 2);
+  addStoredCoins(world(), totalCoin * 2);
   if (X3Coin_Btn) X3Coin_Btn->setActive(false);
 }
 

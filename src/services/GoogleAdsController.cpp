@@ -13,7 +13,7 @@ namespace game {
 void GoogleAdsController::onCreated() {
   Statics& s = statics(world());
   if (!s.instance) s.instance = this;
-  client_ = platform::Services::ads();
+  client_ = platform::Services::of(world()).ads();
   if (client_) {
     client_->setiOSAppPauseOnBackground(true);
     platform::RequestConfiguration configuration;
@@ -48,7 +48,7 @@ platform::AdRequest GoogleAdsController::createAdRequest() const {
   return request;
 }
 
-bool GoogleAdsController::PersonalizedAds() const { return GDPR::Accepted(); }
+bool GoogleAdsController::PersonalizedAds() const { return GDPR::Accepted(world()); }
 
 // The banner's and the interstitial's other events, and the video's loaded, opening and
 // failed-to-show, need nothing from the game.
@@ -111,15 +111,23 @@ void GoogleAdsController::ShowRewardedAd() {
 
 void GoogleAdsController::HandleOnAdClosed() { RequestInterstitial(); }
 
-void GoogleAdsController::HandleRewardedAdClosed() { CreateAndLoadRewardedAd(); }
+bool GoogleAdsController::RewardedAdReady() const { return rewardedAd && rewardedAd->isLoaded(); }
+
+void GoogleAdsController::HandleRewardedAdClosed() {
+  statics(world()).onRewardedClosed.invoke();
+  CreateAndLoadRewardedAd();
+}
 
 void GoogleAdsController::HandleUserEarnedReward(const platform::Reward&) {
   // The reward type stays set: a later video pays the same way.
   if (currentTYPEREWARDVIDEO == TYPEREWARDVIDEO::X3COIN) statics(world()).onRewardX3Coin.invoke();
+  if (currentTYPEREWARDVIDEO == TYPEREWARDVIDEO::SHOPCOIN) statics(world()).onRewardShopCoins.invoke();
 }
 
 [[maybe_unused]] static const bool kRewardNames =
-    platform::registerEnum<TYPEREWARDVIDEO>({{"NONE", TYPEREWARDVIDEO::NONE}, {"X3COIN", TYPEREWARDVIDEO::X3COIN}});
+    platform::registerEnum<TYPEREWARDVIDEO>({{"NONE", TYPEREWARDVIDEO::NONE},
+                                               {"X3COIN", TYPEREWARDVIDEO::X3COIN},
+                                               {"SHOPCOIN", TYPEREWARDVIDEO::SHOPCOIN}});
 
 PLATFORM_REGISTER_COMPONENT(GoogleAdsController) {
   t.field("currentTYPEREWARDVIDEO", &GoogleAdsController::currentTYPEREWARDVIDEO);
