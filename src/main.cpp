@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "autoplay/Autoplay.h"
+#include "autoplay/RoadProfile.h"
 #include "autoplay/StageTrace.h"
 #include "platform/app/App.h"
 #include "platform/app/WindowModule.h"
 #include "platform/core/Services.h"
 #include "platform/store/Store.h"
 #include "run/UIManager.h"
+#include "workshop/Measure.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ struct GameOptions {
   int startLevel = -1;       // --start-level: the stored level the run starts from
   std::string screen;        // --screen: a screen of the game scene opened at once, for pictures
   bool traceStages = false;  // --trace-stages: a line at each stage of the game scene
+  std::string roadProfile;   // --road-profile: a JSON line per level end, where runners came and went
+  bool editor = false;       // --editor: the level workshop
 };
 
 // A whole number of at least `least` for option `name`, or an error.
@@ -37,12 +41,17 @@ bool wholeNumber(const std::string& name, const std::string& v, int least, int& 
 // The bot's measuring options; false when args[i] is none of them.
 bool measuringOption(const std::vector<std::string>& args, size_t& i, std::string& error, GameOptions& out) {
   const std::string& name = args[i];
-  if (name != "--report" && name != "--start-level" && name != "--screen") return false;
+  if (name != "--report" && name != "--start-level" && name != "--screen" && name != "--road-profile") return false;
   if (i + 1 >= args.size()) return error = name + " needs a value", true;
   const std::string& v = args[++i];
   if (name == "--report") {
     out.report = v;
     if (v.empty()) error = "--report needs a file name";
+    return true;
+  }
+  if (name == "--road-profile") {
+    out.roadProfile = v;
+    if (v.empty()) error = "--road-profile needs a file name";
     return true;
   }
   if (name == "--screen") {
@@ -56,7 +65,8 @@ bool measuringOption(const std::vector<std::string>& args, size_t& i, std::strin
 
 constexpr const char* kGameUsage =
     "usage: crowdrun [--autoplay] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] "
-    "[--screen settings|gameover] [--trace-stages] ";
+    "[--screen settings|gameover] [--trace-stages] [--road-profile FILE] [--editor] "
+    "| --measure-level N [--runs R] [--json] | ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
 platform::GameOptionParser gameOptions(GameOptions& out) {
@@ -65,6 +75,7 @@ platform::GameOptionParser gameOptions(GameOptions& out) {
     if (args[i] == "--x3") return out.x3 = true;
     if (args[i] == "--shop") return out.shop = true;
     if (args[i] == "--trace-stages") return out.traceStages = true;
+    if (args[i] == "--editor") return out.editor = true;
     if (measuringOption(args, i, error, out)) return true;
     if (args[i] != "--levels") return false;
     if (i + 1 >= args.size()) return error = "--levels needs a value", true;
@@ -98,6 +109,7 @@ void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto code = game::measureLevelCommand(args)) return *code;
   platform::AppHooks hooks;
   hooks.usage = std::string(kGameUsage) + platform::kUsage;
   hooks.firstScene = "Splash";
@@ -122,6 +134,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "crowdrun: --shop needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
   }
+  if (!game.roadProfile.empty() && !game.autoplay) {
+    std::fprintf(stderr, "crowdrun: --road-profile needs --autoplay; %s\n", hooks.usage.c_str());
+    return 2;
+  }
   if (!game.report.empty() && !game.autoplay) {
     std::fprintf(stderr, "crowdrun: --report needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
@@ -138,6 +154,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     game::attachAutoplayReport(hooks, autoplay, report, options->seed);
+  }
+  std::ofstream roadProfile;
+  if (!game.roadProfile.empty()) {
+    roadProfile.open(game.roadProfile, std::ios::trunc);
+    if (!roadProfile) {
+      std::fprintf(stderr, "crowdrun: --road-profile: cannot write \"%s\"\n", game.roadProfile.c_str());
+      return 2;
+    }
+    game::attachRoadProfile(hooks, autoplay, roadProfile, options->seed);
   }
   if (!game.screen.empty()) attachScreen(hooks, game.screen);
   if (game.traceStages) game::attachStageTrace(hooks, std::cout);
