@@ -14,6 +14,7 @@
 #include "platform/store/Store.h"
 #include "run/UIManager.h"
 #include "workshop/Measure.h"
+#include "workshop/Workshop.h"
 
 namespace {
 
@@ -141,6 +142,16 @@ int main(int argc, char** argv) {
   if (!game.report.empty() && !game.autoplay) {
     std::fprintf(stderr, "crowdrun: --report needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
+  }
+  if (game.editor) {
+    if (game.autoplay) {
+      std::fprintf(stderr, "crowdrun: --editor cannot go with --autoplay; %s\n", hooks.usage.c_str());
+      return 2;
+    }
+    if (auto err = game::attachWorkshop(hooks, options->contentDir); !err.empty()) {
+      std::fprintf(stderr, "crowdrun: --editor: %s\n", err.c_str());
+      return 1;
+    }
   }
   game::Autoplay autoplay;
   autoplay.pressX3 = game.x3;

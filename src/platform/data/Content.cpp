@@ -425,6 +425,13 @@ std::string Content::checkOverrides(const std::string& templateName, const Json&
   return inspect(templateName, &overrides, {});
 }
 
+std::string Content::checkSceneText(const std::string& text, const std::string& file) {
+  Json doc;
+  if (auto err = parseJsonText(text, doc); !err.empty()) return file + ":" + err;
+  World scratch;
+  return buildRoots(scratch, doc, file, false);
+}
+
 std::vector<std::string> Content::validateAll() {
   std::vector<std::string> errors;
   if (auto err = loadLayers(); !err.empty()) errors.push_back(err);

@@ -49,6 +49,9 @@ class Content {
                       const std::function<void(GameObject&)>& fn);
   // Whether the overrides apply to the template and its components accept them; "" or the problem.
   std::string checkOverrides(const std::string& templateName, const Json& overrides);
+  // Loads a scene's text into a scratch world, as validateAll does with a scene file; "" or the
+  // first error, named after file.
+  std::string checkSceneText(const std::string& text, const std::string& file);
   // Loads every scene and template into a scratch world; returns every error found.
   std::vector<std::string> validateAll();
 
