@@ -27,6 +27,7 @@ struct GameOptions {
   int startLevel = -1;       // --start-level: the stored level the run starts from
   std::string screen;        // --screen: a screen of the game scene opened at once, for pictures
   bool traceStages = false;  // --trace-stages: a line at each stage of the game scene
+  std::string skill;         // --skill: how well the autoplay plays
   std::string roadProfile;   // --road-profile: a JSON line per level end, where runners came and went
   bool editor = false;       // --editor: the level workshop
 };
@@ -42,12 +43,19 @@ bool wholeNumber(const std::string& name, const std::string& v, int least, int& 
 // The bot's measuring options; false when args[i] is none of them.
 bool measuringOption(const std::vector<std::string>& args, size_t& i, std::string& error, GameOptions& out) {
   const std::string& name = args[i];
-  if (name != "--report" && name != "--start-level" && name != "--screen" && name != "--road-profile") return false;
+  if (name != "--report" && name != "--start-level" && name != "--screen" && name != "--skill" &&
+      name != "--road-profile")
+    return false;
   if (i + 1 >= args.size()) return error = name + " needs a value", true;
   const std::string& v = args[++i];
   if (name == "--report") {
     out.report = v;
     if (v.empty()) error = "--report needs a file name";
+    return true;
+  }
+  if (name == "--skill") {
+    out.skill = v;
+    if (!game::skillNamed(v)) error = "--skill expects expert, novice or idle, got \"" + v + "\"";
     return true;
   }
   if (name == "--road-profile") {
@@ -65,7 +73,7 @@ bool measuringOption(const std::vector<std::string>& args, size_t& i, std::strin
 }
 
 constexpr const char* kGameUsage =
-    "usage: crowdrun [--autoplay] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] "
+    "usage: crowdrun [--autoplay] [--skill expert|novice|idle] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] "
     "[--screen settings|gameover] [--trace-stages] [--road-profile FILE] [--editor] "
     "| --measure-level N [--runs R] [--json] | ";
 
@@ -93,9 +101,10 @@ void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
   auto before = std::move(hooks.beforeFrame);
   hooks.beforeFrame = [before, screen, opened = false](platform::World& world) mutable {
     if (before) before(world);
-    Corvane::UIManager* ui = Corvane::UIManager::instance;
+    Corvane::UIManager* ui = Corvane::UIManager::statics(world).instance;
     using State = Corvane::UIManager::GameState;
-    if (opened || !ui || world.time().frameCount < 2 || Corvane::UIManager::gameState != State::MENU) return;
+    if (opened || !ui || world.time().frameCount < 2 || Corvane::UIManager::statics(world).gameState != State::MENU)
+      return;
     opened = true;
     if (screen == "settings") {
       ui->SetSettings();
@@ -139,6 +148,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "crowdrun: --road-profile needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
   }
+  if (!game.skill.empty() && !game.autoplay) {
+    std::fprintf(stderr, "crowdrun: --skill needs --autoplay; %s\n", hooks.usage.c_str());
+    return 2;
+  }
   if (!game.report.empty() && !game.autoplay) {
     std::fprintf(stderr, "crowdrun: --report needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
@@ -156,6 +169,7 @@ int main(int argc, char** argv) {
   game::Autoplay autoplay;
   autoplay.pressX3 = game.x3;
   autoplay.shop().enabled = game.shop;
+  if (!game.skill.empty()) autoplay.setSkill(*game::skillNamed(game.skill), options->seed);
   if (game.autoplay) game::attachAutoplay(hooks, autoplay, std::cout, game.levels);
   std::ofstream report;
   if (!game.report.empty()) {

@@ -42,8 +42,8 @@ void RoadProfile::observe(platform::World& world) {
     lost.assign(starts.size(), 0);
   }
   if (starts.empty()) return;
-  const State state = Corvane::UIManager::gameState;
-  const int count = ConstanceGame::CURRENT_PLAYER;
+  const State state = Corvane::UIManager::statics(world).gameState;
+  const int count = ConstanceGame::of(world).CURRENT_PLAYER;
   if (!running_) {
     if (state != State::GAME) return;
     running_ = true;

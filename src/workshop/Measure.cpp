@@ -182,7 +182,7 @@ struct MeasureJob::State {
 
 namespace {
 // The bot's skills arrive with its --skill option; until then it plays at its one (skilled) level.
-constexpr bool kBotHasSkills = false;
+constexpr bool kBotHasSkills = true;
 }  // namespace
 
 MeasureJob::MeasureJob(MeasureRequest request) : state_(std::make_unique<State>()) {
@@ -282,6 +282,7 @@ Measurement MeasureJob::result() const {
       end.push_back(cell(*row, "runners_at_end"));
       seconds.push_back(cell(*row, "seconds"));
       reward.push_back(cell(*row, "coins"));
+      k.worstHazard = std::max(k.worstHazard, 100.0 * cell(*row, "worst_hazard_share"));
       if (m.pieces.empty()) m.pieces = profile.value("pieces", std::vector<std::string>{});
       const auto c = profile.value("crowd", std::vector<double>{});
       const auto l = profile.value("lost", std::vector<double>{});
@@ -312,11 +313,11 @@ std::string measurementText(const Measurement& m) {
   char line[256];
   std::snprintf(line, sizeof line, "level %d, %d seeds per skill, %.2f s\n", m.level, m.runs, m.wallSeconds);
   out += line;
-  out += "| skill | runs | win rate | median crowd at gift | median crowd at end | median seconds | median reward |\n";
-  out += "|---|---:|---:|---:|---:|---:|---:|\n";
+  out += "| skill | runs | win | worst hazard | crowd at end | seconds | crowd at gift | reward |\n";
+  out += "|---|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const auto& k : m.skills) {
-    std::snprintf(line, sizeof line, "| %s | %d | %.0f %% | %.0f | %.0f | %.1f | %.0f |\n", k.skill.c_str(), k.runs,
-                  k.winRate, k.medianAtGift, k.medianAtEnd, k.medianSeconds, k.medianReward);
+    std::snprintf(line, sizeof line, "| %s | %d | %.0f %% | %.0f %% | %.0f | %.1f | %.0f | %.0f |\n", k.skill.c_str(),
+                  k.runs, k.winRate, k.worstHazard, k.medianAtEnd, k.medianSeconds, k.medianAtGift, k.medianReward);
     out += line;
   }
   out += "crowd along the road, median (quartiles), at each piece's start, the finish and the end:\n";
@@ -351,6 +352,7 @@ std::string measurementJson(const Measurement& m) {
                       {"failed", k.failed},
                       {"wins", k.wins},
                       {"winRate", k.winRate},
+                      {"worstHazard", k.worstHazard},
                       {"medianCrowdAtGift", k.medianAtGift},
                       {"medianCrowdAtEnd", k.medianAtEnd},
                       {"medianSeconds", k.medianSeconds},

@@ -31,6 +31,7 @@ struct SkillMeasure {
   int wins = 0;
   double winRate = 0.0;  // percent
   double medianAtGift = 0.0, medianAtEnd = 0.0, medianSeconds = 0.0, medianReward = 0.0;
+  double worstHazard = 0.0;  // percent: the largest share of the crowd one hazard took, worst run
   // The crowd at each piece's start, at the finish and at the end: median and quartiles.
   std::vector<double> crowdMedian, crowdLow, crowdHigh;
   std::vector<double> lostPerPiece;  // runners lost on each piece, mean per run, finish last

@@ -462,11 +462,11 @@ std::string attachWorkshop(platform::AppHooks& hooks, const std::string& content
       manager->levelSequences = std::move(sequences);
     }
     // The level starts at once: play is pressed for the player.
-    auto* ui = Corvane::UIManager::instance;
-    if (!started && ui && world.time().frameCount >= 2 && Corvane::UIManager::gameState == Corvane::UIManager::GameState::MENU &&
-        s.playing) {
+    auto& ui = Corvane::UIManager::statics(world);
+    if (!started && ui.instance && world.time().frameCount >= 2 &&
+        ui.gameState == Corvane::UIManager::GameState::MENU && s.playing) {
       started = true;
-      ui->SetGame();
+      ui.instance->SetGame();
     }
   };
   return "";

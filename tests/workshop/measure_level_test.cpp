@@ -38,30 +38,32 @@ TEST(MeasureLevel, GivesTheScriptsFiguresForTheSameSeeds) {
                               {std::string("CROWDRUN=") + CROWDRUN_BINARY},
                               std::string(CROWDRUN_SOURCE_DIR) + "/scripts/measure-levels");
   ASSERT_EQ(script.exitCode, 0) << script.err;
+  // level, the win rate of each skill, the worst hazard of each, the crowd at the end of each,
+  // the last skill's seconds.
   const auto row = scriptRow(script.out, kLevel);
-  ASSERT_EQ(row.size(), 6u) << script.out;
+  ASSERT_EQ(row.size(), 11u) << script.out;
 
   const auto run = runGame({"--measure-level", std::to_string(kLevel), "--runs", std::to_string(kRuns), "--json"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto m = nlohmann::json::parse(run.out);
   EXPECT_EQ(m["level"], kLevel);
-  const nlohmann::json* expert = nullptr;
-  for (const auto& k : m["skills"])
-    if (k["skill"] == "expert") expert = &k;
-  ASSERT_NE(expert, nullptr) << run.out;
-  const auto& k = *expert;
-  EXPECT_EQ(row[1], std::to_string(kRuns));
-  EXPECT_EQ(row[2], fixed(k["winRate"], 0) + " %");
-  EXPECT_EQ(row[3], fixed(k["medianCrowdAtGift"], 0));
-  EXPECT_EQ(row[4], fixed(k["medianCrowdAtEnd"], 0));
-  EXPECT_EQ(row[5], fixed(k["medianSeconds"], 1));
+  const auto& skills = m["skills"];
+  ASSERT_EQ(skills.size(), 3u) << run.out;
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& k = skills[i];
+    EXPECT_EQ(k["skill"], std::vector<std::string>({"idle", "novice", "expert"})[i]);
+    EXPECT_EQ(k["runs"], kRuns) << k.dump();
+    EXPECT_EQ(row[1 + i], fixed(k["winRate"], 0) + " %") << k["skill"];
+    EXPECT_EQ(row[4 + i], fixed(k["worstHazard"], 0) + " %") << k["skill"];
+    EXPECT_EQ(row[7 + i], fixed(k["medianCrowdAtEnd"], 0)) << k["skill"];
+  }
+  EXPECT_EQ(row[10], fixed(skills[2]["medianSeconds"], 1));
 
   // The road's figures line up with its pieces: a crowd at each start and at the end, a loss per piece.
   const size_t pieces = m["pieces"].size();
   ASSERT_GT(pieces, 1u);
   EXPECT_EQ(m["pieces"].back(), "RoadFinish");
-  for (const auto& s : m["skills"]) {
-    EXPECT_EQ(s["runs"], kRuns) << s.dump();
+  for (const auto& s : skills) {
     EXPECT_EQ(s["crowdMedian"].size(), pieces + 1);
     EXPECT_EQ(s["lostPerPiece"].size(), pieces);
     EXPECT_EQ(s["crowdMedian"].back(), s["medianCrowdAtEnd"]);
