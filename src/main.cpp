@@ -30,6 +30,8 @@ struct GameOptions {
   std::string skill;         // --skill: how well the autoplay plays
   std::string roadProfile;   // --road-profile: a JSON line per level end, where runners came and went
   bool editor = false;       // --editor: the level workshop
+  int measureLevel = 0;      // with --editor: the level it opens on and measures at once
+  int runs = 10;             // seeds per skill for that measurement
 };
 
 // A whole number of at least `least` for option `name`, or an error.
@@ -44,7 +46,7 @@ bool wholeNumber(const std::string& name, const std::string& v, int least, int& 
 bool measuringOption(const std::vector<std::string>& args, size_t& i, std::string& error, GameOptions& out) {
   const std::string& name = args[i];
   if (name != "--report" && name != "--start-level" && name != "--screen" && name != "--skill" &&
-      name != "--road-profile")
+      name != "--road-profile" && name != "--measure-level" && name != "--runs")
     return false;
   if (i + 1 >= args.size()) return error = name + " needs a value", true;
   const std::string& v = args[++i];
@@ -68,13 +70,17 @@ bool measuringOption(const std::vector<std::string>& args, size_t& i, std::strin
     if (v != "settings" && v != "gameover") error = "--screen expects settings or gameover, got \"" + v + "\"";
     return true;
   }
+  if (name == "--measure-level" || name == "--runs") {
+    wholeNumber(name, v, 1, name == "--runs" ? out.runs : out.measureLevel, error);
+    return true;
+  }
   wholeNumber(name, v, 0, out.startLevel, error);
   return true;
 }
 
 constexpr const char* kGameUsage =
     "usage: crowdrun [--autoplay] [--skill expert|novice|idle] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] "
-    "[--screen settings|gameover] [--trace-stages] [--road-profile FILE] [--editor] "
+    "[--screen settings|gameover] [--trace-stages] [--road-profile FILE] [--editor [--measure-level N [--runs R]]] "
     "| --measure-level N [--runs R] [--json] | ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
@@ -156,12 +162,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "crowdrun: --report needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
   }
+  if (game.measureLevel > 0 && !game.editor) {
+    std::fprintf(stderr, "crowdrun: --measure-level goes alone or with --editor; %s\n", hooks.usage.c_str());
+    return 2;
+  }
   if (game.editor) {
     if (game.autoplay) {
       std::fprintf(stderr, "crowdrun: --editor cannot go with --autoplay; %s\n", hooks.usage.c_str());
       return 2;
     }
-    if (auto err = game::attachWorkshop(hooks, options->contentDir); !err.empty()) {
+    if (auto err = game::attachWorkshop(hooks, options->contentDir, game.measureLevel, game.runs); !err.empty()) {
       std::fprintf(stderr, "crowdrun: --editor: %s\n", err.c_str());
       return 1;
     }

@@ -376,6 +376,8 @@ bool wholeAtLeast(const std::string& v, int least, int& out) {
 
 std::optional<int> measureLevelCommand(const std::vector<std::string>& args) {
   if (std::find(args.begin(), args.end(), "--measure-level") == args.end()) return std::nullopt;
+  // With --editor the workshop opens on the level and measures it there.
+  if (std::find(args.begin(), args.end(), "--editor") != args.end()) return std::nullopt;
   constexpr const char* kUsage = "usage: crowdrun --measure-level N [--runs R] [--json] [--content DIR]";
   MeasureRequest request;
   bool json = false;

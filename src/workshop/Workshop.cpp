@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "level/LevelTheme.h"
 #include "level/RoadManager.h"
@@ -186,6 +187,11 @@ void Workshop::onDisable() {
 void Workshop::onUpdate() {
   WorkshopSession& s = WorkshopSession::get();
   if (!s.openError.empty()) return;
+  if (s.openOnLevel > 0) {
+    // Asked for on the command line: the figures are there from the first frame shown.
+    const int level = std::exchange(s.openOnLevel, 0);
+    if (answer(s.model.selectLevel(level - 1)).empty() && Measure(s.runs).empty()) s.model.waitMeasure();
+  }
   if (s.model.pollMeasure()) s.message = "";
   if (s.model.revision() != laidRevision_ || s.model.level() != laidLevel_) layRoad();
   placeViewer();
@@ -218,10 +224,11 @@ void Workshop::layRoad() {
 void Workshop::placeViewer() {
   if (!viewer) return;
   const WorkshopSession& s = WorkshopSession::get();
-  const float z = s.scrub * (roadLength_ + 10.0f);
+  const float z = s.scrub * roadLength_;
   if (s.fromAbove) {
-    viewer->setPosition(platform::Vec3(0.0f, 34.0f, z + 6.0f));
-    viewer->setRotation(platform::quatFromEulerDegrees(platform::Vec3(80.0f, 0.0f, 0.0f)));
+    // Straight down, the stretch from z some 70 units on in view.
+    viewer->setPosition(platform::Vec3(0.0f, 60.0f, z + 32.0f));
+    viewer->setRotation(platform::quatFromEulerDegrees(platform::Vec3(90.0f, 0.0f, 0.0f)));
   } else {
     // Where the game's camera stands behind a squad at z.
     viewer->setPosition(platform::Vec3(0.0f, 9.0f, z - 8.0f));
@@ -420,14 +427,17 @@ void Workshop::measurePanel(ImmediateGui& gui, const GuiRect& at) {
 
 // ---- the program's part ----
 
-std::string attachWorkshop(platform::AppHooks& hooks, const std::string& contentDir) {
+std::string attachWorkshop(platform::AppHooks& hooks, const std::string& contentDir, int measureLevel, int runs) {
+  WorkshopSession::get().openOnLevel = measureLevel;
+  WorkshopSession::get().runs = runs;
   if (!contentDir.empty()) platform::Assets::setContentOverride(contentDir);
   const auto file = platform::Content::defaultRoot() / "scenes" / (std::string(kGameScene) + ".json");
   if (auto err = WorkshopSession::get().model.lock(file); !err.empty()) return err;
   hooks.firstScene = kWorkshopScene;
   hooks.storeInMemory = true;
   auto before = std::move(hooks.beforeFrame);
-  hooks.beforeFrame = [before, road = static_cast<const void*>(nullptr), started = false](platform::World& world) mutable {
+  hooks.beforeFrame = [before, road = static_cast<const void*>(nullptr), started = false,
+                       frames = 0](platform::World& world) mutable {
     if (before) before(world);
     WorkshopSession& s = WorkshopSession::get();
     if (world.sceneName() != kGameScene) {
@@ -444,6 +454,7 @@ std::string attachWorkshop(platform::AppHooks& hooks, const std::string& content
       // A fresh game scene: its road manager lays the workshop's levels, edits and all.
       road = manager;
       started = false;
+      frames = 0;
       std::vector<Corvane::LevelSequence> sequences;
       for (const Level& level : s.model.levels()) {
         Corvane::LevelSequence sequence;
@@ -462,8 +473,9 @@ std::string attachWorkshop(platform::AppHooks& hooks, const std::string& content
       manager->levelSequences = std::move(sequences);
     }
     // The level starts at once: play is pressed for the player.
+    // After the screens' first frame, which opens the menu.
     auto& ui = Corvane::UIManager::statics(world);
-    if (!started && ui.instance && world.time().frameCount >= 2 &&
+    if (!started && ui.instance && ++frames > 2 &&
         ui.gameState == Corvane::UIManager::GameState::MENU && s.playing) {
       started = true;
       ui.instance->SetGame();

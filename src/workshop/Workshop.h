@@ -23,6 +23,7 @@ struct WorkshopSession {
   float scrub = 0.0f;     // where along the road the preview looks, 0..1
   int runs = 10;          // seeds per skill for Measure
   bool playing = false;   // a level was started from the workshop
+  int openOnLevel = 0;    // from 1: the level to open on and measure (0: none)
 
   static WorkshopSession& get();
   // Opens the model on the content's game scene once; "" or why not.
@@ -83,6 +84,8 @@ class Workshop : public platform::Component, public platform::GuiClient {
 // --editor: the program opens the workshop, plays its levels in memory (the player's progress
 // is left alone) and comes back to it with Escape. The game scene's file is locked at once: ""
 // or why the workshop cannot edit it (another has it open).
-std::string attachWorkshop(platform::AppHooks& hooks, const std::string& contentDir);
+// measureLevel (from 1; 0 for none) opens the workshop on that level, measured with runs seeds.
+std::string attachWorkshop(platform::AppHooks& hooks, const std::string& contentDir, int measureLevel = 0,
+                           int runs = 10);
 
 }  // namespace game
