@@ -242,7 +242,7 @@ void Workshop::onGui(ImmediateGui& gui) {
   WorkshopSession& s = WorkshopSession::get();
   const GuiRect screen = gui.screen();
   if (screen.width <= 0.0f) return;
-  const float side = std::clamp(screen.width * 0.24f, 300.0f, 460.0f);
+  const float side = std::clamp(screen.width * 0.26f, 320.0f, 480.0f);
   const float bar = std::min(120.0f, screen.height * 0.14f);
   if (!s.openError.empty()) {
     if (gui.beginPanel("Workshop", {screen.width * 0.25f, screen.height * 0.4f, screen.width * 0.5f, 120.0f})) {
@@ -397,8 +397,8 @@ void Workshop::measurePanel(ImmediateGui& gui, const GuiRect& at) {
       for (size_t i = 0; i < r.skills.size(); ++i) {
         const SkillMeasure& k = r.skills[i];
         const GuiColor colour = kSkillColours[std::min<size_t>(i + (r.skills.size() == 1 ? 2 : 0), 2)];
-        gui.textColored(colour, k.skill + ": won " + fixed(k.winRate, 0) + " %, crowd " + fixed(k.medianAtEnd, 0) +
-                                    ", reward " + fixed(k.medianReward, 0) + ", " + fixed(k.medianSeconds, 1) + " s");
+        gui.textColored(colour, k.skill + ": " + fixed(k.winRate, 0) + " % won, crowd " + fixed(k.medianAtEnd, 0) +
+                                    ", " + fixed(k.medianReward, 0) + " coins, " + fixed(k.medianSeconds, 1) + " s");
         ImmediateGui::Series line{k.skill, {}, {}, {}, colour};
         for (size_t j = 0; j < k.crowdMedian.size(); ++j) {
           line.median.push_back(float(k.crowdMedian[j]));
