@@ -14,7 +14,6 @@
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
 #include "platform/data/Content.h"
-#include "platform/data/Reflect.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/DirectionalLight.h"
@@ -139,7 +138,6 @@ BENCHMARK(glFrame720x1280)->Unit(benchmark::kMillisecond)->Iterations(20);
 class MainRun {
  public:
   explicit MainRun(std::unique_ptr<RenderBackend> backend = std::make_unique<NullRenderer>()) {
-    StaticFields::resetAll();
     Random::seed(1);
     Services::setStore(&store_);
     Content::setCurrent(&content_);

@@ -12,7 +12,6 @@
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
 #include "platform/data/Content.h"
-#include "platform/data/Reflect.h"
 #include "platform/gfx/FramePlan.h"
 #include "platform/gfx/GpuBuffer.h"
 #include "platform/gfx/RenderSystem.h"
@@ -59,7 +58,6 @@ BENCHMARK(memsetOfTheSameBytes)->Arg(100000)->Arg(5000000)->Unit(benchmark::kMil
 // A world on the real content with the engine's systems and the given renderer.
 struct SceneRun {
   explicit SceneRun(std::unique_ptr<RenderBackend> backend) {
-    StaticFields::resetAll();
     Random::seed(1);
     Services::setStore(&store);
     Content::setCurrent(&content);

@@ -9,7 +9,6 @@
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
-#include "platform/data/Registry.h"
 #include "platform/store/MemoryStore.h"
 
 // The pieces a fuzz target builds scenes in: the shipped content, an in-memory store, a scratch
@@ -32,7 +31,6 @@ struct FuzzWorld {
 
   // A fresh world each time, so one input's objects never meet the next one's.
   void withWorld(const std::function<void(platform::World&)>& body) {
-    platform::StaticFields::resetAll();
     platform::Log::clear();
     platform::World world;
     content.attachTo(world);

@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Content content(root);
   platform::Content::setCurrent(&content);
   content.loadLayers();
-  platform::StaticFields::resetAll();
   platform::World world;
   content.attachTo(world);
   platform::installEngineSystems(world, platform::EngineOptions{});

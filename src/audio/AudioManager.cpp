@@ -47,13 +47,11 @@ Json ValueCodec<game::Sound>::save(const game::Sound& v) {
 
 namespace game {
 
-AudioManager* AudioManager::instance = nullptr;
-Audio_Manager* Audio_Manager::instance = nullptr;
-
-void AudioManager::onStart() { instance = this; }
+void AudioManager::onStart() { statics(world()).instance = this; }
 
 void AudioManager::onDestroyed() {
-  if (instance == this) instance = nullptr;
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
 void AudioManager::playOnce(platform::AudioSource* source) {
@@ -65,13 +63,18 @@ void AudioManager::playGunSound() { playOnce(GunSound); }
 void AudioManager::playLevelCompleteSound() { playOnce(LevelCompleteSound); }
 void AudioManager::playGameOverSound() { playOnce(GameOverSound); }
 void AudioManager::playStartGameSound() { playOnce(PlayGameSound); }
+void AudioManager::playBossDefeatSound() {
+  if (BossDefeatSound) playOnce(BossDefeatSound);
+}
 
 void Audio_Manager::onCreated() {
-  if (!instance) instance = this;
+  Statics& s = statics(world());
+  if (!s.instance) s.instance = this;
 }
 
 void Audio_Manager::onDestroyed() {
-  if (instance == this) instance = nullptr;
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
 void Audio_Manager::onStart() {
@@ -128,11 +131,13 @@ PLATFORM_REGISTER_COMPONENT(AudioManager) {
   t.field("LevelCompleteSound", &AudioManager::LevelCompleteSound);
   t.field("GameOverSound", &AudioManager::GameOverSound);
   t.field("PlayGameSound", &AudioManager::PlayGameSound);
+  t.field("BossDefeatSound", &AudioManager::BossDefeatSound);
   t.method("playDieRunnerSound", &AudioManager::playDieRunnerSound);
   t.method("playGunSound", &AudioManager::playGunSound);
   t.method("playLevelCompleteSound", &AudioManager::playLevelCompleteSound);
   t.method("playGameOverSound", &AudioManager::playGameOverSound);
   t.method("playStartGameSound", &AudioManager::playStartGameSound);
+  t.method("playBossDefeatSound", &AudioManager::playBossDefeatSound);
   t.check([](const AudioManager& m) -> std::string {
     const bool all = m.DieRunnerSound && m.GunSound && m.LevelCompleteSound && m.GameOverSound && m.PlayGameSound;
     return all ? "" : "all five sound sources must be set";
@@ -148,11 +153,7 @@ PLATFORM_REGISTER_COMPONENT(Audio_Manager) {
   t.method("setMusicMute", &Audio_Manager::setMusicMute);
 }
 
-PLATFORM_STATIC_FIELD(AudioManager, instance);
-PLATFORM_STATIC_FIELD(Audio_Manager, instance);
-PLATFORM_STATIC_RESET([] {
-  AudioManager::instance = nullptr;
-  Audio_Manager::instance = nullptr;
-});
+PLATFORM_RUN_FIELD(AudioManager, AudioManager::Statics, instance);
+PLATFORM_RUN_FIELD(Audio_Manager, Audio_Manager::Statics, instance);
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/World.h"
 #include "platform/data/Values.h"
 
 namespace platform {
@@ -20,13 +21,20 @@ class AudioManager : public platform::Component {
   platform::AudioSource* LevelCompleteSound = nullptr;
   platform::AudioSource* GameOverSound = nullptr;
   platform::AudioSource* PlayGameSound = nullptr;
-  static AudioManager* instance;
+  // Optional beside the five: the boss's defeat.
+  platform::AudioSource* BossDefeatSound = nullptr;
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    AudioManager* instance = nullptr;
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
   void playDieRunnerSound();
   void playGunSound();
   void playLevelCompleteSound();
   void playGameOverSound();
   void playStartGameSound();
+  void playBossDefeatSound();
 
   void onStart() override;
   void onDestroyed() override;
@@ -56,7 +64,11 @@ class Audio_Manager : public platform::Component {
   std::vector<Sound> sounds;
   bool soundMute = false;
   bool musicMute = false;
-  static Audio_Manager* instance;
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    Audio_Manager* instance = nullptr;
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
   void play(std::string soundName);
   void stop(std::string soundName);

@@ -51,7 +51,7 @@ void Enemy::gunStep() {
 }
 
 void Enemy::fire(GameObject& runner) {
-  if (AudioManager::instance) AudioManager::instance->playGunSound();
+  if (AudioManager::statics(world()).instance) AudioManager::statics(world()).instance->playGunSound();
   GameObject* bullet = platform::takeFromPool(BulletGunEnemy, PointShooter->position(), PointShooter->rotation());
   if (!bullet) return;  // the content layer has logged why
   auto* flight = bullet->getComponent<game::BulletGunEnemy>();

@@ -15,8 +15,6 @@
 
 namespace game {
 
-LevelCompleteControl* LevelCompleteControl::instance = nullptr;
-
 PLATFORM_REGISTER_COMPONENT(LevelCompleteControl) {
   t.field("tranformCoinWin", &LevelCompleteControl::tranformCoinWin);
   t.field("ParentRunner", &LevelCompleteControl::ParentRunner);
@@ -35,7 +33,6 @@ PLATFORM_REGISTER_COMPONENT(LevelCompleteControl) {
     return c.tranformCoinWin && c.ParentRunner ? "" : "tranformCoinWin and ParentRunner must be set";
   });
 }
-PLATFORM_STATIC_RESET([] { LevelCompleteControl::instance = nullptr; });
 
 namespace {
 
@@ -51,11 +48,13 @@ void addStoredCoins(int amount) {
 }  // namespace
 
 void LevelCompleteControl::onStart() {
-  instance = this;
+  Statics& s = statics(world());
+  s.instance = this;
   // One subscription for the screen, whichever control is the instance when the reward comes.
-  GoogleAdsController::onRewardX3Coin.remove(&instance);
-  GoogleAdsController::onRewardX3Coin.add(&instance, [] {
-    if (instance) instance->RewardX3Coin_VideoAds();
+  platform::Delegate<>& reward = GoogleAdsController::statics(world()).onRewardX3Coin;
+  reward.remove(&s.instance);
+  reward.add(&s.instance, [&s] {
+    if (s.instance) s.instance->RewardX3Coin_VideoAds();
   });
   const int bonus = ConstanceGame::of(world()).CURRENT_PLAYER * kCoinsPerRunner;
   setText(Coins_Txt, "+ " + std::to_string(kBaseReward));
@@ -68,7 +67,8 @@ void LevelCompleteControl::onStart() {
 }
 
 void LevelCompleteControl::onDestroyed() {
-  if (instance == this) instance = nullptr;
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
 void LevelCompleteControl::StartCoinFlight() {
@@ -100,7 +100,7 @@ void LevelCompleteControl::EndCoinFlight() {
 }
 
 void LevelCompleteControl::PressX3Coin_VideoAds() {
-  GoogleAdsController* ads = GoogleAdsController::instance;
+  GoogleAdsController* ads = GoogleAdsController::statics(world()).instance;
   if (!ads) return;
   ads->currentTYPEREWARDVIDEO = TYPEREWARDVIDEO::X3COIN;
   ads->ShowRewardedAd();

@@ -15,8 +15,9 @@ void MusicControl::onStart() {
   if (!player) return;
   track = fallbackTrack;
   const auto themes = world().findComponents<LevelTheme>(true);
-  const int level = Corvane::RoadManager::instance ? Corvane::RoadManager::instance->currentLevel()
-                                                   : Corvane::PlayerPrefsManager::GetLevel();
+  const int level = Corvane::RoadManager::statics(world()).instance
+                        ? Corvane::RoadManager::statics(world()).instance->currentLevel()
+                        : Corvane::PlayerPrefsManager::GetLevel();
   if (const Theme* theme = themes.empty() ? nullptr : themes.front()->ThemeOfLevel(level)) track = theme->name;
   player->setMusicMute(prefs::GetMusicState() != 0);
   player->soundMute = Corvane::PlayerPrefsManager::GetSoundState() != 0;

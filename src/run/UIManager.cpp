@@ -32,13 +32,13 @@ constexpr float kAdsPacingDelay = 2.0f;
 constexpr float kLevelCompleteSaveLimit = 1.0f;
 constexpr double kAdsSpacingSeconds = 5.0;
 
-void hideBannerAd() {
-  if (GoogleAdsController::instance) GoogleAdsController::instance->HideBanner();
+void hideBannerAd(platform::World& world) {
+  if (GoogleAdsController* ads = GoogleAdsController::statics(world).instance) ads->HideBanner();
 }
 
 // An interstitial attempt: the banner comes up, then the interstitial if one is loaded.
-void showFullAds() {
-  GoogleAdsController* ads = GoogleAdsController::instance;
+void showFullAds(platform::World& world) {
+  GoogleAdsController* ads = GoogleAdsController::statics(world).instance;
   if (!ads) return;
   ads->ShowBanner();
   ads->ShowInterstitial();
@@ -55,8 +55,8 @@ void logSecondsSinceAds(double seconds) {
   }
 }
 
-void playSound(void (AudioManager::*play)()) {
-  if (AudioManager::instance) (AudioManager::instance->*play)();
+void playSound(platform::World& world, void (AudioManager::*play)()) {
+  if (AudioManager* audio = AudioManager::statics(world).instance) (audio->*play)();
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ void UIManager::SetGame() {
   UpdateProgressBar(0.0f);
   // Widened: the caption of the highest stored level must not wrap negative.
   if (levelText) levelText->text = "Level " + std::to_string(int64_t(PlayerPrefsManager::GetLevel()) + 1);
-  playSound(&AudioManager::playStartGameSound);
+  playSound(world(), &AudioManager::playStartGameSound);
 }
 
 void UIManager::SetLevelComplete(int starsCount) {
@@ -162,7 +162,7 @@ void UIManager::SetGameover() {
   s.gameState = GameState::GAMEOVER;
   show(GAMEOVER);
   s.onGameoverSet.invoke();
-  playSound(&AudioManager::playGameOverSound);
+  playSound(world(), &AudioManager::playGameOverSound);
   invoke([this] { AdsControl(); }, kAdsPacingDelay);
 }
 
@@ -182,7 +182,7 @@ void UIManager::CloseShop() { SetMenu(); }
 void UIManager::CloseSettings() { SetMenu(); }
 
 void UIManager::leaveScene(const char* scene) {
-  hideBannerAd();
+  hideBannerAd(world());
   ConstanceGame::of(world()).IS_END_GAME = false;
   world().loadScene(scene);
 }
@@ -216,7 +216,7 @@ void UIManager::AdsControl() {
   platform::Store& store = platform::Services::store();
   if (store.getInt(prefs::kCountShowAdsWin, 0) == 0) {
     platform::Log::info("Show Full ads");
-    showFullAds();
+    showFullAds(world());
     store.setInt(prefs::kCountShowAdsWin, 1);
     store.setString(prefs::kDateCheckAdsWin, invariantDateText(localNow()).view());
     return;
@@ -231,7 +231,7 @@ void UIManager::AdsControl() {
   const double elapsed = secondsBetween(*last, *now);
   if (elapsed >= kAdsSpacingSeconds) {
     platform::Log::info("Show Full ads win");
-    showFullAds();
+    showFullAds(world());
     store.setString(prefs::kDateCheckAdsWin, nowText.view());
   }
   logSecondsSinceAds(elapsed);

@@ -16,9 +16,6 @@
 
 namespace Corvane {
 
-platform::Delegate<int> ShopManager::onRewardedVideoPressed;
-platform::Delegate<int> ShopManager::onItemSelected;
-
 size_t ShopManager::cellCount() const { return buttonsParent ? buttonsParent->childCount() : 0; }
 
 void ShopManager::play(platform::AudioSource* sound) {
@@ -163,6 +160,7 @@ void ShopManager::SelectItem(int itemIndex) {
 }
 
 void ShopManager::ShowItem(int itemIndex) {
+  platform::Delegate<int>& onItemSelected = statics(world()).onItemSelected;
   if (!onItemSelected.empty()) onItemSelected.invoke(itemIndex);
   if (rotatingItemParent) {
     for (size_t i = 0; i < rotatingItemParent->childCount(); ++i)
@@ -180,7 +178,7 @@ void ShopManager::CloseShop() {
   if (uiManager) uiManager->SetMenu();
 }
 
-void ShopManager::RewardVideoButtonCallback() { onRewardedVideoPressed.invoke(rewardAmount); }
+void ShopManager::RewardVideoButtonCallback() { statics(world()).onRewardedVideoPressed.invoke(rewardAmount); }
 
 // The keyboard shortcut obeys the button's balance rule, so it cannot spend coins the player
 // does not have.
@@ -218,10 +216,5 @@ PLATFORM_REGISTER_COMPONENT(ShopManager) {
     return "";
   });
 }
-
-PLATFORM_STATIC_RESET([] {
-  ShopManager::onRewardedVideoPressed.clear();
-  ShopManager::onItemSelected.clear();
-});
 
 }  // namespace Corvane

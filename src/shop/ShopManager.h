@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Delegate.h"
+#include "platform/core/World.h"
 #include "platform/time/Routine.h"
 
 namespace platform {
@@ -23,8 +24,12 @@ class ShopManager : public platform::Component {
  public:
   static constexpr float kSuspenseSeconds = 3.0f;
 
-  static platform::Delegate<int> onRewardedVideoPressed;  // amount
-  static platform::Delegate<int> onItemSelected;          // itemIndex
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    platform::Delegate<int> onRewardedVideoPressed;  // amount
+    platform::Delegate<int> onItemSelected;          // itemIndex
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
   UIManager* uiManager = nullptr;
   platform::GameObject* buttonsParent = nullptr;

@@ -52,7 +52,7 @@ void SquadController::moveForward() {
 }
 
 void SquadController::updateProgressBar() {
-  const float finishZ = Corvane::RoadManager::GetFinishPosition().z;
+  const float finishZ = Corvane::RoadManager::GetFinishPosition(world()).z;
   UIManager::statics(world()).updateProgressBarDelegate.invoke(
       progressFraction(initialPosition.z, gameObject().position().z, finishZ));
 }

@@ -72,7 +72,7 @@ void SquadDetection::DetectDoors() {
   ++gatesTaken;
   const int added = door->GetRunnersAmountToAdd(gate, ConstanceGame::of(world()).CURRENT_PLAYER);
   squadFormation->AddRunners(added, true);
-  if (added > 0) game::PlusOneParticleSystem::PlayPlusOneParticles(gate->gameObject().position());
+  if (added > 0) game::PlusOneParticleSystem::PlayPlusOneParticles(world(), gate->gameObject().position());
 }
 
 void SquadDetection::DetectFinishLine() {

@@ -34,12 +34,16 @@ Vec3 SquadFormation::spiralSlot(int index, float radius, float angle) {
 
 int SquadFormation::runnerCount() const { return int(gameObject().childCount()); }
 
-void SquadFormation::onEnable() { TriggerLockControl::OnPrizeWon.add(this, &SquadFormation::OnPrizeWon); }
-void SquadFormation::onDisable() { TriggerLockControl::OnPrizeWon.remove(this, &SquadFormation::OnPrizeWon); }
+void SquadFormation::onEnable() {
+  TriggerLockControl::statics(world()).OnPrizeWon.add(this, &SquadFormation::OnPrizeWon);
+}
+void SquadFormation::onDisable() {
+  TriggerLockControl::statics(world()).OnPrizeWon.remove(this, &SquadFormation::OnPrizeWon);
+}
 
-// The gift pointer's prize goes to the squad on "Runners Parent" of the same world.
-void SquadFormation::OnPrizeWon(platform::World& world, int prize) {
-  if (&world == &this->world() && gameObject().name() == "Runners Parent") AddRunners(prize, true);
+// The gift pointer's prize goes to the squad on "Runners Parent".
+void SquadFormation::OnPrizeWon(int prize) {
+  if (gameObject().name() == "Runners Parent") AddRunners(prize, true);
 }
 
 void SquadFormation::onStart() {

@@ -47,7 +47,7 @@ class SquadFormation : public platform::Component {
   void onDisable() override;
 
  private:
-  void OnPrizeWon(platform::World& world, int prize);
+  void OnPrizeWon(int prize);
 };
 
 }  // namespace game

@@ -47,7 +47,7 @@ using ControllerScene = game::testing::SquadScene;
 TEST_F(ControllerScene, TheProgressBarFollowsTheSquadToTheFinish) {
   ui->SetGame();
   h.step(90);
-  const float finishZ = Corvane::RoadManager::GetFinishPosition().z;
+  const float finishZ = Corvane::RoadManager::GetFinishPosition(h.world).z;
   ASSERT_GT(finishZ, 0.0f);
   const float z = squad->position().z;
   EXPECT_NEAR(h.component<platform::Slider>("Canvas/Game/ProgressBar")->value, z / finishZ, 1e-4f);

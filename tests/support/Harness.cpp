@@ -7,13 +7,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
-#include "platform/data/Reflect.h"
 #include "platform/time/WallClock.h"
 
 namespace platform::testing {
 
 Harness::Harness(uint64_t seed, std::filesystem::path contentRoot) : content(std::move(contentRoot)) {
-  StaticFields::resetAll();
   WallClock::reset();
   Log::clear();
   Log::setEchoToStderr(false);
