@@ -18,7 +18,7 @@ namespace game {
 
 void RoadProfile::observe(platform::World& world) {
   using State = Corvane::UIManager::GameState;
-  auto* road = Corvane::RoadManager::instance;
+  auto* road = Corvane::RoadManager::statics(world).instance;
   auto* squad = world.findComponent<SquadController>();
   if (!road || !squad) return;
   if (road != road_) {
