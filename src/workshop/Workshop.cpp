@@ -397,7 +397,7 @@ void Workshop::measurePanel(ImmediateGui& gui, const GuiRect& at) {
       for (size_t i = 0; i < r.skills.size(); ++i) {
         const SkillMeasure& k = r.skills[i];
         const GuiColor colour = kSkillColours[std::min<size_t>(i + (r.skills.size() == 1 ? 2 : 0), 2)];
-        gui.textColored(colour, k.skill + ": " + fixed(k.winRate, 0) + " % won, crowd " + fixed(k.medianAtEnd, 0) +
+        gui.textColored(colour, k.skill + ": " + fixed(k.winRate, 0) + " %, crowd " + fixed(k.medianAtEnd, 0) +
                                     ", " + fixed(k.medianReward, 0) + " coins, " + fixed(k.medianSeconds, 1) + " s");
         ImmediateGui::Series line{k.skill, {}, {}, {}, colour};
         for (size_t j = 0; j < k.crowdMedian.size(); ++j) {

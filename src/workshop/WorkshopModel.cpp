@@ -174,7 +174,9 @@ std::string WorkshopModel::setParameter(const std::string& key, const std::strin
 std::string WorkshopModel::setParameters(const std::vector<std::pair<std::string, std::string>>& values) {
   if (piece_ < 0) return "no piece is selected";
   PieceEntry entry = current()[size_t(piece_)];
-  for (const auto& [key, json] : values) {
+  for (const auto& assignment : values) {
+    const std::string& key = assignment.first;
+    const std::string& json = assignment.second;
     const Json value = Json::parse(json, nullptr, false);
     if (value.is_discarded()) return key + ": \"" + json + "\" is not a JSON value";
     auto found =
