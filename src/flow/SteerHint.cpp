@@ -1,6 +1,7 @@
 #include "flow/SteerHint.h"
 
 #include <algorithm>
+
 #include <cmath>
 
 #include "level/Door.h"
@@ -19,7 +20,7 @@ namespace game {
 using Corvane::UIManager;
 
 void SteerHint::onStart() {
-  auto& store = platform::Services::store();
+  auto& store = platform::Services::of(world()).store();
   done_ = store.getInt(kSteeredKey, 0) != 0 || store.getInt("LEVEL", 0) >= levels;
   show(!done_);
 }
@@ -40,7 +41,7 @@ void SteerHint::onUpdate() {
   auto* squad = world().findComponent<SquadController>();
   if (squad && squad->steered) {
     done_ = true;
-    platform::Services::store().setInt(kSteeredKey, 1);
+    platform::Services::of(world()).store().setInt(kSteeredKey, 1);
     show(false);
     return;
   }

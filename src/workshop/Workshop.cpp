@@ -142,7 +142,7 @@ std::string Workshop::Play() {
   WorkshopSession& s = WorkshopSession::get();
   if (s.model.levels().empty()) return answer("no level to play");
   // The level counter chooses the road, the theme and whether a boss waits at the end.
-  platform::Services::store().setInt("LEVEL", s.model.level());
+  platform::Services::of(world()).store().setInt("LEVEL", s.model.level());
   s.playing = true;
   world().loadScene(kGameScene);
   return answer("");
