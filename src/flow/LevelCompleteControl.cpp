@@ -41,8 +41,8 @@ void setText(platform::Text* label, std::string text) {
   if (label) label->text = std::move(text);
 }
 
-void addStoredCoins(int64_t amount) {
-  platform::Store& store = platform::Services::store();
+void addStoredCoins(platform::World& world, int64_t amount) {
+  platform::Store& store = platform::Services::of(world).store();
   store.setInt("COINS", Corvane::saturatedCoins(store.getInt("COINS", 0) + amount));
 }
 
@@ -62,7 +62,7 @@ void LevelCompleteControl::onStart() {
   setText(BonusCoin_Txt, "+" + std::to_string(bonus));
   totalCoin = Corvane::saturatedCoins(int64_t(bonus) + kBaseReward);
   setText(TotalCoin_Txt, std::to_string(totalCoin));
-  addStoredCoins(totalCoin);
+  addStoredCoins(world(), totalCoin);
   Corvane::UIManager::endLevelCompleteSave(world());
   StartCoinFlight();
 }
@@ -109,7 +109,7 @@ void LevelCompleteControl::PressX3Coin_VideoAds() {
 
 void LevelCompleteControl::RewardX3Coin_VideoAds() {
   setText(TotalCoin_Txt, std::to_string(Corvane::saturatedCoins(int64_t(totalCoin) * 3)));
-  addStoredCoins(int64_t(totalCoin) * 2);
+  addStoredCoins(world(), int64_t(totalCoin) * 2);
   if (X3Coin_Btn) X3Coin_Btn->setActive(false);
 }
 
