@@ -150,7 +150,10 @@ void UIManager::endLevelCompleteSave(platform::World& world) {
   Statics& s = statics(world);
   if (!s.levelCompleteSaveOpen) return;
   s.levelCompleteSaveOpen = false;
-  if (platform::Services::hasStore()) platform::Services::store().endBatch();
+  if (!platform::Services::hasStore()) return;
+  platform::Services::store().endBatch();
+  // The main file then holds every finished level: a log lost or damaged later costs none of them.
+  platform::Services::store().checkpoint();
 }
 
 void UIManager::SetGameover() {

@@ -3,7 +3,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
+#include "platform/core/Services.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "run/PlayerPrefsManager.h"
@@ -114,17 +116,24 @@ void ShopController::PressBuyPlayerByIndex(int index) {
   if (!inRange(index, size_t(kSkins))) return;
   const int price = priceUnlockPlayer[size_t(index)];
   if (coins() < price) return;
-  Corvane::PlayerPrefsManager::SaveCoins(coins() - price);
+  {
+    // Paid and owned reach the disk in one commit: a kill in between cannot take the coins alone.
+    const platform::Store::Batch purchase(platform::Services::store());
+    Corvane::PlayerPrefsManager::SaveCoins(coins() - price);
+    prefs::SetIndexPlayer(index);
+    prefs::SetUnlockedPlayer(index, 1);
+  }
   ShowCoins();
-  prefs::SetIndexPlayer(index);
-  prefs::SetUnlockedPlayer(index, 1);
   ShowPlayerByIndex(index);
 }
 
 void ShopController::PressBuyPetByIndex(int index) {
   if (!inRange(index, listPets.size())) return;
-  prefs::SetIndexPet(index);
-  prefs::SetUnlockedPet(index, 1);
+  {
+    const platform::Store::Batch choice(platform::Services::store());
+    prefs::SetIndexPet(index);
+    prefs::SetUnlockedPet(index, 1);
+  }
   ShowPetByIndex(index);
 }
 

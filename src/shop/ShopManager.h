@@ -77,6 +77,7 @@ class ShopManager : public platform::Component {
   bool unlocking = false;
   std::vector<int> unlockableItems;
   int unlockableIndex_ = 0;
+  int won_ = 0;  // drawn and saved when the roll starts
   uint64_t roll_ = 0;
   int pendingWin_ = -1;  // won by a roll the closing of the shop cut short
 };

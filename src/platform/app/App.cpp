@@ -19,6 +19,7 @@
 #include "platform/data/Assets.h"
 #include "platform/data/Content.h"
 #include "platform/notify/NotificationService.h"
+#include "platform/store/FolderLock.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/Store.h"
 #include "platform/time/WallClock.h"
@@ -227,13 +228,23 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   }
 
   Random::seed(options.seed);
+  // Declared first so that it is let go only after the store has closed.
+  FolderLock folderLock;
   std::unique_ptr<Store> store;
   if (replay) {
     // A replay starts from the recorded store and leaves the player's own alone.
     store = std::make_unique<MemoryStore>();
     for (const auto& [key, value] : replay->store) store->set(key, value);
   } else {
-    store = openStore(options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir));
+    const std::filesystem::path dataDir =
+        options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir);
+    std::string busy;
+    folderLock = FolderLock::take(dataDir, busy);
+    if (!busy.empty()) {
+      std::fprintf(stderr, "crowdrun: %s\n", busy.c_str());
+      return 1;
+    }
+    store = openStore(dataDir);
   }
   Services::setStore(store.get());
 
