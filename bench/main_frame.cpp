@@ -45,11 +45,11 @@ void runMainFrame(benchmark::State& state, int crowd, bool render, game::Autopla
   platform::Log::setEchoToStderr(false);
   platform::Random::seed(1);
   platform::MemoryStore store;
-  platform::Services::setStore(&store);
   platform::Content content(platform::Content::defaultRoot());
   platform::Content::setCurrent(&content);
   content.loadLayers();
   platform::World world;
+  platform::Services::of(world).setStore(&store);
   content.attachTo(world);
   platform::EngineOptions options;
   options.render = render;
@@ -97,7 +97,6 @@ void runMainFrame(benchmark::State& state, int crowd, bool render, game::Autopla
   state.counters["allocs_per_frame"] = double(steadyAllocations) / double(frames);
   state.counters["shown"] = double(shown);
   platform::Content::setCurrent(nullptr);
-  platform::Services::setStore(nullptr);
 }
 
 void BM_MainFrameByCrowd(benchmark::State& state) { runMainFrame(state, int(state.range(0)), true); }

@@ -139,7 +139,7 @@ class MainRun {
  public:
   explicit MainRun(std::unique_ptr<RenderBackend> backend = std::make_unique<NullRenderer>()) {
     Random::seed(1);
-    Services::setStore(&store_);
+    Services::of(world).setStore(&store_);
     Content::setCurrent(&content_);
     content_.loadLayers();
     content_.attachTo(world);
@@ -156,7 +156,6 @@ class MainRun {
   ~MainRun() {
     renders->setBackend(std::make_unique<NullRenderer>());
     Content::setCurrent(nullptr);
-    Services::setStore(nullptr);
   }
 
   MemoryStore store_;

@@ -59,7 +59,7 @@ BENCHMARK(memsetOfTheSameBytes)->Arg(100000)->Arg(5000000)->Unit(benchmark::kMil
 struct SceneRun {
   explicit SceneRun(std::unique_ptr<RenderBackend> backend) {
     Random::seed(1);
-    Services::setStore(&store);
+    Services::of(world).setStore(&store);
     Content::setCurrent(&content);
     content.loadLayers();
     content.attachTo(world);
@@ -70,7 +70,6 @@ struct SceneRun {
   ~SceneRun() {
     renders->setBackend(std::make_unique<NullRenderer>());
     Content::setCurrent(nullptr);
-    Services::setStore(nullptr);
   }
   MemoryStore store;
   Content content{Content::defaultRoot()};

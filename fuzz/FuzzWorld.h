@@ -16,7 +16,6 @@
 struct FuzzWorld {
   FuzzWorld() : content(platform::Content::defaultRoot()) {
     platform::Log::setEchoToStderr(false);
-    platform::Services::setStore(&store);
     platform::Content::setCurrent(&content);
     content.loadLayers();
     scratch = std::filesystem::temp_directory_path() / ("crowdrun-fuzz-" + std::to_string(getpid()));
@@ -33,6 +32,7 @@ struct FuzzWorld {
   void withWorld(const std::function<void(platform::World&)>& body) {
     platform::Log::clear();
     platform::World world;
+    platform::Services::of(world).setStore(&store);
     content.attachTo(world);
     platform::installEngineSystems(world, platform::EngineOptions{});
     body(world);

@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Content::setCurrent(&content);
   content.loadLayers();
   platform::World world;
+  platform::Services::of(world).setStore(&fuzz.store);
   content.attachTo(world);
   platform::installEngineSystems(world, platform::EngineOptions{});
   if (content.buildScene(world, "Host").empty()) world.step(1.0f / 60.0f);

@@ -61,7 +61,8 @@ bool measuringOption(const std::vector<std::string>& args, size_t& i, std::strin
 }
 
 constexpr const char* kGameUsage =
-    "usage: crowdrun [--autoplay] [--skill expert|novice|idle] [--x3] [--shop] [--levels N] [--report FILE] [--start-level N] "
+    "usage: crowdrun [--autoplay] [--skill expert|novice|idle] [--x3] [--shop] [--levels N] [--report FILE] "
+    "[--start-level N] "
     "[--screen settings|gameover] [--trace-stages] ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     auto before = std::move(hooks.setup);
     hooks.setup = [before, level = game.startLevel](platform::World& world, const platform::AppOptions& o) {
       if (before) before(world, o);
-      platform::Services::store().setInt("LEVEL", level);
+      platform::Services::of(world).store().setInt("LEVEL", level);
     };
   }
   return platform::runApp(*options, hooks);

@@ -115,7 +115,7 @@ void Autoplay::beforeFrame(platform::World& world) {
   }
   if (scene_ != "Main") return;
   // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
-  if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
+  if (levelShown_ == 0) levelShown_ = platform::Services::of(world).store().getInt("LEVEL", 0) + 1;
   switch (Corvane::UIManager::statics(world).gameState) {
     case Corvane::UIManager::GameState::MENU:
       if (const char* errand = shop_.errandInMenu(world))
@@ -594,7 +594,7 @@ void Autoplay::recordLevelEnd(platform::World& world, bool complete) {
   const int paid = complete && LevelCompleteControl::statics(world).instance
                        ? LevelCompleteControl::statics(world).instance->totalCoin
                        : 0;
-  const int balance = platform::Services::store().getInt("COINS", 0);
+  const int balance = platform::Services::of(world).store().getInt("COINS", 0);
   std::string video;
   if (complete && pressX3) {
     const auto* button = LevelCompleteControl::statics(world).instance

@@ -99,7 +99,7 @@ void Enemy::AttackRunner() {
   Runner* target = targetRunner.get();
   GameObject& self = gameObject();
   const float step = moveSpeed * world().time().deltaTime;
-  self.setPosition(moveTowards(self.position(), target->gameObject().position(), step));
+  self.setPosition(platform::moveTowards(self.position(), target->gameObject().position(), step));
   const Vec3 goal = target->gameObject().position();
   faceTowards(self, goal);
   if (glm::distance(self.position(), goal) < kReachDistance) {

@@ -40,8 +40,8 @@ void setText(platform::Text* label, std::string text) {
   if (label) label->text = std::move(text);
 }
 
-void addStoredCoins(int amount) {
-  platform::Store& store = platform::Services::store();
+void addStoredCoins(platform::World& world, int amount) {
+  platform::Store& store = platform::Services::of(world).store();
   store.setInt("COINS", store.getInt("COINS", 0) + amount);
 }
 
@@ -61,7 +61,7 @@ void LevelCompleteControl::onStart() {
   setText(BonusCoin_Txt, "+" + std::to_string(bonus));
   totalCoin = bonus + kBaseReward;
   setText(TotalCoin_Txt, std::to_string(totalCoin));
-  addStoredCoins(totalCoin);
+  addStoredCoins(world(), totalCoin);
   Corvane::UIManager::endLevelCompleteSave(world());
   StartCoinFlight();
 }
@@ -108,7 +108,7 @@ void LevelCompleteControl::PressX3Coin_VideoAds() {
 
 void LevelCompleteControl::RewardX3Coin_VideoAds() {
   setText(TotalCoin_Txt, std::to_string(totalCoin * 3));
-  addStoredCoins(totalCoin * 2);
+  addStoredCoins(world(), totalCoin * 2);
   if (X3Coin_Btn) X3Coin_Btn->setActive(false);
 }
 

@@ -1,6 +1,6 @@
 #include "flow/MusicButton.h"
 
-#include "audio/AudioManager.h"
+#include "audio/Audio_Manager.h"
 #include "flow/ColorFade.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
@@ -12,14 +12,14 @@ namespace Corvane {
 bool MusicButton::IsMusicOn(platform::World& world) { return statics(world).state; }
 
 void MusicButton::onCreated() {
-  statics(world()).state = game::prefs::GetMusicState() == 0;
+  statics(world()).state = game::prefs::GetMusicState(world()) == 0;
   apply();
 }
 
 void MusicButton::SwitchMusicState() {
   bool& state = statics(world()).state;
   state = !state;
-  game::prefs::SetMusicState(state ? 0 : 1);
+  game::prefs::SetMusicState(world(), state ? 0 : 1);
   apply();
 }
 

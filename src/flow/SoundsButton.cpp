@@ -1,6 +1,6 @@
 #include "flow/SoundsButton.h"
 
-#include "audio/AudioManager.h"
+#include "audio/Audio_Manager.h"
 #include "flow/ColorFade.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
@@ -13,7 +13,7 @@ namespace Corvane {
 bool SoundsButton::IsSoundOn(platform::World& world) { return statics(world).state; }
 
 void SoundsButton::onCreated() {
-  if (PlayerPrefsManager::GetSoundState() == 0)
+  if (PlayerPrefsManager::GetSoundState(world()) == 0)
     TurnSoundOn();
   else
     TurnSoundOff();
@@ -39,7 +39,7 @@ void SoundsButton::SwitchSoundState() {
   SaveState();
 }
 
-void SoundsButton::SaveState() { PlayerPrefsManager::SetSoundState(statics(world()).state ? 0 : 1); }
+void SoundsButton::SaveState() { PlayerPrefsManager::SetSoundState(world(), statics(world()).state ? 0 : 1); }
 
 void SoundsButton::SetSounds(int volume) {
   if (!soundsParent) return;

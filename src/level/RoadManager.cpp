@@ -36,7 +36,7 @@ namespace {
 constexpr std::string_view kLevelKey = "LEVEL";
 }
 
-void RoadManager::onCreated() { level = platform::Services::store().getInt(kLevelKey, 0); }
+void RoadManager::onCreated() { level = platform::Services::of(world()).store().getInt(kLevelKey, 0); }
 
 void RoadManager::onStart() {
   statics(world()).instance = this;
@@ -122,7 +122,7 @@ void RoadManager::ClearLevel() {
 void RoadManager::IncreaseLevelIndex(int) {
   // Saturates: a stored counter at the top stays there rather than wrapping negative.
   if (level < std::numeric_limits<int>::max()) ++level;
-  platform::Services::store().setInt(kLevelKey, level);
+  platform::Services::of(world()).store().setInt(kLevelKey, level);
 }
 
 Vec3 RoadManager::GetFinishLinePosition() const { return finishPos; }

@@ -64,7 +64,7 @@ void playSound(platform::World& world, void (AudioManager::*play)()) {
 void UIManager::onCreated() {
   Statics& s = statics(world());
   if (!s.instance) s.instance = this;
-  s.COINS = PlayerPrefsManager::GetCoins();
+  s.COINS = PlayerPrefsManager::GetCoins(world());
   UpdateCoins();
 }
 
@@ -119,7 +119,7 @@ void UIManager::SetGame() {
   s.onGameSet.invoke();
   UpdateProgressBar(0.0f);
   // Widened: the caption of the highest stored level must not wrap negative.
-  if (levelText) levelText->text = "Level " + std::to_string(int64_t(PlayerPrefsManager::GetLevel()) + 1);
+  if (levelText) levelText->text = "Level " + std::to_string(int64_t(PlayerPrefsManager::GetLevel(world())) + 1);
   playSound(world(), &AudioManager::playStartGameSound);
 }
 
@@ -142,7 +142,7 @@ void UIManager::beginLevelCompleteSave() {
   Statics& s = statics(world());
   if (s.levelCompleteSaveOpen) return;
   s.levelCompleteSaveOpen = true;
-  platform::Services::store().beginBatch();
+  platform::Services::of(world()).store().beginBatch();
   invoke([this] { endLevelCompleteSave(world()); }, kLevelCompleteSaveLimit);
 }
 
@@ -150,10 +150,11 @@ void UIManager::endLevelCompleteSave(platform::World& world) {
   Statics& s = statics(world);
   if (!s.levelCompleteSaveOpen) return;
   s.levelCompleteSaveOpen = false;
-  if (!platform::Services::hasStore()) return;
-  platform::Services::store().endBatch();
+  platform::Services& services = platform::Services::of(world);
+  if (!services.hasStore()) return;
+  services.store().endBatch();
   // The main file then holds every finished level: a log lost or damaged later costs none of them.
-  platform::Services::store().checkpoint();
+  services.store().checkpoint();
 }
 
 void UIManager::SetGameover() {
@@ -202,7 +203,7 @@ void UIManager::AddCoins(platform::World& world, int amount) {
   Statics& s = statics(world);
   s.COINS += amount;
   if (s.instance) s.instance->UpdateCoins();
-  PlayerPrefsManager::SaveCoins(s.COINS);
+  PlayerPrefsManager::SaveCoins(world, s.COINS);
 }
 
 void UIManager::UpdateCoins() {
@@ -216,7 +217,7 @@ void UIManager::UpdateCoins() {
 // launches. A stored time that does not parse stops the pacing silently.
 void UIManager::AdsControl() {
   using namespace game;
-  platform::Store& store = platform::Services::store();
+  platform::Store& store = platform::Services::of(world()).store();
   if (store.getInt(prefs::kCountShowAdsWin, 0) == 0) {
     platform::Log::info("Show Full ads");
     showFullAds(world());

@@ -13,7 +13,7 @@ namespace game {
 void GoogleAdsController::onCreated() {
   Statics& s = statics(world());
   if (!s.instance) s.instance = this;
-  client_ = platform::Services::ads();
+  client_ = platform::Services::of(world()).ads();
   if (client_) {
     client_->setiOSAppPauseOnBackground(true);
     platform::RequestConfiguration configuration;
@@ -48,7 +48,7 @@ platform::AdRequest GoogleAdsController::createAdRequest() const {
   return request;
 }
 
-bool GoogleAdsController::PersonalizedAds() const { return GDPR::Accepted(); }
+bool GoogleAdsController::PersonalizedAds() const { return GDPR::Accepted(world()); }
 
 // The banner's and the interstitial's other events, and the video's loaded, opening and
 // failed-to-show, need nothing from the game.

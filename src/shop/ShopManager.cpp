@@ -5,8 +5,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/core/World.h"
 #include "platform/core/Services.h"
+#include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
@@ -86,10 +86,10 @@ void ShopManager::UnlockItem() {
   OpenShop();
 }
 
-void ShopManager::UnlockItem(int itemIndex) { PlayerPrefsManager::SetItemUnlockedState(itemIndex, 1); }
+void ShopManager::UnlockItem(int itemIndex) { PlayerPrefsManager::SetItemUnlockedState(world(), itemIndex, 1); }
 
 bool ShopManager::IsItemUnlocked(int itemIndex) const {
-  return PlayerPrefsManager::GetItemUnlockedState(itemIndex) == 1;
+  return PlayerPrefsManager::GetItemUnlockedState(world(), itemIndex) == 1;
 }
 
 bool ShopManager::AllItemsUnlocked() const {
@@ -112,7 +112,7 @@ platform::Routine ShopManager::roulette() {
   // delivered even if the game is killed mid-roll. The hops that follow only show it.
   won_ = unlockableItems[size_t(platform::Random::range(0, int(unlockableItems.size())))];
   {
-    const platform::Store::Batch purchase(platform::Services::store());
+    const platform::Store::Batch purchase(platform::Services::of(world()).store());
     UIManager::AddCoins(world(), -itemPrice);
     UnlockItem(won_);
   }

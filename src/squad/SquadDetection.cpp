@@ -34,7 +34,9 @@ PLATFORM_REGISTER_COMPONENT(SquadDetection) {
 // Room for a query's usual hits from the start, so that no query of a frame grows it.
 SquadDetection::SquadDetection() { hits_.reserve(platform::PhysicsSystem::kTypicalHits); }
 
-void SquadDetection::onStart() { isContainerBoss = platform::Services::store().getInt("LEVEL", 0) % 2 != 0; }
+void SquadDetection::onStart() {
+  isContainerBoss = platform::Services::of(world()).store().getInt("LEVEL", 0) % 2 != 0;
+}
 
 void SquadDetection::onUpdate() {
   if (Corvane::UIManager::IsLevelComplete(world())) {

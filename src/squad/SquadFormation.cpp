@@ -1,5 +1,7 @@
 #include "squad/SquadFormation.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "level/TriggerLockControl.h"
@@ -122,11 +124,25 @@ void SquadFormation::FermatSpiralPlacement() {
   }
 }
 
+// Just over the heads of the runners shown, above their middle: a lone runner stands off the
+// squad's centre in its spiral slot, and a small crowd is short.
+void SquadFormation::PlaceCounter() {
+  GameObject& badge = squadAmountText->gameObject();
+  const auto& runners = gameObject().children();
+  if (badge.parent() != gameObject().parent() || runners.empty()) return;
+  Vec3 middle(0.0f);
+  for (GameObject* runner : runners) middle += runner->localPosition();
+  middle = middle / float(runners.size()) + gameObject().localPosition();
+  const float height = std::min(kCounterLowest + kCounterRise * GetSquadRadius(), kCounterHighest);
+  badge.setLocalPosition({middle.x, height, middle.z});
+}
+
 void SquadFormation::onUpdate() {
   FermatSpiralPlacement();
   if (squadAmountText) {
     const int shown = isPlayer ? ConstanceGame::of(world()).CURRENT_PLAYER : runnerCount();
     squadAmountText->text = std::to_string(shown);
+    PlaceCounter();
   }
   if (ConstanceGame::of(world()).CURRENT_PLAYER <= 0) {
     DestroyAllRunner();

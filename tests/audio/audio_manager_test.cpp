@@ -1,3 +1,5 @@
+#include "audio/Audio_Manager.h"
+
 #include <gtest/gtest.h>
 
 #include "audio/AudioManager.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "audio/AudioManager.h"
+#include "audio/Audio_Manager.h"
 #include "flow/MenuParade.h"
 #include "flow/MusicButton.h"
 #include "level/LevelTheme.h"

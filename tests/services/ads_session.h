@@ -28,11 +28,11 @@ class AdsSession : public ::testing::Test {
   }
   void startAds(platform::AdConfig config = quickConfig()) {
     service = std::make_unique<platform::LocalAdService>(config);
-    platform::Services::setAds(service.get());
+    platform::Services::of(h.world).setAds(service.get());
     h.world.addSystem<platform::AdSystem>(h.world, *service);
   }
   ~AdsSession() override {
-    platform::Services::setAds(nullptr);
+    platform::Services::of(h.world).setAds(nullptr);
     platform::WallClock::reset();
   }
   // The menu scene holds the controller; its start-up answers within a second.

@@ -16,7 +16,7 @@ Harness::Harness(uint64_t seed, std::filesystem::path contentRoot) : content(std
   Log::clear();
   Log::setEchoToStderr(false);
   Random::seed(seed);
-  Services::setStore(&store);
+  Services::of(world).setStore(&store);
   Content::setCurrent(&content);
   if (auto err = content.loadLayers(); !err.empty()) ADD_FAILURE() << err;
   content.attachTo(world);
@@ -25,7 +25,6 @@ Harness::Harness(uint64_t seed, std::filesystem::path contentRoot) : content(std
 
 Harness::~Harness() {
   if (Content::current() == &content) Content::setCurrent(nullptr);
-  if (Services::hasStore() && &Services::store() == &store) Services::setStore(nullptr);
 }
 
 void Harness::load(const std::string& scene) {

@@ -246,7 +246,6 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     }
     store = openStore(dataDir);
   }
-  Services::setStore(store.get());
 
   if (!options.contentDir.empty()) Assets::setContentOverride(options.contentDir);
   Content content(Content::defaultRoot());
@@ -266,7 +265,6 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   adConfig->autoClose = replay ? !replay->windowed : !windowed;
   options.ads.applyTo(*adConfig);
   LocalAdService ads(*adConfig);
-  Services::setAds(&ads);
   CloudSettings cloudSettings;
   cloudSettings.remoteConfigFile = content.root() / "remote_config.json";
   if (auto err = loadCloudSettings(content.root() / "cloud.json", cloudSettings); !err.empty()) {
@@ -278,15 +276,18 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     cloudSettings.url = options.cloud;
   }
   auto cloud = makeCloudClient(*store, cloudSettings);
-  Services::setCloud(cloud.get());
   Log::info("cloud: " + cloud->describe());
   auto notifications = std::make_unique<NotificationService>(*store);
-  Services::setNotifications(notifications.get());
   Log::info(std::string("notify: delivery through the ") + notifications->deliveryName());
 
   int code = 0;
   {
     World world;
+    Services& services = Services::of(world);
+    services.setStore(store.get());
+    services.setAds(&ads);
+    services.setCloud(cloud.get());
+    services.setNotifications(notifications.get());
     // A screenshot run plays no sound.
     installEngineSystems(world, EngineOptions{!windowed, windowed && options.screenshot.empty()});
     world.addSystem<AdSystem>(world, ads);
@@ -329,13 +330,9 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   }
   if (bugReport) bugReport->end(*store);
   // The services stop before the store closes: what they have not sent stays in it.
-  Services::setNotifications(nullptr);
   notifications.reset();
-  Services::setCloud(nullptr);
   cloud.reset();
   Content::setCurrent(nullptr);
-  Services::setAds(nullptr);
-  Services::setStore(nullptr);
   listLoadedObjectsIfAsked();
   return code;
 }

@@ -148,7 +148,7 @@ struct Loop {
   }
 
   int run() {
-    Store* store = Services::hasStore() ? &Services::store() : nullptr;
+    Store* store = Services::of(world).hasStore() ? &Services::of(world).store() : nullptr;
     if (store && !store->readProblem().empty()) showReadNotice(store->readProblem());
     if (store && !store->saveProblem().empty()) showNotice(store->saveProblem());
     if (store) store->onSaveFailed = [this](const std::string& why) { showNotice(why); };
