@@ -20,8 +20,10 @@ void combineMeshes(std::span<const CombinePart> parts, MeshData& out, bool merge
     const SubMesh range = source.subMesh(p.subMesh);
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(p.transform)));
     const uint32_t base = uint32_t(out.vertices.size());
+    // The sums in glm's mat4 * vec4 order (w is 1), without its call per vertex.
+    const glm::vec3 c0(p.transform[0]), c1(p.transform[1]), c2(p.transform[2]), c3(p.transform[3]);
     for (Vertex v : source.vertices) {
-      v.position = glm::vec3(p.transform * glm::vec4(v.position, 1.0f));
+      v.position = (c0 * v.position.x + c1 * v.position.y) + (c2 * v.position.z + c3);
       const glm::vec3 n = normalMatrix * v.normal;
       v.normal = glm::dot(n, n) > 0.0f ? glm::normalize(n) : v.normal;
       if (p.bakeColor) {

@@ -9,11 +9,18 @@ void MeshData::computeBounds() {
     bounds = {};
     return;
   }
-  bounds.min = bounds.max = vertices.front().position;
+  // Per component, as glm::min/max choose, without their call per vector: combined decor
+  // meshes have hundreds of thousands of vertices.
+  glm::vec3 lo = vertices.front().position, hi = lo;
   for (const Vertex& v : vertices) {
-    bounds.min = glm::min(bounds.min, v.position);
-    bounds.max = glm::max(bounds.max, v.position);
+    for (int i = 0; i < 3; ++i) {
+      const float c = v.position[i];
+      lo[i] = c < lo[i] ? c : lo[i];
+      hi[i] = hi[i] < c ? c : hi[i];
+    }
   }
+  bounds.min = lo;
+  bounds.max = hi;
 }
 
 SubMesh MeshData::subMesh(int index) const {
