@@ -9,7 +9,7 @@ set(P "${CROWDRUN_WEB_PREFIX}")
 
 set(host_include "${CMAKE_BINARY_DIR}/host-include")
 file(MAKE_DIRECTORY "${host_include}")
-foreach(dir nlohmann glm)
+foreach(dir nlohmann glm CLI)
   if(NOT EXISTS "${host_include}/${dir}")
     file(CREATE_LINK "/usr/include/${dir}" "${host_include}/${dir}" SYMBOLIC)
   endif()

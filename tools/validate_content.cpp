@@ -1,6 +1,8 @@
 // Loads every scene, template, sound recipe and cloud setting under the content folder and prints each error.
 #include <cstdio>
 
+#include "platform/app/CommandLine.h"
+#include "platform/app/Options.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/Synth.h"
 #include "platform/cloud/CloudClient.h"
@@ -8,9 +10,21 @@
 #include "platform/core/Log.h"
 #include "platform/data/Content.h"
 
-int main(int argc, char** argv) {
-  platform::Log::setEchoToStderr(false);
-  platform::Content content(argc > 1 ? std::filesystem::path(argv[1]) : platform::Content::defaultRoot());
+namespace {
+
+struct ValidateOptions {
+  std::string content;  // "" for the program's own content folder
+};
+
+// The validator's options; a new one is declared here (each with a group from optionGroup).
+void addOptions(CLI::App& app, ValidateOptions& o) {
+  app.add_option("CONTENT_DIR", o.content, "the content folder to check (default: the one the game plays)")
+      ->check(CLI::ExistingDirectory)
+      ->type_name("DIR");
+}
+
+int validate(const ValidateOptions& o) {
+  platform::Content content(o.content.empty() ? platform::Content::defaultRoot() : std::filesystem::path(o.content));
   platform::Content::setCurrent(&content);
   auto errors = content.validateAll();
   if (std::filesystem::exists(content.root() / "sounds.json")) {
@@ -27,4 +41,21 @@ int main(int argc, char** argv) {
   std::printf("%zu scenes, %zu templates, %zu errors\n", content.sceneNames().size(), content.templateNames().size(),
               errors.size());
   return errors.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string name = "crowdrun_validate";
+  CLI::App app;
+  platform::cli::configure(app, name,
+                           "Loads every scene, template, sound recipe and cloud setting of a content folder and "
+                           "prints each error (status 1 when there is one).");
+  ValidateOptions options;
+  addOptions(app, options);
+  std::string error, shown;
+  if (const auto code = platform::cli::parse(app, std::vector<std::string>(argv + 1, argv + argc), error, shown))
+    return platform::cli::report(name, *code, error, shown);
+  platform::Log::setEchoToStderr(false);
+  return validate(options);
 }

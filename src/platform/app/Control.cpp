@@ -174,7 +174,7 @@ std::string Control::handle(const std::string& line, bool& quit) {
   if (cmd == "clock") return clockCommand(args);
   if (cmd == "log") {
     Json lines = Json::array();
-    for (const auto& l : Log::drain()) lines.push_back((l.level == LogLevel::Error ? "error: " : "") + l.text);
+    for (const auto& l : Log::drain()) lines.push_back(logPrefix(l.level) + l.text);
     return ok({{"lines", lines}});
   }
   if (cmd == "hash") {

@@ -349,7 +349,11 @@ std::string Content::buildRoots(World& world, const Json& doc, const std::string
 std::string Content::buildScene(World& world, const std::string& name) {
   const auto file = root_ / "scenes" / (name + ".json");
   std::error_code unusable;
-  if (!std::filesystem::exists(file, unusable)) return "unknown scene \"" + name + "\"";
+  if (!std::filesystem::exists(file, unusable)) {
+    std::string known;
+    for (const auto& scene : sceneNames()) known += (known.empty() ? "" : ", ") + scene;
+    return "unknown scene \"" + name + "\" (the scenes: " + known + ")";
+  }
   return buildSceneFile(world, file);
 }
 
