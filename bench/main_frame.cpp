@@ -63,7 +63,7 @@ void runMainFrame(benchmark::State& state, int crowd, bool render) {
   platform::GameObject* squad = world.find("Squad");
   for (int i = 0; i < 120; ++i) world.step(kFrame);
   const int shown = int(world.find("Squad/Runners Parent")->childCount());
-  if (shown != std::min(crowd, 50) || game::ConstanceGame::CURRENT_PLAYER != crowd) {
+  if (shown != std::min(crowd, 50) || game::ConstanceGame::of(world).CURRENT_PLAYER != crowd) {
     state.SkipWithError("the squad does not hold the asked crowd");
     return;
   }
@@ -182,18 +182,19 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       const auto now = std::chrono::steady_clock::now();
       if (frameStart >= 0) {
         const double micros = std::chrono::duration<double, std::micro>(now - startedAt).count();
-        frames.push_back({loads->loads, loads->framesSinceLoad, Corvane::UIManager::gameState,
+        frames.push_back({loads->loads, loads->framesSinceLoad, Corvane::UIManager::statics(world).gameState,
                           bench::tAllocations - frameStart, micros});
       }
       using game::ConstanceGame;
       using State = Corvane::UIManager::GameState;
-      if (ConstanceGame::CURRENT_PLAYER < lastCrowd) seen.deaths += lastCrowd - ConstanceGame::CURRENT_PLAYER;
-      if (ConstanceGame::CURRENT_PLAYER > lastCrowd + 1) ++seen.gates;
-      lastCrowd = ConstanceGame::CURRENT_PLAYER;
-      seen.giftFrames += ConstanceGame::IS_TRIGGER_BONUS && !ConstanceGame::IS_TRIGGER_TOWER;
-      seen.bossFrames += ConstanceGame::IS_ARC_ARROUND;
-      seen.completeFrames += Corvane::UIManager::gameState == State::LEVELCOMPLETE;
-      seen.gameOverFrames += Corvane::UIManager::gameState == State::GAMEOVER;
+      if (ConstanceGame::of(world).CURRENT_PLAYER < lastCrowd)
+        seen.deaths += lastCrowd - ConstanceGame::of(world).CURRENT_PLAYER;
+      if (ConstanceGame::of(world).CURRENT_PLAYER > lastCrowd + 1) ++seen.gates;
+      lastCrowd = ConstanceGame::of(world).CURRENT_PLAYER;
+      seen.giftFrames += ConstanceGame::of(world).IS_TRIGGER_BONUS && !ConstanceGame::of(world).IS_TRIGGER_TOWER;
+      seen.bossFrames += ConstanceGame::of(world).IS_ARC_ARROUND;
+      seen.completeFrames += Corvane::UIManager::statics(world).gameState == State::LEVELCOMPLETE;
+      seen.gameOverFrames += Corvane::UIManager::statics(world).gameState == State::GAMEOVER;
       play(world);
       bench::tTraceLeft = trace && loads->framesSinceLoad + 1 >= kLoadFrames ? kTracedPerFrame : 0;
       if (bench::tTraceLeft) std::fprintf(stderr, "== frame %d of load %d\n", loads->framesSinceLoad + 1, loads->loads);

@@ -24,6 +24,7 @@ struct GameOptions {
   int startLevel = -1;       // --start-level: the stored level the run starts from
   std::string screen;        // --screen: a screen of the game scene opened at once, for pictures
   bool traceStages = false;  // --trace-stages: a line at each stage of the game scene
+  std::string skill;         // --skill: how well the autoplay plays
 };
 
 // The game's own options, added to the engine's parser.
@@ -32,6 +33,8 @@ platform::GameOptionParser gameOptions(GameOptions& out) {
     namespace group = platform::optionGroup;
     auto* bot = app.add_flag("--autoplay", out.autoplay, "the game plays itself, through input only")->group(group::kBot);
     auto needsBot = [bot](CLI::Option* option) { option->needs(bot)->group(group::kBot); };
+    needsBot(platform::cli::addChoice(app, "--skill", out.skill, {"expert", "novice", "idle"},
+                                      "with --autoplay: how well it plays (default expert)"));
     needsBot(platform::cli::addNumber(app, "--levels", out.levels, 1, "with --autoplay: stop after N level ends"));
     needsBot(app.add_flag("--x3", out.x3, "with --autoplay: press x3 on each level-complete screen and watch the video"));
     needsBot(app.add_flag("--shop", out.shop, "with --autoplay: shop between levels (the cheapest skin, else one roulette)"));
@@ -53,9 +56,10 @@ void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
   auto before = std::move(hooks.beforeFrame);
   hooks.beforeFrame = [before, screen, opened = false](platform::World& world) mutable {
     if (before) before(world);
-    Corvane::UIManager* ui = Corvane::UIManager::instance;
+    Corvane::UIManager* ui = Corvane::UIManager::statics(world).instance;
     using State = Corvane::UIManager::GameState;
-    if (opened || !ui || world.time().frameCount < 2 || Corvane::UIManager::gameState != State::MENU) return;
+    if (opened || !ui || world.time().frameCount < 2 || Corvane::UIManager::statics(world).gameState != State::MENU)
+      return;
     opened = true;
     if (screen == "settings") {
       ui->SetSettings();
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
   game::Autoplay autoplay;
   autoplay.pressX3 = game.x3;
   autoplay.shop().enabled = game.shop;
+  if (!game.skill.empty()) autoplay.setSkill(*game::skillNamed(game.skill), options->seed);
   if (game.autoplay) game::attachAutoplay(hooks, autoplay, std::cout, game.levels);
   std::ofstream report;
   if (!game.report.empty()) {

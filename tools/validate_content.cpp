@@ -1,9 +1,11 @@
 // Loads every scene, template, sound recipe and cloud setting under the content folder and prints each error.
 #include <cstdio>
+#include <string>
 
 #include "platform/app/CommandLine.h"
 #include "platform/app/Options.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/ClipLibrary.h"
 #include "platform/audio/Synth.h"
 #include "platform/cloud/CloudClient.h"
 #include "platform/cloud/EmbeddedTransport.h"
@@ -13,18 +15,40 @@
 namespace {
 
 struct ValidateOptions {
-  std::string content;  // "" for the program's own content folder
+  std::string content;                 // "" for the program's own content folder
+  std::vector<std::string> renderClip;  // --render-clip NAME FILE.wav
 };
 
-// The validator's options; a new one is declared here (each with a group from optionGroup).
+// The validator's options; a new one is declared here.
 void addOptions(CLI::App& app, ValidateOptions& o) {
   app.add_option("CONTENT_DIR", o.content, "the content folder to check (default: the one the game plays)")
       ->check(CLI::ExistingDirectory)
       ->type_name("DIR");
+  app.add_option("--render-clip", o.renderClip,
+                 "write the sound NAME as the game makes it to FILE.wav and print its levels, instead of checking")
+      ->expected(2)
+      ->type_name("NAME FILE.wav");
 }
 
-int validate(const ValidateOptions& o) {
-  platform::Content content(o.content.empty() ? platform::Content::defaultRoot() : std::filesystem::path(o.content));
+// --render-clip NAME FILE.wav: a sound as the game makes it, to listen to and measure.
+int renderClip(const std::filesystem::path& contentRoot, const std::string& name, const std::filesystem::path& file) {
+  platform::ClipLibrary library(contentRoot);
+  std::shared_ptr<const platform::AudioClip> clip;
+  std::string err = library.get(name, clip);
+  if (err.empty()) err = platform::saveWav(file, *clip);
+  if (!err.empty()) {
+    std::fprintf(stderr, "crowdrun_validate: %s\n", err.c_str());
+    return 1;
+  }
+  const platform::ClipLevels levels = platform::measureLevels(*clip);
+  std::printf("%s: %.2f s, %d Hz, peak %.1f dBFS, RMS %.1f dBFS, %zu clipped samples, written to %s\n", name.c_str(),
+              double(clip->duration()), clip->sampleRate, levels.peakDb, levels.rmsDb, levels.clipped,
+              file.string().c_str());
+  return 0;
+}
+
+int validate(const std::filesystem::path& root) {
+  platform::Content content(root);
   platform::Content::setCurrent(&content);
   auto errors = content.validateAll();
   if (std::filesystem::exists(content.root() / "sounds.json")) {
@@ -57,5 +81,8 @@ int main(int argc, char** argv) {
   if (const auto code = platform::cli::parse(app, std::vector<std::string>(argv + 1, argv + argc), error, shown))
     return platform::cli::report(name, *code, error, shown);
   platform::Log::setEchoToStderr(false);
-  return validate(options);
+  const std::filesystem::path root =
+      options.content.empty() ? platform::Content::defaultRoot() : std::filesystem::path(options.content);
+  if (!options.renderClip.empty()) return renderClip(root, options.renderClip[0], options.renderClip[1]);
+  return validate(root);
 }

@@ -106,6 +106,8 @@
       FS.mkdir("/data");
       FS.mount(IDBFS, {}, "/data");
       ENV.XDG_DATA_HOME = "/data";
+      // Synthesised sounds and the font bake are kept there too: made on the first visit only.
+      ENV.XDG_CACHE_HOME = "/data/cache";
       addRunDependency("crowdrun-data");
       FS.syncfs(true, (error) => {
         if (error) console.warn("store: reading saved progress failed: " + error);

@@ -46,7 +46,6 @@ constexpr float kObstacleMargin = 0.25f;
 constexpr float kRunnerReach = 0.35f;  // the smallest squad still spans its first slot
 constexpr float kBehind = 6.0f;
 constexpr float kHazardLookAhead = 18.0f;
-constexpr float kHazardSeconds = 2.5f;  // hazards further off are weighed on the way
 constexpr float kHazardStep = 0.04f;
 constexpr float kStillSpeed = 0.05f;
 constexpr float kSwayCost = 0.05f;  // runners a unit of sideways travel is worth, against dithering
@@ -57,10 +56,50 @@ constexpr float kSideSpeed = 12.0f;  // units per second the squad is taken to m
 constexpr float kRunLost = 1000.0f;
 constexpr float kGiftAlignment = 0.35f;
 constexpr int kGiftPatienceFrames = 600;
+// A novice: how far ahead it weighs hazards, how roughly it aims (units either side, held for a
+// while), how fast its finger takes the squad across, and when a gate is plainly the better.
+constexpr float kNoviceHazardSeconds = 1.5f;
+constexpr float kNoviceAimError = 0.6f;
+constexpr float kNoviceAimHeldMin = 0.6f, kNoviceAimHeldMax = 1.6f;
+constexpr float kNoviceSideSpeed = 7.0f;
+constexpr float kObviousRatio = 1.5f, kObviousMargin = 5.0f;
+// A loss this far before or after an obstacle's extent is put down to it.
+constexpr float kHazardReach = 1.5f;
 
 int crowdAfter(const Bonus& bonus, int crowd) { return crowd + BonusUtils::GetRunnersAmountToAdd(crowd, bonus); }
 
+uint64_t mixSeed(uint64_t& x) {
+  uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
 }  // namespace
+
+std::optional<Skill> skillNamed(std::string_view name) {
+  if (name == "expert") return Skill::Expert;
+  if (name == "novice") return Skill::Novice;
+  if (name == "idle") return Skill::Idle;
+  return std::nullopt;
+}
+
+const char* skillName(Skill skill) {
+  switch (skill) {
+    case Skill::Novice: return "novice";
+    case Skill::Idle: return "idle";
+    case Skill::Expert: break;
+  }
+  return "expert";
+}
+
+void Autoplay::setSkill(Skill skill, uint64_t seed) {
+  skill_ = skill;
+  hazardSeconds_ = skill == Skill::Novice ? kNoviceHazardSeconds : 2.5f;
+  uint64_t x = seed;
+  const uint64_t a = mixSeed(x), b = mixSeed(x);
+  rng_ = platform::RandomStream({uint32_t(a), uint32_t(a >> 32), uint32_t(b), uint32_t(b >> 32) | 1u});
+}
 
 void Autoplay::beforeFrame(platform::World& world) {
   if (world.sceneName() != scene_) onSceneChanged(world);
@@ -77,7 +116,7 @@ void Autoplay::beforeFrame(platform::World& world) {
   if (scene_ != "Main") return;
   // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
   if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
-  switch (Corvane::UIManager::gameState) {
+  switch (Corvane::UIManager::statics(world).gameState) {
     case Corvane::UIManager::GameState::MENU:
       if (const char* errand = shop_.errandInMenu(world))
         tapButton(world, errand);
@@ -112,6 +151,12 @@ void Autoplay::onSceneChanged(platform::World& world) {
   runStartedAt_ = -1.0;
   runnersAtFinish_ = 0;
   mostRunners_ = 0;
+  giftSeenAt_ = -1.0;
+  choices_.fill(Choice{});
+  aimUntil_ = -1.0;
+  decidedDoor_ = nullptr;
+  encounterCount_ = 0;
+  lastCrowd_ = -1;
   shop_.sceneChanged();
   if (pointer_ == Pointer::Down) release(world);
 }
@@ -188,9 +233,22 @@ bool Autoplay::acceptConsent(platform::World& world) {
 void Autoplay::playRun(platform::World& world) {
   auto* controller = world.findComponent<SquadController>();
   if (!controller) return;
-  measureRun(world);
   auto* lock = world.findComponent<TriggerLockControl>();
-  if (ConstanceGame::IS_TRIGGER_BONUS && lock && lock->count == 0 && tapForGift(world)) return;
+  const bool giftOpen = ConstanceGame::of(world).IS_TRIGGER_BONUS && lock && lock->count == 0;
+  if (skill_ == Skill::Idle) {
+    // Seen only to put losses down to their hazards.
+    lookAhead(world, controller->gameObject().position().z);
+    measureRun(world);
+    if (giftOpen) {
+      tapForGift(world);
+    } else if (pointer_ == Pointer::Down) {
+      release(world);
+      tapping_ = false;
+    }
+    return;
+  }
+  measureRun(world);
+  if (giftOpen && tapForGift(world)) return;
   steer(world, controller->gameObject());
 }
 
@@ -199,10 +257,20 @@ bool Autoplay::tapForGift(platform::World& world) {
     release(world);
     return true;
   }
-  auto* lock = world.findComponent<TriggerLockControl>();
-  const platform::GameObject* zone = world.find("PlaneBonus1");
-  const bool aligned = zone && std::fabs(lock->gameObject().position().x - zone->position().x) < kGiftAlignment;
-  if (!aligned && ++giftFrames_ < kGiftPatienceFrames) return true;
+  if (skill_ == Skill::Expert) {
+    auto* lock = world.findComponent<TriggerLockControl>();
+    const platform::GameObject* zone = world.find("PlaneBonus1");
+    const bool aligned = zone && std::fabs(lock->gameObject().position().x - zone->position().x) < kGiftAlignment;
+    if (!aligned && ++giftFrames_ < kGiftPatienceFrames) return true;
+  } else {
+    // No aiming: the tap comes when it comes.
+    const double now = world.time().time;
+    if (giftSeenAt_ < 0.0) {
+      giftSeenAt_ = now;
+      giftDelay_ = rng_.range(kGiftTapEarliest, kGiftTapLatest);
+    }
+    if (now - giftSeenAt_ < giftDelay_) return true;
+  }
   // The tap is also the press that steering goes on from.
   auto* controller = world.findComponent<SquadController>();
   press(world, platform::Vec2(world.input().screenWidth() / 2, world.input().screenHeight() / 2));
@@ -220,11 +288,43 @@ void Autoplay::steer(platform::World& world, platform::GameObject& squad) {
     pressAnchorX_ = squad.position().x;
     return;
   }
-  const float target = chooseLane(world, squad, controller->squadFormation->GetSquadRadius());
+  float target = chooseLane(world, squad, controller->squadFormation->GetSquadRadius());
+  if (skill_ == Skill::Novice) target = noviceTarget(world, target, squad.position().x);
   const float unitsPerSlide = controller->moveCoefficient * slide->slideCoefficient.x / screenW;
   if (unitsPerSlide == 0.0f) return;
   const float px = std::clamp(pressAt_.x + (target - pressAnchorX_) / unitsPerSlide, 0.0f, screenW - 1.0f);
   world.input().injected().touchMove(platform::Vec2(px, pressAt_.y));
+}
+
+float Autoplay::noviceTarget(platform::World& world, float chosen, float squadX) {
+  const double now = world.time().time;
+  choices_[nextChoice_] = Choice{now, chosen};
+  nextChoice_ = (nextChoice_ + 1) % choices_.size();
+  // What was chosen a reaction time ago; until then, the squad stays where it is.
+  float seen = squadX;
+  double seenAt = -1.0;
+  for (const Choice& c : choices_) {
+    if (c.at >= 0.0 && c.at <= now - kNoviceReaction && c.at > seenAt) {
+      seenAt = c.at;
+      seen = c.x;
+    }
+  }
+  if (seenAt < 0.0) finger_ = squadX;
+  if (now >= aimUntil_) {
+    aimError_ = rng_.range(-kNoviceAimError, kNoviceAimError);
+    aimUntil_ = now + rng_.range(kNoviceAimHeldMin, kNoviceAimHeldMax);
+  }
+  const float step = kNoviceSideSpeed * world.time().deltaTime;
+  finger_ += std::clamp(seen + aimError_ - finger_, -step, step);
+  return finger_;
+}
+
+void Autoplay::noviceGateChoice(const Door& door) {
+  if (decidedDoor_ == &door) return;
+  decidedDoor_ = &door;
+  const float hi = std::max(gate_->rightGain, gate_->leftGain), lo = std::min(gate_->rightGain, gate_->leftGain);
+  const bool obvious = hi >= kObviousRatio * std::max(lo, 0.0f) + kObviousMargin;
+  preferRight_ = obvious ? gate_->rightGain > gate_->leftGain : rng_.value() < 0.5f;
 }
 
 float Autoplay::chooseLane(platform::World& world, const platform::GameObject& squad, float squadRadius) {
@@ -233,15 +333,16 @@ float Autoplay::chooseLane(platform::World& world, const platform::GameObject& s
   roadHalf_ = controller->platformWidth * 0.5f;
   lookAhead(world, at.z);
   // The squad stands still at a tower or the gift area: nothing ahead comes nearer.
-  const bool held = ConstanceGame::IS_TRIGGER_BONUS;
+  const bool held = ConstanceGame::of(world).IS_TRIGGER_BONUS;
+  const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
   const float speed = held ? 0.0f : controller->moveSpeed;
   const int shown = int(controller->squadFormation->gameObject().childCount());
   const float half = std::max(0.0f, roadHalf_ - squadRadius);
   float best = std::clamp(at.x, -half, half);
   float bestScore = -INFINITY;
   for (float x = -half; x <= half + 1e-4f; x += kLaneStep) {
-    const float score =
-        gateGain(x, squadRadius) - laneCost(at.x, x, at.z, squadRadius, speed, shown) - kSwayCost * std::fabs(x - at.x);
+    const float score = gateGain(x, squadRadius) - laneCost(at.x, x, at.z, squadRadius, speed, shown, crowd) -
+                        kSwayCost * std::fabs(x - at.x);
     if (score > bestScore) {
       best = x;
       bestScore = score;
@@ -307,11 +408,17 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
       nearest = door;
   }
   if (!nearest) return;
-  const int crowd = ConstanceGame::CURRENT_PLAYER;
+  const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
   GateView g;
   g.distance = nearest->gameObject().position().z - squadZ;
   g.rightGain = float(crowdAfter(nearest->rightBonus, crowd) - crowd);
   g.leftGain = float(crowdAfter(nearest->leftBonus, crowd) - crowd);
+  if (skill_ == Skill::Novice) {
+    gate_ = g;
+    noviceGateChoice(*nearest);
+    // The other gate is not weighed at all.
+    (preferRight_ ? g.leftGain : g.rightGain) = 0.0f;
+  }
   g.rightInner = INFINITY;
   g.leftInner = -INFINITY;
   for (auto* gate : nearest->doorsColliders) {
@@ -354,7 +461,7 @@ float predictX(float x, float v, float lo, float hi, float t) {
 
 }  // namespace
 
-float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown) const {
+float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown, int crowd) const {
   if (speed <= 0.0f) return 0.0f;
   const float r = std::max(radius, kRunnerReach);
   float cost = 0.0f;
@@ -362,7 +469,7 @@ float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float
     const float zLo = s->zMin - kObstacleMargin, zHi = s->zMax + kObstacleMargin;
     const float t0 = std::max(0.0f, (zLo - (squadZ + r)) / speed);
     const float t1 = (zHi - (squadZ - r)) / speed;
-    if (t1 < 0.0f || t0 > kHazardSeconds) continue;
+    if (t1 < 0.0f || t0 > hazardSeconds_) continue;
     // Unseen ends: a moving obstacle is taken to run on to the road's edge.
     const float lo = s->turned ? s->lowest : (s->velocity < 0.0f ? -roadHalf_ : s->lowest);
     const float hi = s->turned ? s->highest : (s->velocity > 0.0f ? roadHalf_ : s->highest);
@@ -393,7 +500,7 @@ float Autoplay::laneCost(float fromX, float x, float squadZ, float radius, float
     if (std::fabs(e.x - x) - radius < enemyReach_) cost += kEnemyCost;
   }
   // A lane that costs the whole crowd ends the run.
-  if (cost >= float(std::max(1, ConstanceGame::CURRENT_PLAYER))) cost += kRunLost;
+  if (cost >= float(std::max(1, crowd))) cost += kRunLost;
   return cost;
 }
 
@@ -421,13 +528,13 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
   if (x3PressedAt_ >= 0.0 && now - x3PressedAt_ < kVideoStartSeconds) return;
   if (!endRecorded_) {
     finishReport(world, complete);
-    recordLevelEnd(complete);
+    recordLevelEnd(world, complete);
     endRecorded_ = true;
   }
   tapButton(world, complete ? "NextLevelButtonCallback" : "RetryButtonCallback");
 }
 
-void Autoplay::recordLevelEnd(bool complete) {
+void Autoplay::recordLevelEnd(platform::World& world, bool complete) {
   const int paid = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
   const int balance = platform::Services::store().getInt("COINS", 0);
   std::string video;
@@ -437,7 +544,7 @@ void Autoplay::recordLevelEnd(bool complete) {
     video = ", with the video " + (tripled ? std::to_string(3 * paid) : std::string("none (no video)"));
   }
   lastLine_ = "level " + std::to_string(levelShown_) + ": " + (complete ? "complete" : "game over") + ", runners " +
-              std::to_string(ConstanceGame::CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
+              std::to_string(ConstanceGame::of(world).CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
               ", balance " + std::to_string(balance) + shop_.takeReport();
   ++levelsEnded_;
   ++pendingEnds_;
@@ -445,9 +552,36 @@ void Autoplay::recordLevelEnd(bool complete) {
 
 void Autoplay::measureRun(platform::World& world) {
   if (runStartedAt_ < 0.0) runStartedAt_ = world.time().time;
-  mostRunners_ = std::max(mostRunners_, ConstanceGame::CURRENT_PLAYER);
-  if (runnersAtFinish_ == 0 && ConstanceGame::IS_TRIGGER_BONUS && !ConstanceGame::IS_TRIGGER_TOWER)
-    runnersAtFinish_ = ConstanceGame::CURRENT_PLAYER;
+  mostRunners_ = std::max(mostRunners_, ConstanceGame::of(world).CURRENT_PLAYER);
+  const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
+  // The boss's strikes are the fight, not a hazard on the way.
+  if (lastCrowd_ > crowd && !ConstanceGame::of(world).IS_ARC_ARROUND) {
+    if (auto* controller = world.findComponent<SquadController>())
+      countHazardLoss(controller->gameObject().position().z, lastCrowd_ - crowd, lastCrowd_);
+  }
+  lastCrowd_ = crowd;
+  if (runnersAtFinish_ == 0 && ConstanceGame::of(world).IS_TRIGGER_BONUS && !ConstanceGame::of(world).IS_TRIGGER_TOWER)
+    runnersAtFinish_ = ConstanceGame::of(world).CURRENT_PLAYER;
+}
+
+void Autoplay::countHazardLoss(float squadZ, int lost, int crowdBefore) {
+  // The obstacle the squad is passing, else the stretch of road (enemies, bullets).
+  const void* key = reinterpret_cast<const void*>(uintptr_t(1 + int(std::floor(squadZ / 10.0f))));
+  float nearest = kHazardReach;
+  for (const Seen* s : ahead_) {
+    const float d = std::max({0.0f, s->zMin - squadZ, squadZ - s->zMax});
+    if (d < nearest) {
+      nearest = d;
+      key = s;
+    }
+  }
+  for (size_t i = 0; i < encounterCount_; ++i) {
+    if (encounters_[i].key == key) {
+      encounters_[i].lost += lost;
+      return;
+    }
+  }
+  if (encounterCount_ < encounters_.size()) encounters_[encounterCount_++] = Encounter{key, crowdBefore, lost};
 }
 
 void Autoplay::finishReport(platform::World& world, bool complete) {
@@ -455,7 +589,7 @@ void Autoplay::finishReport(platform::World& world, bool complete) {
   report_.level = levelShown_;
   report_.complete = complete;
   report_.runnersAtFinish = runnersAtFinish_;
-  report_.runnersAtEnd = ConstanceGame::CURRENT_PLAYER;
+  report_.runnersAtEnd = ConstanceGame::of(world).CURRENT_PLAYER;
   report_.mostRunners = mostRunners_;
   for (auto* door : world.findComponents<Door>()) {
     const auto& gates = door->doorsColliders;
@@ -465,18 +599,29 @@ void Autoplay::finishReport(platform::World& world, bool complete) {
   report_.coins = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
   // The end was seen kEndScreenSeconds ago; the run lasted until then.
   report_.seconds = runStartedAt_ < 0.0 ? 0.0 : std::max(0.0, endSeenAt_ - runStartedAt_);
+  for (size_t i = 0; i < encounterCount_; ++i) {
+    const Encounter& e = encounters_[i];
+    const float share = e.crowdBefore > 0 ? float(e.lost) / float(e.crowdBefore) : 0.0f;
+    if (share > report_.worstHazardShare) {
+      report_.worstHazardShare = share;
+      report_.worstHazardLoss = e.lost;
+    }
+  }
 }
 
 const char* Autoplay::reportHeader() {
-  return "level,result,runners_at_finish,runners_at_end,most_runners,gates,coins,seconds,seed";
+  return "level,result,runners_at_finish,runners_at_end,most_runners,gates,coins,seconds,seed,worst_hazard_loss,"
+         "worst_hazard_share";
 }
 
 std::string Autoplay::reportRow(const LevelReport& r, uint64_t seed) {
-  char seconds[32];
+  char seconds[32], share[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", r.seconds);
+  std::snprintf(share, sizeof share, "%.3f", r.worstHazardShare);
   return std::to_string(r.level) + "," + (r.complete ? "win" : "loss") + "," + std::to_string(r.runnersAtFinish) + "," +
          std::to_string(r.runnersAtEnd) + "," + std::to_string(r.mostRunners) + "," + std::to_string(r.gatesTaken) +
-         "," + std::to_string(r.coins) + "," + seconds + "," + std::to_string(seed);
+         "," + std::to_string(r.coins) + "," + seconds + "," + std::to_string(seed) + "," +
+         std::to_string(r.worstHazardLoss) + "," + share;
 }
 
 void attachAutoplayReport(platform::AppHooks& hooks, Autoplay& autoplay, std::ostream& report, uint64_t seed) {

@@ -1,13 +1,16 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "autoplay/ShopVisit.h"
 #include "platform/core/Math.h"
+#include "platform/core/Random.h"
 
 namespace platform {
 struct AppHooks;
@@ -17,6 +20,16 @@ class Collider;
 }  // namespace platform
 
 namespace game {
+
+class Door;
+
+// How well the autoplay plays. Expert reads every hazard's motion and takes the better gate;
+// novice plays like a casual person (reacts late, steers roughly, takes the better gate only when
+// it is obvious, taps the gift area at a random moment); idle never steers and only presses what
+// the game needs to go on.
+enum class Skill { Expert, Novice, Idle };
+std::optional<Skill> skillNamed(std::string_view name);
+const char* skillName(Skill skill);
 
 // Plays the game as a player would, through injected pointer input only: presses play, slides
 // toward the gate that leaves the larger crowd and around obstacles, taps when the gift pointer
@@ -42,6 +55,10 @@ class Autoplay {
     int gatesTaken = 0;
     int coins = 0;         // paid by the level
     double seconds = 0.0;  // from the start of the run to its end
+    // The most runners one hazard (an obstacle, or the enemies of one stretch of road) took, and
+    // that loss as a share of the crowd that met it.
+    int worstHazardLoss = 0;
+    float worstHazardShare = 0.0f;
   };
   const LevelReport& lastReport() const { return report_; }
   static const char* reportHeader();
@@ -57,6 +74,14 @@ class Autoplay {
   // On a level-complete screen, press x3 and watch the video before going on.
   bool pressX3 = false;
 
+  // The skill played with; the seed makes a novice's or an idle player's moments repeatable.
+  void setSkill(Skill skill, uint64_t seed);
+  Skill skill() const { return skill_; }
+
+  // A novice's reaction time, and the moments the gift area is tapped at by novice and idle.
+  static constexpr float kNoviceReaction = 0.4f;
+  static constexpr float kGiftTapEarliest = 0.3f, kGiftTapLatest = 2.5f;
+
  private:
   enum class Pointer { Up, Down };
 
@@ -66,19 +91,25 @@ class Autoplay {
   // Presses the button bound to method on one frame and releases it on the next.
   void tapButton(platform::World& world, const char* method);
   void steer(platform::World& world, platform::GameObject& squad);
+  // A novice's target: the lane chosen a reaction time ago, aimed roughly, reached at a finger's pace.
+  float noviceTarget(platform::World& world, float chosen, float squadX);
+  // A novice takes the better gate only when it is clearly better, else either.
+  void noviceGateChoice(const Door& door);
   bool tapForGift(platform::World& world);
   float chooseLane(platform::World& world, const platform::GameObject& squad, float squadRadius);
   // What is visible ahead, read once per frame: obstacle boxes with their observed sideways
   // motion, enemies still standing, and the nearest open gate pair.
   void lookAhead(platform::World& world, float squadZ);
-  // Runners a lane is expected to cost over the hazards ahead (large when it ends the run).
-  float laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown) const;
+  // Runners a lane is expected to cost over the hazards ahead (large when it costs the whole
+  // crowd, which ends the run).
+  float laneCost(float fromX, float x, float squadZ, float radius, float speed, int shown, int crowd) const;
   // Runners a lane is expected to gain at the next gate pair.
   float gateGain(float x, float radius) const;
   void press(platform::World& world, platform::Vec2 at);
   void release(platform::World& world);
-  void recordLevelEnd(bool complete);
+  void recordLevelEnd(platform::World& world, bool complete);
   void measureRun(platform::World& world);
+  void countHazardLoss(float squadZ, int lost, int crowdBefore);
   void finishReport(platform::World& world, bool complete);
   // A full-screen ad is up: closes it when it can be closed; true while it is up.
   bool waitForAd(platform::World& world);
@@ -126,6 +157,33 @@ class Autoplay {
   std::optional<GateView> gate_;
   float roadHalf_ = 0.0f;
   ShopVisit shop_;
+
+  Skill skill_ = Skill::Expert;
+  float hazardSeconds_ = 2.5f;  // hazards further off are weighed on the way
+  platform::RandomStream rng_{{0x2545F491u, 0x9E3779B9u, 0x6A09E667u, 0xBB67AE85u}};
+  double giftSeenAt_ = -1.0;
+  float giftDelay_ = 0.0f;
+  // A novice's lane choices of the last frames, oldest overwritten first.
+  struct Choice {
+    double at = -1.0;
+    float x = 0.0f;
+  };
+  std::array<Choice, 128> choices_{};
+  size_t nextChoice_ = 0;
+  float aimError_ = 0.0f;
+  double aimUntil_ = -1.0;
+  float finger_ = 0.0f;
+  const Door* decidedDoor_ = nullptr;
+  bool preferRight_ = false;
+  // Losses per hazard met in this run.
+  struct Encounter {
+    const void* key = nullptr;
+    int crowdBefore = 0;
+    int lost = 0;
+  };
+  std::array<Encounter, 64> encounters_{};
+  size_t encounterCount_ = 0;
+  int lastCrowd_ = -1;
 };
 
 // Drives the program with the autoplay: prints each level line to out and ends the run after

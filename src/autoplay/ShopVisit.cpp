@@ -73,7 +73,8 @@ const char* ShopVisit::errandInMenu(platform::World& world) {
   menuLevelAsked_ = level;
   if (cheapestAffordableSkin() >= 0) return "ShopBtn";
   auto* items = world.findComponent<Corvane::ShopManager>(true);
-  if (items && !items->AllItemsUnlocked() && Corvane::UIManager::COINS >= items->itemPrice) return "SetShop";
+  if (items && !items->AllItemsUnlocked() && Corvane::UIManager::statics(world).COINS >= items->itemPrice)
+    return "SetShop";
   return nullptr;
 }
 

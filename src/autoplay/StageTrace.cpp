@@ -8,10 +8,10 @@
 
 namespace game {
 
-std::string currentStage() {
+std::string currentStage(platform::World& world) {
   using State = Corvane::UIManager::GameState;
-  if (!Corvane::UIManager::instance) return "";
-  switch (Corvane::UIManager::gameState) {
+  if (!Corvane::UIManager::statics(world).instance) return "";
+  switch (Corvane::UIManager::statics(world).gameState) {
     case State::MENU: return "menu";
     case State::LEVELCOMPLETE: return "complete";
     case State::GAMEOVER: return "gameover";
@@ -19,10 +19,11 @@ std::string currentStage() {
     case State::SHOP: return "shop";
     case State::GAME: break;
   }
-  if (ConstanceGame::IS_TRIGGER_TOWER) return "tower";
-  if (ConstanceGame::IS_TRIGGER_BONUS && !ConstanceGame::IS_EXIT_BONUS) return "gift";
+  const ConstanceGame& run = ConstanceGame::of(world);
+  if (run.IS_TRIGGER_TOWER) return "tower";
+  if (run.IS_TRIGGER_BONUS && !run.IS_EXIT_BONUS) return "gift";
   // Past a boss level's line the squad is held without a gift or tower stop.
-  if (ConstanceGame::IS_ARC_ARROUND && !ConstanceGame::IS_TRIGGER_BONUS) return "boss";
+  if (run.IS_ARC_ARROUND && !run.IS_TRIGGER_BONUS) return "boss";
   return "run";
 }
 
@@ -30,7 +31,7 @@ void attachStageTrace(platform::AppHooks& hooks, std::ostream& out) {
   auto before = std::move(hooks.beforeFrame);
   hooks.beforeFrame = [before, &out, last = std::string()](platform::World& world) mutable {
     if (before) before(world);
-    const std::string stage = currentStage();
+    const std::string stage = currentStage(world);
     if (stage == last) return;
     last = stage;
     if (stage.empty()) return;

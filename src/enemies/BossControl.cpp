@@ -47,7 +47,7 @@ void BossControl::onUpdate() {
   ShowBar();
   PlaceBar();
   Swing(world().time().deltaTime);
-  if (ConstanceGame::IS_ARC_ARROUND) {
+  if (ConstanceGame::of(world()).IS_ARC_ARROUND) {
     RunFightTimers();
     Trigger(isDie ? "triggerDie" : "triggerAttack");
   }
@@ -73,7 +73,7 @@ void BossControl::RunFightTimers() {
 
 void BossControl::onTriggerStay(const platform::Collision& collision) {
   if (isDie || !collision.other->compareTag("mRunner") || !isAttack) return;
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::ATTACK;
+  ConstanceGame::of(world()).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::ATTACK;
   ++countRunnerDie;
   hpBoss -= 1.0f;
   // Ten hit points against a growing strike count: the fifth strike kills.
@@ -85,12 +85,12 @@ void BossControl::onTriggerStay(const platform::Collision& collision) {
 }
 
 void BossControl::Die() {
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::WIN;
+  ConstanceGame::of(world()).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::WIN;
   SetBar(0.0f);
   isDie = true;
   world().destroy(&gameObject(), 2.5f);
   if (auto* finishLine = world().findComponent<FinishLine>()) finishLine->PlayConfettiParticles();
-  Corvane::UIManager::setLevelCompleteDelegate.invoke(3);
+  Corvane::UIManager::statics(world()).setLevelCompleteDelegate.invoke(3);
 }
 
 void BossControl::StrikeRunner(const platform::Collision& collision) {
@@ -108,7 +108,7 @@ platform::Vec2 BossControl::barPosition(platform::Vec2 screenPoint, float canvas
 }
 
 void BossControl::PlaceBar() {
-  if (!Current_HP_Img || !hpAnchor || !ConstanceGame::IS_ARC_ARROUND) return;
+  if (!Current_HP_Img || !hpAnchor || !ConstanceGame::of(world()).IS_ARC_ARROUND) return;
   auto* renders = world().system<platform::RenderSystem>();
   platform::GameObject* back = Current_HP_Img->gameObject().parent();
   auto* rect = back ? back->getComponent<platform::RectTransform>() : nullptr;
@@ -140,7 +140,7 @@ void BossControl::SetBar(float fraction) {
 void BossControl::ShowBar() {
   if (!Current_HP_Img) return;
   if (auto* canvas = platform::Canvas::of(Current_HP_Img->gameObject()))
-    canvas->setEnabled(ConstanceGame::IS_ARC_ARROUND);
+    canvas->setEnabled(ConstanceGame::of(world()).IS_ARC_ARROUND);
 }
 
 void BossControl::Trigger(const char* name) {

@@ -11,7 +11,7 @@
 namespace game {
 
 void TruControl::onUpdate() {
-  if (!ConstanceGame::IS_ARC_ARROUND || isAttack) return;
+  if (!ConstanceGame::of(world()).IS_ARC_ARROUND || isAttack) return;
   timerAttack += world().time().deltaTime;
   if (timerAttack >= MaxTimerAttack) {
     isAttack = true;
@@ -26,7 +26,7 @@ void TruControl::onContactStay(const platform::Collision& collision) {
 }
 
 void TruControl::takeHit() {
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::ATTACK;
+  ConstanceGame::of(world()).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::ATTACK;
   --hpTower;
   gameObject().setLocalScale(gameObject().localScale() * kShrinkPerHit);
   isAttack = false;
@@ -45,8 +45,8 @@ void TruControl::fall() {
   } else {
     platform::Log::error(std::string("tower: no object \"") + kTowerChunk + "\" with a second child to remove");
   }
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::RUN;
-  ConstanceGame::IS_ARC_ARROUND = false;
+  ConstanceGame::of(world()).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::RUN;
+  ConstanceGame::of(world()).IS_ARC_ARROUND = false;
 }
 
 // The tower's own road piece when it stands in one, so that a level with two towers loses the

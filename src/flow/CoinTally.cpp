@@ -41,7 +41,7 @@ void CoinTally::onStart() {
 }
 
 void CoinTally::onUpdate() {
-  if (!Corvane::UIManager::IsLevelComplete()) return;
+  if (!Corvane::UIManager::IsLevelComplete(world())) return;
   if (isFlying()) {
     Fly(world().time().deltaTime);
   } else if (const int stored = storedCoins(); stored != target_) {

@@ -57,13 +57,13 @@ void LevelCompleteControl::onStart() {
   GoogleAdsController::onRewardX3Coin.add(&instance, [] {
     if (instance) instance->RewardX3Coin_VideoAds();
   });
-  const int bonus = ConstanceGame::CURRENT_PLAYER * kCoinsPerRunner;
+  const int bonus = ConstanceGame::of(world()).CURRENT_PLAYER * kCoinsPerRunner;
   setText(Coins_Txt, "+ " + std::to_string(kBaseReward));
   setText(BonusCoin_Txt, "+" + std::to_string(bonus));
   totalCoin = bonus + kBaseReward;
   setText(TotalCoin_Txt, std::to_string(totalCoin));
   addStoredCoins(totalCoin);
-  Corvane::UIManager::endLevelCompleteSave();
+  Corvane::UIManager::endLevelCompleteSave(world());
   StartCoinFlight();
 }
 

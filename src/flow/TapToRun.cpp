@@ -6,8 +6,8 @@
 namespace game {
 
 void TapToRun::onPointerDown(const platform::PointerEvent&) {
-  if (Corvane::UIManager::gameState != Corvane::UIManager::GameState::MENU) return;
-  if (Corvane::UIManager::instance) Corvane::UIManager::instance->SetGame();
+  if (Corvane::UIManager::statics(world()).gameState != Corvane::UIManager::GameState::MENU) return;
+  if (Corvane::UIManager::statics(world()).instance) Corvane::UIManager::statics(world()).instance->SetGame();
 }
 
 PLATFORM_REGISTER_COMPONENT(TapToRun) {}

@@ -22,9 +22,13 @@ PLATFORM_REGISTER_COMPONENT(UIAnimator) {
   });
 }
 
-void UIAnimator::onStart() { UIManager::onLevelCompleteSet.add(this, &UIAnimator::StartLevelCompleteAnimation); }
+void UIAnimator::onStart() {
+  UIManager::statics(world()).onLevelCompleteSet.add(this, &UIAnimator::StartLevelCompleteAnimation);
+}
 
-void UIAnimator::onDestroyed() { UIManager::onLevelCompleteSet.remove(this, &UIAnimator::StartLevelCompleteAnimation); }
+void UIAnimator::onDestroyed() {
+  UIManager::statics(world()).onLevelCompleteSet.remove(this, &UIAnimator::StartLevelCompleteAnimation);
+}
 
 void UIAnimator::StartLevelCompleteAnimation(int starsCount) { startRoutine(Entrance(starsCount)); }
 

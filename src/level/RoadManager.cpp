@@ -42,16 +42,16 @@ void RoadManager::onCreated() { level = platform::Services::store().getInt(kLeve
 
 void RoadManager::onStart() {
   instance = this;
-  UIManager::onLevelCompleteSet.add(this, &RoadManager::IncreaseLevelIndex);
-  UIManager::onNextLevelButtonPressed.add(this, &RoadManager::SpawnLevel);
-  UIManager::onRetryButtonPressed.add(this, &RoadManager::RetryLevel);
+  UIManager::statics(world()).onLevelCompleteSet.add(this, &RoadManager::IncreaseLevelIndex);
+  UIManager::statics(world()).onNextLevelButtonPressed.add(this, &RoadManager::SpawnLevel);
+  UIManager::statics(world()).onRetryButtonPressed.add(this, &RoadManager::RetryLevel);
   SpawnLevel();
 }
 
 void RoadManager::onDestroyed() {
-  UIManager::onLevelCompleteSet.remove(this, &RoadManager::IncreaseLevelIndex);
-  UIManager::onNextLevelButtonPressed.remove(this, &RoadManager::SpawnLevel);
-  UIManager::onRetryButtonPressed.remove(this, &RoadManager::RetryLevel);
+  UIManager::statics(world()).onLevelCompleteSet.remove(this, &RoadManager::IncreaseLevelIndex);
+  UIManager::statics(world()).onNextLevelButtonPressed.remove(this, &RoadManager::SpawnLevel);
+  UIManager::statics(world()).onRetryButtonPressed.remove(this, &RoadManager::RetryLevel);
   if (instance == this) instance = nullptr;
 }
 

@@ -46,7 +46,7 @@ void TriggerLockControl::onUpdate() {
 
 void TriggerLockControl::onTriggerEnter(const platform::Collision& collision) {
   if (isSelected || !isTapChoice) return;
-  ConstanceGame::IS_EXIT_BONUS = true;
+  ConstanceGame::of(world()).IS_EXIT_BONUS = true;
   isStopMove = true;
   const int prize = PrizeOf(collision.other->name());
   platform::Log::info("giftRunner: " + std::to_string(prize));
@@ -54,7 +54,7 @@ void TriggerLockControl::onTriggerEnter(const platform::Collision& collision) {
   ++count;
   SetOwnColliderEnabled(false);
   OnPrizeWon(world(), prize);
-  ConstanceGame::IS_TRIGGER_BONUS = false;
+  ConstanceGame::of(world()).IS_TRIGGER_BONUS = false;
   isSelected = true;
   if (auto* parent = gameObject().parent()) world().destroy(parent, 1.0f);
 }

@@ -4,15 +4,6 @@
 
 namespace game {
 
-int ConstanceGame::CURRENT_PLAYER = 0;
-int ConstanceGame::MAX_PLAYER = 50;
-bool ConstanceGame::IS_TRIGGER_BONUS = false;
-ANIMATION_PLAYER ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::IDLE;
-bool ConstanceGame::IS_EXIT_BONUS = false;
-bool ConstanceGame::IS_TRIGGER_TOWER = false;
-bool ConstanceGame::IS_ARC_ARROUND = false;
-bool ConstanceGame::IS_END_GAME = false;
-
 void ConstanceGame::resetRunFlags() {
   IS_TRIGGER_TOWER = false;
   IS_ARC_ARROUND = false;
@@ -26,20 +17,13 @@ void ConstanceGame::resetRunFlags() {
                                               {"ATTACK", ANIMATION_PLAYER::ATTACK},
                                               {"WIN", ANIMATION_PLAYER::WIN}});
 
-PLATFORM_STATIC_FIELD(ConstanceGame, CURRENT_PLAYER);
-PLATFORM_STATIC_FIELD(ConstanceGame, MAX_PLAYER);
-PLATFORM_STATIC_FIELD(ConstanceGame, IS_TRIGGER_BONUS);
-PLATFORM_STATIC_FIELD(ConstanceGame, CURRENT_ANIM_PLAYER);
-PLATFORM_STATIC_FIELD(ConstanceGame, IS_EXIT_BONUS);
-PLATFORM_STATIC_FIELD(ConstanceGame, IS_TRIGGER_TOWER);
-PLATFORM_STATIC_FIELD(ConstanceGame, IS_ARC_ARROUND);
-PLATFORM_STATIC_FIELD(ConstanceGame, IS_END_GAME);
-PLATFORM_STATIC_RESET([] {
-  ConstanceGame::CURRENT_PLAYER = 0;
-  ConstanceGame::MAX_PLAYER = 50;
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::IDLE;
-  ConstanceGame::IS_END_GAME = false;
-  ConstanceGame::resetRunFlags();
-});
+PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, CURRENT_PLAYER);
+PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, MAX_PLAYER);
+PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, IS_TRIGGER_BONUS);
+PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, CURRENT_ANIM_PLAYER);
+PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, IS_EXIT_BONUS);
+PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, IS_TRIGGER_TOWER);
+PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, IS_ARC_ARROUND);
+PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, IS_END_GAME);
 
 }  // namespace game

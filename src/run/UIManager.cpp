@@ -22,24 +22,6 @@ namespace Corvane {
 using game::AudioManager;
 using game::ConstanceGame;
 
-UIManager::GameState UIManager::gameState = UIManager::GameState::MENU;
-int UIManager::COINS = 0;
-UIManager* UIManager::instance = nullptr;
-bool UIManager::levelCompleteSaveOpen = false;
-UIManager::SetMenuDelegate UIManager::setMenuDelegate;
-UIManager::OnMenuSet UIManager::onMenuSet;
-UIManager::SetGameDelegate UIManager::setGameDelegate;
-UIManager::OnGameSet UIManager::onGameSet;
-UIManager::SetLevelCompleteDelegate UIManager::setLevelCompleteDelegate;
-UIManager::OnLevelCompleteSet UIManager::onLevelCompleteSet;
-UIManager::SetGameoverDelegate UIManager::setGameoverDelegate;
-UIManager::OnGameoverSet UIManager::onGameoverSet;
-UIManager::SetSettingsDelegate UIManager::setSettingsDelegate;
-UIManager::OnSettingsSet UIManager::onSettingsSet;
-UIManager::UpdateProgressBarDelegate UIManager::updateProgressBarDelegate;
-UIManager::OnNextLevelButtonPressed UIManager::onNextLevelButtonPressed;
-UIManager::OnRetryButtonPressed UIManager::onRetryButtonPressed;
-
 namespace {
 
 using game::GoogleAdsController;
@@ -80,8 +62,9 @@ void playSound(void (AudioManager::*play)()) {
 }  // namespace
 
 void UIManager::onCreated() {
-  if (!instance) instance = this;
-  COINS = PlayerPrefsManager::GetCoins();
+  Statics& s = statics(world());
+  if (!s.instance) s.instance = this;
+  s.COINS = PlayerPrefsManager::GetCoins();
   UpdateCoins();
 }
 
@@ -96,39 +79,44 @@ void UIManager::onUpdate() {
 }
 
 void UIManager::onDestroyed() {
-  endLevelCompleteSave();
-  setMenuDelegate.remove(this, &UIManager::SetMenu);
-  setGameDelegate.remove(this, &UIManager::SetGame);
-  setLevelCompleteDelegate.remove(this, &UIManager::SetLevelComplete);
-  setGameoverDelegate.remove(this, &UIManager::SetGameover);
-  setSettingsDelegate.remove(this, &UIManager::SetSettings);
-  updateProgressBarDelegate.remove(this, &UIManager::UpdateProgressBar);
-  if (instance == this) instance = nullptr;
+  endLevelCompleteSave(world());
+  Statics& s = statics(world());
+  s.setMenuDelegate.remove(this, &UIManager::SetMenu);
+  s.setGameDelegate.remove(this, &UIManager::SetGame);
+  s.setLevelCompleteDelegate.remove(this, &UIManager::SetLevelComplete);
+  s.setGameoverDelegate.remove(this, &UIManager::SetGameover);
+  s.setSettingsDelegate.remove(this, &UIManager::SetSettings);
+  s.updateProgressBarDelegate.remove(this, &UIManager::UpdateProgressBar);
+  if (s.instance == this) s.instance = nullptr;
 }
 
 void UIManager::ConfigureDelegates() {
-  setMenuDelegate.add(this, &UIManager::SetMenu);
-  setGameDelegate.add(this, &UIManager::SetGame);
-  setLevelCompleteDelegate.add(this, &UIManager::SetLevelComplete);
-  setGameoverDelegate.add(this, &UIManager::SetGameover);
-  setSettingsDelegate.add(this, &UIManager::SetSettings);
-  updateProgressBarDelegate.add(this, &UIManager::UpdateProgressBar);
+  Statics& s = statics(world());
+  s.setMenuDelegate.add(this, &UIManager::SetMenu);
+  s.setGameDelegate.add(this, &UIManager::SetGame);
+  s.setLevelCompleteDelegate.add(this, &UIManager::SetLevelComplete);
+  s.setGameoverDelegate.add(this, &UIManager::SetGameover);
+  s.setSettingsDelegate.add(this, &UIManager::SetSettings);
+  s.updateProgressBarDelegate.add(this, &UIManager::UpdateProgressBar);
 }
 
 void UIManager::show(platform::ScreenGroup* group) { Utils::HideAllCGs(canvases, group); }
 
 void UIManager::SetMenu() {
-  gameState = GameState::MENU;
+  Statics& s = statics(world());
+  s.gameState = GameState::MENU;
   show(MENU);
-  onMenuSet.invoke();
+  s.onMenuSet.invoke();
 }
 
 void UIManager::SetGame() {
-  ConstanceGame::IS_END_GAME = false;
-  ConstanceGame::resetRunFlags();
-  gameState = GameState::GAME;
+  ConstanceGame& run = ConstanceGame::of(world());
+  run.IS_END_GAME = false;
+  run.resetRunFlags();
+  Statics& s = statics(world());
+  s.gameState = GameState::GAME;
   show(GAME);
-  onGameSet.invoke();
+  s.onGameSet.invoke();
   UpdateProgressBar(0.0f);
   // Widened: the caption of the highest stored level must not wrap negative.
   if (levelText) levelText->text = "Level " + std::to_string(int64_t(PlayerPrefsManager::GetLevel()) + 1);
@@ -136,50 +124,57 @@ void UIManager::SetGame() {
 }
 
 void UIManager::SetLevelComplete(int starsCount) {
-  if (ConstanceGame::IS_END_GAME) return;
-  ConstanceGame::IS_END_GAME = true;
-  ConstanceGame::resetRunFlags();
-  gameState = GameState::LEVELCOMPLETE;
+  ConstanceGame& run = ConstanceGame::of(world());
+  if (run.IS_END_GAME) return;
+  run.IS_END_GAME = true;
+  run.resetRunFlags();
+  Statics& s = statics(world());
+  s.gameState = GameState::LEVELCOMPLETE;
   show(LEVELCOMPLETE);
   beginLevelCompleteSave();
-  onLevelCompleteSet.invoke(starsCount);
+  s.onLevelCompleteSet.invoke(starsCount);
   invoke([this] { AdsControl(); }, kAdsPacingDelay);
 }
 
 // The advanced "LEVEL" and the level's coins reach the disk in one commit, so a kill between the
 // two writes cannot advance the level without paying it.
 void UIManager::beginLevelCompleteSave() {
-  if (levelCompleteSaveOpen) return;
-  levelCompleteSaveOpen = true;
+  Statics& s = statics(world());
+  if (s.levelCompleteSaveOpen) return;
+  s.levelCompleteSaveOpen = true;
   platform::Services::store().beginBatch();
-  invoke([] { endLevelCompleteSave(); }, kLevelCompleteSaveLimit);
+  invoke([this] { endLevelCompleteSave(world()); }, kLevelCompleteSaveLimit);
 }
 
-void UIManager::endLevelCompleteSave() {
-  if (!levelCompleteSaveOpen) return;
-  levelCompleteSaveOpen = false;
+void UIManager::endLevelCompleteSave(platform::World& world) {
+  Statics& s = statics(world);
+  if (!s.levelCompleteSaveOpen) return;
+  s.levelCompleteSaveOpen = false;
   if (platform::Services::hasStore()) platform::Services::store().endBatch();
 }
 
 void UIManager::SetGameover() {
-  if (ConstanceGame::IS_END_GAME) return;
-  ConstanceGame::IS_END_GAME = true;
-  ConstanceGame::resetRunFlags();
-  gameState = GameState::GAMEOVER;
+  ConstanceGame& run = ConstanceGame::of(world());
+  if (run.IS_END_GAME) return;
+  run.IS_END_GAME = true;
+  run.resetRunFlags();
+  Statics& s = statics(world());
+  s.gameState = GameState::GAMEOVER;
   show(GAMEOVER);
-  onGameoverSet.invoke();
+  s.onGameoverSet.invoke();
   playSound(&AudioManager::playGameOverSound);
   invoke([this] { AdsControl(); }, kAdsPacingDelay);
 }
 
 void UIManager::SetSettings() {
-  gameState = GameState::SETTINGS;
+  Statics& s = statics(world());
+  s.gameState = GameState::SETTINGS;
   show(SETTINGS);
-  onSettingsSet.invoke();
+  s.onSettingsSet.invoke();
 }
 
 void UIManager::SetShop() {
-  gameState = GameState::SHOP;
+  statics(world()).gameState = GameState::SHOP;
   show(nullptr);
 }
 
@@ -188,7 +183,7 @@ void UIManager::CloseSettings() { SetMenu(); }
 
 void UIManager::leaveScene(const char* scene) {
   hideBannerAd();
-  ConstanceGame::IS_END_GAME = false;
+  ConstanceGame::of(world()).IS_END_GAME = false;
   world().loadScene(scene);
 }
 
@@ -200,15 +195,16 @@ void UIManager::UpdateProgressBar(float value) {
   if (progressBar) progressBar->setValue(value);
 }
 
-void UIManager::AddCoins(int amount) {
-  COINS += amount;
-  if (instance) instance->UpdateCoins();
-  PlayerPrefsManager::SaveCoins(COINS);
+void UIManager::AddCoins(platform::World& world, int amount) {
+  Statics& s = statics(world);
+  s.COINS += amount;
+  if (s.instance) s.instance->UpdateCoins();
+  PlayerPrefsManager::SaveCoins(s.COINS);
 }
 
 void UIManager::UpdateCoins() {
   if (!menuCoinsText) return;
-  menuCoinsText->text = Utils::FormatAmountString(COINS);
+  menuCoinsText->text = Utils::FormatAmountString(statics(world()).COINS);
   if (gameCoinsText) gameCoinsText->text = menuCoinsText->text;
   if (levelCompleteCoinsText) levelCompleteCoinsText->text = menuCoinsText->text;
 }
@@ -240,10 +236,6 @@ void UIManager::AdsControl() {
   }
   logSecondsSinceAds(elapsed);
 }
-
-bool UIManager::IsGame() { return gameState == GameState::GAME; }
-bool UIManager::IsLevelComplete() { return gameState == GameState::LEVELCOMPLETE; }
-bool UIManager::IsGameover() { return gameState == GameState::GAMEOVER; }
 
 [[maybe_unused]] static const bool kStateNames =
     platform::registerEnum<UIManager::GameState>({{"MENU", UIManager::GameState::MENU},
@@ -285,27 +277,8 @@ PLATFORM_REGISTER_COMPONENT(UIManager) {
   });
 }
 
-PLATFORM_STATIC_FIELD(UIManager, gameState);
-PLATFORM_STATIC_FIELD(UIManager, COINS);
-PLATFORM_STATIC_FIELD(UIManager, instance);
-PLATFORM_STATIC_RESET([] {
-  UIManager::gameState = UIManager::GameState::MENU;
-  UIManager::COINS = 0;
-  UIManager::instance = nullptr;
-  UIManager::levelCompleteSaveOpen = false;
-  UIManager::setMenuDelegate.clear();
-  UIManager::onMenuSet.clear();
-  UIManager::setGameDelegate.clear();
-  UIManager::onGameSet.clear();
-  UIManager::setLevelCompleteDelegate.clear();
-  UIManager::onLevelCompleteSet.clear();
-  UIManager::setGameoverDelegate.clear();
-  UIManager::onGameoverSet.clear();
-  UIManager::setSettingsDelegate.clear();
-  UIManager::onSettingsSet.clear();
-  UIManager::updateProgressBarDelegate.clear();
-  UIManager::onNextLevelButtonPressed.clear();
-  UIManager::onRetryButtonPressed.clear();
-});
+PLATFORM_RUN_FIELD(UIManager, UIManager::Statics, gameState);
+PLATFORM_RUN_FIELD(UIManager, UIManager::Statics, COINS);
+PLATFORM_RUN_FIELD(UIManager, UIManager::Statics, instance);
 
 }  // namespace Corvane

@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Delegate.h"
+#include "platform/core/World.h"
 
 namespace platform {
 class ScreenGroup;
@@ -35,24 +36,30 @@ class UIManager : public platform::Component {
 
   Orientation orientation = Orientation::Portrait;
 
-  // Static state outlives scene loads.
-  static GameState gameState;
-  static int COINS;
-  static UIManager* instance;
+  // The design's class-level state: one per world, outliving scene loads.
+  struct Statics {
+    GameState gameState = GameState::MENU;
+    int COINS = 0;
+    UIManager* instance = nullptr;
 
-  static SetMenuDelegate setMenuDelegate;
-  static OnMenuSet onMenuSet;
-  static SetGameDelegate setGameDelegate;
-  static OnGameSet onGameSet;
-  static SetLevelCompleteDelegate setLevelCompleteDelegate;
-  static OnLevelCompleteSet onLevelCompleteSet;
-  static SetGameoverDelegate setGameoverDelegate;
-  static OnGameoverSet onGameoverSet;
-  static SetSettingsDelegate setSettingsDelegate;
-  static OnSettingsSet onSettingsSet;
-  static UpdateProgressBarDelegate updateProgressBarDelegate;
-  static OnNextLevelButtonPressed onNextLevelButtonPressed;
-  static OnRetryButtonPressed onRetryButtonPressed;
+    SetMenuDelegate setMenuDelegate;
+    OnMenuSet onMenuSet;
+    SetGameDelegate setGameDelegate;
+    OnGameSet onGameSet;
+    SetLevelCompleteDelegate setLevelCompleteDelegate;
+    OnLevelCompleteSet onLevelCompleteSet;
+    SetGameoverDelegate setGameoverDelegate;
+    OnGameoverSet onGameoverSet;
+    SetSettingsDelegate setSettingsDelegate;
+    OnSettingsSet onSettingsSet;
+    UpdateProgressBarDelegate updateProgressBarDelegate;
+    OnNextLevelButtonPressed onNextLevelButtonPressed;
+    OnRetryButtonPressed onRetryButtonPressed;
+
+    // The level's saves are held together from the level-complete event until its coins are paid.
+    bool levelCompleteSaveOpen = false;
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
   // The five screens (scene data).
   platform::ScreenGroup* MENU = nullptr;
@@ -82,15 +89,14 @@ class UIManager : public platform::Component {
   void RetryButtonCallback();
   void UpdateProgressBar(float value);
 
-  static void AddCoins(int amount);
-  static bool IsGame();
-  static bool IsLevelComplete();
-  static bool IsGameover();
+  static void AddCoins(platform::World& world, int amount);
+  static bool IsGame(platform::World& world) { return statics(world).gameState == GameState::GAME; }
+  static bool IsLevelComplete(platform::World& world) { return statics(world).gameState == GameState::LEVELCOMPLETE; }
+  static bool IsGameover(platform::World& world) { return statics(world).gameState == GameState::GAMEOVER; }
 
   // The level-complete screen calls this once it has paid the level's coins: the level's saves,
   // held together since the level-complete event, are committed.
-  static void endLevelCompleteSave();
-  static bool levelCompleteSaveOpen;
+  static void endLevelCompleteSave(platform::World& world);
 
   void onCreated() override;
   void onStart() override;

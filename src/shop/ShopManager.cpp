@@ -62,7 +62,7 @@ void ShopManager::LoadData() {
       if (cell->containerImage) cell->containerImage->sprite = lockedSprite;
     }
   }
-  if (unlockRandomButton && UIManager::COINS < itemPrice) unlockRandomButton->interactable = false;
+  if (unlockRandomButton && UIManager::statics(world()).COINS < itemPrice) unlockRandomButton->interactable = false;
 }
 
 void ShopManager::AddListeners() {
@@ -75,7 +75,7 @@ void ShopManager::AddListeners() {
 
 void ShopManager::OpenShop() {
   if (!unlockRandomButton) return;
-  unlockRandomButton->interactable = UIManager::COINS >= itemPrice;
+  unlockRandomButton->interactable = UIManager::statics(world()).COINS >= itemPrice;
   if (AllItemsUnlocked()) unlockRandomButton->gameObject().setActive(false);
 }
 
@@ -108,7 +108,7 @@ platform::Routine ShopManager::roulette() {
     co_await platform::NextFrame{};
     co_return;
   }
-  UIManager::AddCoins(-itemPrice);
+  UIManager::AddCoins(world(), -itemPrice);
   const float suspenseDuration = kSuspenseSeconds;
   float timer = 0.0f;
   float timeToSwitch = world().time().deltaTime;
@@ -185,7 +185,7 @@ void ShopManager::RewardVideoButtonCallback() { onRewardedVideoPressed.invoke(re
 // The keyboard shortcut obeys the button's balance rule, so it cannot spend coins the player
 // does not have.
 void ShopManager::onUpdate() {
-  if (world().input().getKeyDown(platform::Key::A) && UIManager::COINS >= itemPrice) UnlockItem();
+  if (world().input().getKeyDown(platform::Key::A) && UIManager::statics(world()).COINS >= itemPrice) UnlockItem();
 }
 
 PLATFORM_REGISTER_COMPONENT(ShopManager) {

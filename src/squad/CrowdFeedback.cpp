@@ -26,24 +26,25 @@ void CrowdFeedback::onStart() {
     floaters_[i].object = o;
     floaters_[i].text = text;
   }
-  lastCount_ = ConstanceGame::CURRENT_PLAYER;
+  lastCount_ = ConstanceGame::of(world()).CURRENT_PLAYER;
   lastGates_ = detection ? detection->gatesTaken : 0;
 }
 
 void CrowdFeedback::onUpdate() {
   using Corvane::UIManager;
   const float dt = world().time().deltaTime;
-  const bool ended = UIManager::IsLevelComplete() || UIManager::gameState == UIManager::GameState::GAMEOVER;
+  const bool ended =
+      UIManager::IsLevelComplete(world()) || UIManager::statics(world()).gameState == UIManager::GameState::GAMEOVER;
   if (counter && counter->gameObject().activeSelf() == ended) counter->gameObject().setActive(!ended);
 
-  const int count = ConstanceGame::CURRENT_PLAYER;
+  const int count = ConstanceGame::of(world()).CURRENT_PLAYER;
   if (detection && detection->gatesTaken != lastGates_) {
     lastGates_ = detection->gatesTaken;
     const Bonus& bonus = detection->lastBonus;
     const bool multiply = bonus.GetBonusType() == BonusUtils::BonusType::Multiply;
     show(BonusUtils::GetBonusString(bonus), multiply ? multiplyColor : addColor);
     if (gateSound) gateSound->play();
-  } else if (count > lastCount_ && UIManager::IsGame()) {
+  } else if (count > lastCount_ && UIManager::IsGame(world())) {
     show("+" + std::to_string(count - lastCount_), addColor);  // the gift area's prize
   }
   if (count < lastCount_) {

@@ -87,7 +87,7 @@ void Runner::onUpdate() {
   if (popAge_ >= 0.0f && mRenderer) animatePop(world().time().deltaTime);
   if (isCoinFlyWin) moveCoin();
   if (!mCollider || !mCollider->enabled()) return;
-  switch (ConstanceGame::CURRENT_ANIM_PLAYER) {
+  switch (ConstanceGame::of(world()).CURRENT_ANIM_PLAYER) {
     case ANIMATION_PLAYER::RUN: StartRunning(); break;
     case ANIMATION_PLAYER::ATTACK: StartAttacking(); break;
     case ANIMATION_PLAYER::WIN: StartWin(); break;
@@ -120,10 +120,10 @@ void Runner::die(platform::ParticleEffect* effect) {
   if (mCollider) mCollider->setEnabled(false);
   if (mRenderer) mRenderer->setEnabled(false);
   AddOneRunner();
-  if (ConstanceGame::CURRENT_PLAYER <= 0) Corvane::UIManager::setGameoverDelegate.invoke();
+  if (ConstanceGame::of(world()).CURRENT_PLAYER <= 0) Corvane::UIManager::statics(world()).setGameoverDelegate.invoke();
   if (RunnersParentTemp) gameObject().setParent(RunnersParentTemp, true);
   if (effect) effect->play();
-  if (ConstanceGame::CURRENT_PLAYER > 0) --ConstanceGame::CURRENT_PLAYER;
+  if (ConstanceGame::of(world()).CURRENT_PLAYER > 0) --ConstanceGame::of(world()).CURRENT_PLAYER;
   if (hideRoutine_) stopRoutine(hideRoutine_);
   hideRoutine_ = startRoutine(waitHideRunner());
 }
@@ -131,8 +131,8 @@ void Runner::die(platform::ParticleEffect* effect) {
 void Runner::AddOneRunner() {
   if (!RunnersParent) return;
   const int v = int(RunnersParent->childCount());
-  const int p = ConstanceGame::CURRENT_PLAYER;
-  const int m = ConstanceGame::MAX_PLAYER;
+  const int p = ConstanceGame::of(world()).CURRENT_PLAYER;
+  const int m = ConstanceGame::of(world()).MAX_PLAYER;
   if (v == 0) return;
   const bool owedAboveCap = v <= m && p > m;
   const bool owedBelowCap = p < m && v < p;
@@ -157,11 +157,11 @@ void Runner::onContactStay(const platform::Collision& collision) {
   if (!collision.other) return;  // the other side was destroyed
   const std::string& name = collision.other->name();
   if (name == "CenterFinish") {
-    if (!ConstanceGame::IS_EXIT_BONUS) ConstanceGame::IS_TRIGGER_BONUS = true;
+    if (!ConstanceGame::of(world()).IS_EXIT_BONUS) ConstanceGame::of(world()).IS_TRIGGER_BONUS = true;
   } else if (name == "TowerAttack") {
-    ConstanceGame::IS_ARC_ARROUND = true;
-    ConstanceGame::IS_TRIGGER_BONUS = true;
-    ConstanceGame::IS_TRIGGER_TOWER = true;
+    ConstanceGame::of(world()).IS_ARC_ARROUND = true;
+    ConstanceGame::of(world()).IS_TRIGGER_BONUS = true;
+    ConstanceGame::of(world()).IS_TRIGGER_TOWER = true;
   }
 }
 
@@ -169,23 +169,23 @@ void Runner::onContactEnd(const platform::Collision& collision) {
   if (!collision.other) return;  // the other side was destroyed
   const std::string& name = collision.other->name();
   if (name == "TowerAttack") {
-    ConstanceGame::IS_ARC_ARROUND = false;
-    ConstanceGame::IS_TRIGGER_BONUS = false;
+    ConstanceGame::of(world()).IS_ARC_ARROUND = false;
+    ConstanceGame::of(world()).IS_TRIGGER_BONUS = false;
     // Leaving the tower's zone ends the tower stop; left set, the flag lets the squad run
     // through the gift area and keeps the finish from ever completing the level.
-    ConstanceGame::IS_TRIGGER_TOWER = false;
+    ConstanceGame::of(world()).IS_TRIGGER_TOWER = false;
   } else if (name == "Finish Line") {
     if (isContainerBoss) {
       // Past the line of a boss level the squad no longer steers: the fight holds it.
-      ConstanceGame::IS_ARC_ARROUND = true;
+      ConstanceGame::of(world()).IS_ARC_ARROUND = true;
       GameObject* parent = gameObject().parent();
       GameObject* squadRoot = parent ? parent->parent() : nullptr;
       if (auto* slide = squadRoot ? squadRoot->getComponent<Corvane::SlideInput>() : nullptr) slide->setEnabled(false);
     } else {
-      ConstanceGame::IS_ARC_ARROUND = false;
-      ConstanceGame::IS_TRIGGER_BONUS = false;
+      ConstanceGame::of(world()).IS_ARC_ARROUND = false;
+      ConstanceGame::of(world()).IS_TRIGGER_BONUS = false;
     }
-    ConstanceGame::IS_TRIGGER_TOWER = false;
+    ConstanceGame::of(world()).IS_TRIGGER_TOWER = false;
   }
 }
 

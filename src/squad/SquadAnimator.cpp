@@ -23,18 +23,18 @@ constexpr auto kStopStars = static_cast<void (SquadAnimator::*)(int)>(&SquadAnim
 }  // namespace
 
 void SquadAnimator::onCreated() {
-  UIManager::onGameSet.add(this, &SquadAnimator::StartRunning);
-  UIManager::onLevelCompleteSet.add(this, kStopStars);
-  UIManager::onMenuSet.add(this, kStop);
-  UIManager::onGameoverSet.add(this, kStop);
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::IDLE;
+  UIManager::statics(world()).onGameSet.add(this, &SquadAnimator::StartRunning);
+  UIManager::statics(world()).onLevelCompleteSet.add(this, kStopStars);
+  UIManager::statics(world()).onMenuSet.add(this, kStop);
+  UIManager::statics(world()).onGameoverSet.add(this, kStop);
+  ConstanceGame::of(world()).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::IDLE;
 }
 
 void SquadAnimator::onDestroyed() {
-  UIManager::onGameSet.remove(this, &SquadAnimator::StartRunning);
-  UIManager::onLevelCompleteSet.remove(this, kStopStars);
-  UIManager::onMenuSet.remove(this, kStop);
-  UIManager::onGameoverSet.remove(this, kStop);
+  UIManager::statics(world()).onGameSet.remove(this, &SquadAnimator::StartRunning);
+  UIManager::statics(world()).onLevelCompleteSet.remove(this, kStopStars);
+  UIManager::statics(world()).onMenuSet.remove(this, kStop);
+  UIManager::statics(world()).onGameoverSet.remove(this, kStop);
 }
 
 void SquadAnimator::StartRunning() {

@@ -21,7 +21,7 @@ void SquadCamera::onStart() {
 
 void SquadCamera::onUpdate() {
   if (!follow) return;
-  const bool fight = ConstanceGame::IS_ARC_ARROUND;
+  const bool fight = ConstanceGame::of(world()).IS_ARC_ARROUND;
   follow->offset = fight ? fightOffset : runOffset_;
   follow->lookAhead = fight ? fightLookAhead : runLookAhead_;
   if (formation) follow->pullBack = pullBackFor(formation->GetSquadRadius());

@@ -31,8 +31,8 @@ float SquadController::clampLowerFirst(float v, float lo, float hi) {
 void SquadController::onStart() { initialPosition = gameObject().position(); }
 
 void SquadController::onUpdate() {
-  if (UIManager::IsGame()) moveForward();
-  if (UIManager::IsGame()) updateProgressBar();
+  if (UIManager::IsGame(world())) moveForward();
+  if (UIManager::IsGame(world())) updateProgressBar();
 }
 
 bool SquadController::blockedBy(const platform::LayerMask& mask) {
@@ -40,8 +40,8 @@ bool SquadController::blockedBy(const platform::LayerMask& mask) {
 }
 
 void SquadController::moveForward() {
-  if (ConstanceGame::IS_TRIGGER_BONUS) {
-    if (!ConstanceGame::IS_TRIGGER_TOWER) return;  // the finish bonus area holds the squad
+  if (ConstanceGame::of(world()).IS_TRIGGER_BONUS) {
+    if (!ConstanceGame::of(world()).IS_TRIGGER_TOWER) return;  // the finish bonus area holds the squad
     if (blockedBy(TowerLayer)) return;
   } else if (blockedBy(BossLayer)) {
     return;
@@ -53,11 +53,12 @@ void SquadController::moveForward() {
 
 void SquadController::updateProgressBar() {
   const float finishZ = Corvane::RoadManager::GetFinishPosition().z;
-  UIManager::updateProgressBarDelegate.invoke(progressFraction(initialPosition.z, gameObject().position().z, finishZ));
+  UIManager::statics(world()).updateProgressBarDelegate.invoke(
+      progressFraction(initialPosition.z, gameObject().position().z, finishZ));
 }
 
 void SquadController::StoreClickedPosition() {
-  if (ConstanceGame::IS_ARC_ARROUND) return;
+  if (ConstanceGame::of(world()).IS_ARC_ARROUND) return;
   clickedPosition = gameObject().position();
 }
 

@@ -37,7 +37,7 @@ SquadDetection::SquadDetection() { hits_.reserve(platform::PhysicsSystem::kTypic
 void SquadDetection::onStart() { isContainerBoss = platform::Services::store().getInt("LEVEL", 0) % 2 != 0; }
 
 void SquadDetection::onUpdate() {
-  if (Corvane::UIManager::IsLevelComplete()) {
+  if (Corvane::UIManager::IsLevelComplete(world())) {
     if (ObjectWinControl && !ObjectWinControl->activeSelf()) ObjectWinControl->setActive(true);
     return;
   }
@@ -47,7 +47,7 @@ void SquadDetection::onUpdate() {
       found->setActive(false);
     }
   }
-  if (Corvane::UIManager::IsGame()) {
+  if (Corvane::UIManager::IsGame(world())) {
     DetectDoors();
     DetectFinishLine();
     DetectionObstacles();
@@ -70,34 +70,34 @@ void SquadDetection::DetectDoors() {
   }
   lastBonus = gate->gameObject().position().x > 0.0f ? door->rightBonus : door->leftBonus;
   ++gatesTaken;
-  const int added = door->GetRunnersAmountToAdd(gate, ConstanceGame::CURRENT_PLAYER);
+  const int added = door->GetRunnersAmountToAdd(gate, ConstanceGame::of(world()).CURRENT_PLAYER);
   squadFormation->AddRunners(added, true);
   if (added > 0) game::PlusOneParticleSystem::PlayPlusOneParticles(gate->gameObject().position());
 }
 
 void SquadDetection::DetectFinishLine() {
-  if (ConstanceGame::IS_TRIGGER_BONUS) {
+  if (ConstanceGame::of(world()).IS_TRIGGER_BONUS) {
     // A stop at a tower is not the finish: it must not use up the gift area's one reveal.
-    if (!bonusRunner && !ConstanceGame::IS_TRIGGER_TOWER) {
+    if (!bonusRunner && !ConstanceGame::of(world()).IS_TRIGGER_TOWER) {
       BonusRunnerFinish();
       bonusRunner = true;
     }
     return;
   }
   if (Query(finishLayer, 1.0f) == 0 || isContainerBoss) return;
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::WIN;
+  ConstanceGame::of(world()).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::WIN;
   if (auto* finishLine = world().findComponent<FinishLine>()) finishLine->PlayConfettiParticles();
   SetLevelComplete();
 }
 
 void SquadDetection::BonusRunnerFinish() {
-  if (GiftBonusRoot && !ConstanceGame::IS_TRIGGER_TOWER) GiftBonusRoot->setActive(true);
+  if (GiftBonusRoot && !ConstanceGame::of(world()).IS_TRIGGER_TOWER) GiftBonusRoot->setActive(true);
 }
 
 void SquadDetection::DetectionObstacles() {
   if (Query(obstacleLayer, 0.5f) > 0 && runner) runner->Explode();
 }
 
-void SquadDetection::SetLevelComplete() { Corvane::UIManager::setLevelCompleteDelegate.invoke(3); }
+void SquadDetection::SetLevelComplete() { Corvane::UIManager::statics(world()).setLevelCompleteDelegate.invoke(3); }
 
 }  // namespace game

@@ -44,9 +44,9 @@ void SquadFormation::OnPrizeWon(platform::World& world, int prize) {
 
 void SquadFormation::onStart() {
   if (!isPlayer) return;
-  ConstanceGame::CURRENT_PLAYER = 1;
+  ConstanceGame::of(world()).CURRENT_PLAYER = 1;
   if (Parent_Runner_Temp && Parent_Runner_Temp->childCount() == 0) {
-    AddRunnersBeginInit(ConstanceGame::MAX_PLAYER * 3);
+    AddRunnersBeginInit(ConstanceGame::of(world()).MAX_PLAYER * 3);
   }
 }
 
@@ -70,15 +70,15 @@ void SquadFormation::AddRunnersBeginInit(int amount) {
 }
 
 void SquadFormation::AddRunners(int amount, bool isAddTextNumber) {
-  if (isAddTextNumber) ConstanceGame::CURRENT_PLAYER += amount;
+  if (isAddTextNumber) ConstanceGame::of(world()).CURRENT_PLAYER += amount;
   const int c = runnerCount();
-  const int max = ConstanceGame::MAX_PLAYER;
+  const int max = ConstanceGame::of(world()).MAX_PLAYER;
   ShowRunnersByAmount(c, c + amount <= max ? amount : max - c);
 }
 
 void SquadFormation::ShowRunnersByAmount(int currentRunner, int amount) {
-  if (currentRunner + amount > ConstanceGame::MAX_PLAYER || !Parent_Runner_Temp) return;
-  const int scanLimit = ConstanceGame::MAX_PLAYER * 3;
+  if (currentRunner + amount > ConstanceGame::of(world()).MAX_PLAYER || !Parent_Runner_Temp) return;
+  const int scanLimit = ConstanceGame::of(world()).MAX_PLAYER * 3;
   GameObject& squad = gameObject();
   int moved = 0;
   size_t index = 0;
@@ -108,7 +108,7 @@ void SquadFormation::DestroyAllRunner() {
 }
 
 void SquadFormation::FermatSpiralPlacement() {
-  const int count = isPlayer ? ConstanceGame::CURRENT_PLAYER : runnerCount();
+  const int count = isPlayer ? ConstanceGame::of(world()).CURRENT_PLAYER : runnerCount();
   radiusFactor = radiusFactorFor(count);
   const auto& runners = gameObject().children();
   for (size_t i = 0; i < runners.size(); ++i) {
@@ -121,12 +121,12 @@ void SquadFormation::FermatSpiralPlacement() {
 void SquadFormation::onUpdate() {
   FermatSpiralPlacement();
   if (squadAmountText) {
-    const int shown = isPlayer ? ConstanceGame::CURRENT_PLAYER : runnerCount();
+    const int shown = isPlayer ? ConstanceGame::of(world()).CURRENT_PLAYER : runnerCount();
     squadAmountText->text = std::to_string(shown);
   }
-  if (ConstanceGame::CURRENT_PLAYER <= 0) {
+  if (ConstanceGame::of(world()).CURRENT_PLAYER <= 0) {
     DestroyAllRunner();
-    Corvane::UIManager::setGameoverDelegate.invoke();
+    Corvane::UIManager::statics(world()).setGameoverDelegate.invoke();
   }
 }
 

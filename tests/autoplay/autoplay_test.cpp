@@ -9,7 +9,9 @@
 #include "run/UIManager.h"
 #include "squad/SquadController.h"
 #include "squad/SquadFormation.h"
+#include "level/TriggerLockControl.h"
 #include "support/Harness.h"
+#include "support/Program.h"
 
 namespace game {
 namespace {
@@ -57,7 +59,7 @@ TEST_F(AutoplayRun, PressesRetryAfterAGameOverAndReplaysTheSameLevel) {
   h.store.setInt("LEVEL", 4);
   h.load("Main");
   h.step();
-  ConstanceGame::CURRENT_PLAYER = 0;  // the squad is lost at once
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 0;  // the squad is lost at once
   const auto lines = play(1, 600);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "level 5: game over, runners 0, coins paid 0, balance 0");
@@ -91,14 +93,74 @@ TEST_F(AutoplayRun, ASquadCrossesARoadOfHazardsUntouched) {
       h.world.findComponent<SquadFormation>()->AddRunners(kCrowd - 1, true);
       fewest = kCrowd;
     }
-    if (Corvane::UIManager::gameState == Corvane::UIManager::GameState::GAME) {
-      fewest = std::min(fewest, ConstanceGame::CURRENT_PLAYER);
+    if (Corvane::UIManager::statics(h.world).gameState == Corvane::UIManager::GameState::GAME) {
+      fewest = std::min(fewest, ConstanceGame::of(h.world).CURRENT_PLAYER);
     }
-    finished = ConstanceGame::IS_TRIGGER_BONUS || autoplay.levelEnded();
+    finished = ConstanceGame::of(h.world).IS_TRIGGER_BONUS || autoplay.levelEnded();
   }
   EXPECT_TRUE(finished);
   EXPECT_GT(h.world.findComponent<SquadController>()->gameObject().position().z, 190.0f);
   EXPECT_EQ(fewest, kCrowd) << "a runner touched a hazard";
+}
+
+// Idle presses play, taps the gift area and goes on, and never moves the squad sideways.
+TEST_F(AutoplayRun, AnIdlePlayerNeverSteersYetTapsTheGiftAndEndsTheLevel) {
+  autoplay.setSkill(Skill::Idle, 3);
+  h.load("Main");
+  float widest = 0.0f;
+  bool giftTapped = false;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 60 * 60 && lines.empty(); ++i) {
+    autoplay.beforeFrame(h.world);
+    h.step();
+    if (auto* squad = h.world.findComponent<SquadController>()) widest = std::max(widest, std::fabs(squad->gameObject().position().x));
+    if (auto* lock = h.world.findComponent<TriggerLockControl>()) giftTapped = giftTapped || lock->count > 0;
+    if (autoplay.levelEnded()) lines.push_back(autoplay.lastLevelLine());
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(widest, 0.0f);
+  EXPECT_TRUE(giftTapped || lines[0].find("game over") != std::string::npos) << lines[0];
+}
+
+// Plays stored level `level` once with the skill and seed; the report of its end.
+Autoplay::LevelReport playLevel(Skill skill, int level, uint64_t seed) {
+  platform::testing::Harness h(seed);
+  Autoplay autoplay;
+  autoplay.setSkill(skill, seed);
+  h.store.setInt("LEVEL", level);
+  h.load("Main");
+  for (int i = 0; i < 60 * 90; ++i) {
+    autoplay.beforeFrame(h.world);
+    h.step();
+    if (autoplay.levelEnded()) return autoplay.lastReport();
+  }
+  ADD_FAILURE() << "level " << level + 1 << " did not end";
+  return {};
+}
+
+// The first level is won without steering at all, whatever the seed.
+TEST(FirstLevels, AnIdlePlayerWinsTheFirstLevelOnEverySeed) {
+  for (uint64_t seed : {1, 2, 3, 4, 5}) EXPECT_TRUE(playLevel(Skill::Idle, 0, seed).complete) << "seed " << seed;
+}
+
+// A casual player wins the first five levels, and no single hazard there takes more than a
+// third of the crowd that meets it.
+TEST(FirstLevels, ANoviceWinsTheFirstFiveAndNoHazardTakesAThird) {
+  for (int level = 0; level < 5; ++level) {
+    const auto report = playLevel(Skill::Novice, level, uint64_t(11 + level));
+    EXPECT_TRUE(report.complete) << "level " << level + 1;
+    EXPECT_LT(report.worstHazardShare, 1.0f / 3.0f) << "level " << level + 1 << " lost " << report.worstHazardLoss;
+  }
+}
+
+TEST(AutoplaySkill, AWrongOrLoneSkillIsRefusedWithTheErrorAndTheUsageLine) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--autoplay", "--skill", "great"}, std::vector<std::string>{"--skill", "idle"}}) {
+    const auto run = platform::testing::runGame(args);
+    EXPECT_EQ(run.exitCode, 2) << args[1];
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_NE(run.err.find("usage: crowdrun"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

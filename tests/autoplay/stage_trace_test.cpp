@@ -10,11 +10,11 @@ namespace {
 
 TEST(StageTrace, NamesTheStageFromTheScreenAndTheRunsFlags) {
   platform::testing::Harness h;
-  EXPECT_EQ(currentStage(), "") << "no game scene";
+  EXPECT_EQ(currentStage(h.world), "") << "no game scene";
   h.load("Main");
   h.step(2);
-  EXPECT_EQ(currentStage(), "menu");
-  Corvane::UIManager::instance->SetGame();
+  EXPECT_EQ(currentStage(h.world), "menu");
+  Corvane::UIManager::statics(h.world).instance->SetGame();
   struct Case {
     bool bonus, exitBonus, tower, arc;
     const char* stage;
@@ -24,14 +24,14 @@ TEST(StageTrace, NamesTheStageFromTheScreenAndTheRunsFlags) {
       {true, false, true, true, "tower"},  {false, true, false, true, "boss"},
   };
   for (const Case& c : cases) {
-    ConstanceGame::IS_TRIGGER_BONUS = c.bonus;
-    ConstanceGame::IS_EXIT_BONUS = c.exitBonus;
-    ConstanceGame::IS_TRIGGER_TOWER = c.tower;
-    ConstanceGame::IS_ARC_ARROUND = c.arc;
-    EXPECT_EQ(currentStage(), c.stage);
+    ConstanceGame::of(h.world).IS_TRIGGER_BONUS = c.bonus;
+    ConstanceGame::of(h.world).IS_EXIT_BONUS = c.exitBonus;
+    ConstanceGame::of(h.world).IS_TRIGGER_TOWER = c.tower;
+    ConstanceGame::of(h.world).IS_ARC_ARROUND = c.arc;
+    EXPECT_EQ(currentStage(h.world), c.stage);
   }
-  Corvane::UIManager::instance->SetGameover();
-  EXPECT_EQ(currentStage(), "gameover");
+  Corvane::UIManager::statics(h.world).instance->SetGameover();
+  EXPECT_EQ(currentStage(h.world), "gameover");
 }
 
 }  // namespace

@@ -71,16 +71,16 @@ class BossFight : public ::testing::Test {
     boss->setPosition({0, 0, 10});
     control = boss->getComponent<BossControl>();
     bar = boss->findChild("HPCanvas/HPBack/HPBar")->getComponent<platform::Image>();
-    Corvane::UIManager::setLevelCompleteDelegate.add(this, [this](int stars) {
+    Corvane::UIManager::statics(h.world).setLevelCompleteDelegate.add(this, [this](int stars) {
       ++levelCompleteRequests;
       EXPECT_EQ(stars, 3);
     });
   }
-  void TearDown() override { Corvane::UIManager::setLevelCompleteDelegate.remove(this); }
+  void TearDown() override { Corvane::UIManager::statics(h.world).setLevelCompleteDelegate.remove(this); }
 
   void addRunners(int count) {
     testing::bareSquad(h, {0, 0.5f, 9}, count);  // inside the boss's reach
-    ConstanceGame::IS_ARC_ARROUND = true;
+    ConstanceGame::of(h.world).IS_ARC_ARROUND = true;
   }
   // Steps until the boss is dead or the time runs out, noting each new bar value.
   std::vector<float> fight(float seconds) {
@@ -104,7 +104,7 @@ TEST_F(BossFight, ADeadBossStrikesNoMoreCheersTheRunnersAndGoesAfterTwoAndAHalfS
   addRunners(6);
   fight(15.0f);
   ASSERT_TRUE(control->isDie);
-  EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::WIN);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::WIN);
   EXPECT_EQ(runnersLeft(), 2) << "the fifth strike kills the boss, not the runner";
   h.step(60);
   EXPECT_EQ(runnersLeft(), 2);
@@ -135,7 +135,7 @@ TEST_F(BossFight, TheLabelledBarHangsOverTheBossWhereverItIsOnScreen) {
   auto* renders = h.world.system<platform::RenderSystem>();
   ASSERT_TRUE(renders && canvas);
   EXPECT_EQ(boss->findChild("HPCanvas/HPBack/Label")->getComponent<platform::Text>()->text, "BOSS");
-  ConstanceGame::IS_ARC_ARROUND = true;
+  ConstanceGame::of(h.world).IS_ARC_ARROUND = true;
   float lastX = -1e9f;
   for (float x : {-3.0f, 0.0f, 3.0f}) {
     boss->setPosition({x, 0, 10});

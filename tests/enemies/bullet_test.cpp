@@ -79,13 +79,13 @@ TEST_F(Bullet, LivesOneSecondAndWaitsInPlaceWhenItsTargetIsGone) {
 TEST_F(Bullet, KillsOnlyTheFirstRunnerItTouchesAndVanishes) {
   Runner* a = runnerAt({0.0f, 0.0f, 2.0f});
   Runner* b = runnerAt({0.0f, 0.0f, 2.0f});
-  ConstanceGame::CURRENT_PLAYER = 5;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 5;
   fire({0.0f, 0.3f, 0.0f}, &a->gameObject());
   ASSERT_TRUE(h.stepUntil([&] { return h.world.findComponents<BulletGunEnemy>().empty(); }, 50));
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 4);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 4);
   EXPECT_NE(a->mCollider->enabled(), b->mCollider->enabled()) << "exactly one of the two died";
   h.step(30);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 4);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 4);
 }
 
 TEST_F(Bullet, FliesThroughAnythingThatIsNotARunner) {
@@ -93,23 +93,23 @@ TEST_F(Bullet, FliesThroughAnythingThatIsNotARunner) {
   wall->setPosition({0.0f, 0.3f, 1.5f});
   wall->addComponent<platform::BoxCollider>()->setSize(Vec3(4.0f, 2.0f, 0.5f));
   Runner* runner = runnerAt({0.0f, 0.0f, 4.0f});
-  ConstanceGame::CURRENT_PLAYER = 5;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 5;
   BulletGunEnemy* b = fire({0.0f, 0.3f, 0.0f}, &runner->gameObject());
   h.step(15);
   ASSERT_EQ(h.world.findComponents<BulletGunEnemy>().size(), 1u);
   EXPECT_GT(b->gameObject().position().z, 2.0f) << "past the wall";
   ASSERT_TRUE(h.stepUntil([&] { return h.world.findComponents<BulletGunEnemy>().empty(); }, 30));
   EXPECT_FALSE(runner->mCollider->enabled());
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 4);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 4);
 }
 
 TEST_F(Bullet, WideOffsetsPassBesideTheRunner) {
   Runner* runner = runnerAt({0.0f, 0.0f, 5.0f});
-  ConstanceGame::CURRENT_PLAYER = 5;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 5;
   fire({0.0f, 0.3f, 0.0f}, &runner->gameObject(), 2.0f, 0.0f);
   h.step(70);
   EXPECT_TRUE(runner->mCollider->enabled());
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 5);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 5);
 }
 
 // A level pools its bullets: a shot shows a spare, the end of its flight (time or a hit) hides it,
@@ -147,10 +147,10 @@ TEST_F(Bullet, PooledBulletsHideWhenTheirFlightEndsAndFlyAgain) {
   EXPECT_FALSE(again->activeSelf());
 
   Runner* runner = runnerAt({0.0f, 0.0f, 2.0f});
-  ConstanceGame::CURRENT_PLAYER = 5;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 5;
   GameObject* hitting = shoot({0.0f, 0.3f, 0.0f}, &runner->gameObject());
   ASSERT_TRUE(h.stepUntil([&] { return !hitting->activeSelf(); }, 30));
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 4);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 4);
   EXPECT_FALSE(runner->mCollider->enabled());
 
   GameObject* pooled = shoot(Vec3(0.0f), far);

@@ -32,7 +32,7 @@ class EnemyScene : public ::testing::Test {
     formation = h.component<game::SquadFormation>("Squad/Runners Parent");
     ASSERT_NE(formation, nullptr);
     formation->AddRunners(count - 1, true);
-    ASSERT_EQ(ConstanceGame::CURRENT_PLAYER, count);
+    ASSERT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, count);
   }
   int shown() const { return int(formation->gameObject().childCount()); }
   std::vector<Enemy*> enemies() const { return h.world.findComponents<Enemy>(); }
@@ -62,7 +62,7 @@ TEST_F(EnemyScene, EachEnemyChasesItsOwnRunnerAndDiesWithIt) {
   EXPECT_EQ(chunk->getComponentInChildren<Enemy>(), nullptr) << "no enemy is left in the piece";
 
   ASSERT_TRUE(h.stepUntil([&] { return enemies().empty(); }, 120));
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 7) << "one runner per enemy";
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 7) << "one runner per enemy";
   h.step(1);
   EXPECT_EQ(shown(), 7);
   for (Runner* r : targets) {
@@ -88,7 +88,7 @@ TEST_F(EnemyScene, TakenRunnersAreNeverChosenAgainSoNobodyChasesOrShoots) {
   h.find("Squad")->setPosition({0.0f, 0.0f, 4.0f});
   h.step(1);
   EXPECT_FALSE(gunner->isShooting) << "runners in reach, all taken: neither chase nor shots";
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 3);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 3);
 }
 
 // The reach test is strict: at exactly 1.0 nothing happens.
@@ -100,12 +100,12 @@ TEST(EnemyReach, KillsOnlyBelowOneUnit) {
     auto* enemy = h.content.instantiate(h.world, "Enemy", nullptr, &enemyAt)->getComponent<Enemy>();
     auto* runner = h.content.instantiate(h.world, "Runner", nullptr, &runnerAt)->getComponent<Runner>();
     enemy->moveSpeed = 0.0f;
-    ConstanceGame::CURRENT_PLAYER = 5;
+    ConstanceGame::of(h.world).CURRENT_PLAYER = 5;
     h.step(1);
     ASSERT_EQ(enemy->targetRunner.get(), runner) << distance;
     h.step(1);
     EXPECT_EQ(!runner->mCollider->enabled(), dies) << distance;
-    EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, dies ? 4 : 5) << distance;
+    EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, dies ? 4 : 5) << distance;
     EXPECT_EQ(h.world.findComponents<Enemy>().empty(), dies) << distance << ": the enemy goes in the same frame";
   }
 }
@@ -153,7 +153,7 @@ TEST_F(EnemyScene, GunFiresEveryThreeSecondsOnceRunnersAreInRangeAndGoesOn) {
   watch(60 * 3);
   ASSERT_EQ(shots.size(), 3u);
   for (size_t i = 1; i < shots.size(); ++i) EXPECT_NEAR(shots[i] - shots[i - 1], 3.0, 1.5 / 60.0) << i;
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 4) << "bullets live too short to reach runners 20 units away";
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 4) << "bullets live too short to reach runners 20 units away";
 }
 
 TEST_F(EnemyScene, WithoutAnActiveRunnerTheShotWaitsAndComesOnTheFirstFrameOneExists) {

@@ -26,7 +26,7 @@ inline platform::GameObject* bareSquad(platform::testing::Harness& h, platform::
     collider->setRadius(0.3f);
     o->addComponent<Runner>()->mCollider = collider;
   }
-  ConstanceGame::CURRENT_PLAYER = count;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = count;
   return squad;
 }
 

@@ -35,7 +35,7 @@ class TowerContacts : public ::testing::Test {
   }
   // Frames of the fight flag held until the tower is armed again.
   int framesToRearm() {
-    ConstanceGame::IS_ARC_ARROUND = true;
+    ConstanceGame::of(h.world).IS_ARC_ARROUND = true;
     int frames = 0;
     while (!tower->isAttack && frames < 100) {
       h.step(1);
@@ -60,7 +60,7 @@ TEST_F(TowerContacts, TakesOneHitPerArmingAndShrinksEachTime) {
   touch(runner, 5);
   EXPECT_EQ(tower->hpTower, 2) << "several contacts at once deal one hit";
   EXPECT_FLOAT_EQ(scale(), 0.6f);
-  EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::ATTACK);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::ATTACK);
 
   h.step(120);
   touch(runner);
@@ -86,12 +86,12 @@ TEST_F(TowerContacts, TheThirdHitClearsTheWayAndTheTowerGoesAFifthOfASecondLater
   }
   EXPECT_EQ(tower->hpTower, 0);
   EXPECT_FLOAT_EQ(scale(), 0.216f);
-  EXPECT_FALSE(ConstanceGame::IS_ARC_ARROUND);
-  EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::RUN);
+  EXPECT_FALSE(ConstanceGame::of(h.world).IS_ARC_ARROUND);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::RUN);
   EXPECT_TRUE(gate->destroying());
 
   // Even if the fight flag comes back and the timer re-arms, a falling tower takes no hit.
-  ConstanceGame::IS_ARC_ARROUND = true;
+  ConstanceGame::of(h.world).IS_ARC_ARROUND = true;
   tower->isAttack = true;
   touch(runner);
   EXPECT_EQ(tower->hpTower, 0);
@@ -114,7 +114,7 @@ TEST_F(TowerContacts, WithoutItsRoadPieceTheFallSaysWhatIsMissing) {
   EXPECT_TRUE(platform::Log::contains("tower: no object \"EnemyChunkTower(Clone)\""));
   h.step(1);
   EXPECT_EQ(chunk->childCount(), pieces);
-  EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::RUN);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::RUN);
 }
 
 // The whole encounter as the game plays it: the road manager lays the piece, the squad runs
@@ -125,8 +125,8 @@ TEST(TowerRoad, HoldsTheSquadForThreeHitsThenLetsItRunOn) {
   h.step(2);
   auto* formation = h.component<game::SquadFormation>("Squad/Runners Parent");
   formation->AddRunners(9, true);
-  Corvane::UIManager::gameState = Corvane::UIManager::GameState::GAME;
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::RUN;
+  Corvane::UIManager::statics(h.world).gameState = Corvane::UIManager::GameState::GAME;
+  ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::RUN;
   GameObject* squad = h.find("Squad");
   auto* tower = h.component<TruControl>("RoadManager/EnemyChunkTower(Clone)/Tower");
   ASSERT_NE(tower, nullptr);
@@ -139,7 +139,7 @@ TEST(TowerRoad, HoldsTheSquadForThreeHitsThenLetsItRunOn) {
   for (int f = 0; f < 60 * 6 && tower->hpTower > 0; ++f) {
     const int hp = tower->hpTower;
     h.step(1);
-    fought = fought || ConstanceGame::IS_ARC_ARROUND;
+    fought = fought || ConstanceGame::of(h.world).IS_ARC_ARROUND;
     furthest = std::max(furthest, squad->position().z);
     if (tower->hpTower < hp) hits.push_back(h.world.time().time);
   }
@@ -157,7 +157,7 @@ TEST(TowerRoad, HoldsTheSquadForThreeHitsThenLetsItRunOn) {
   EXPECT_EQ(h.find("TowerGate"), nullptr);
   ASSERT_TRUE(h.stepUntil([&] { return !towerObject; }, 30));
   ASSERT_TRUE(h.stepUntil([&] { return squad->position().z > front + 5.0f; }, 120)) << "runs on";
-  EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::RUN);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::RUN);
   for (GameObject* r : formation->gameObject().children())
     EXPECT_EQ(r->getComponent<game::Runner>()->animationState(), game::Runner::kStateRun);
 }

@@ -22,7 +22,7 @@ class Reward : public ::testing::Test {
     h.store.setInt("COINS", 1000);
     h.load("Main");
     h.step();
-    ConstanceGame::CURRENT_PLAYER = crowd;
+    ConstanceGame::of(h.world).CURRENT_PLAYER = crowd;
     h.key(platform::Key::C);
     h.step(3);
     control = LevelCompleteControl::instance;
@@ -58,7 +58,7 @@ TEST_P(RewardTable, PaysTwoHundredPlusFivePerRunnerOnceAndTriplesOnce) {
   EXPECT_EQ(line(control->TotalCoin_Txt), std::to_string(3 * GetParam().total));
   EXPECT_EQ(h.store.getInt("COINS", 0), 1000 + 3 * GetParam().total);
   EXPECT_FALSE(control->X3Coin_Btn->activeSelf());
-  EXPECT_EQ(Corvane::UIManager::COINS, 1000) << "the screen keeps the balance it loaded";
+  EXPECT_EQ(Corvane::UIManager::statics(h.world).COINS, 1000) << "the screen keeps the balance it loaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RewardTable,
@@ -97,9 +97,9 @@ TEST_F(Reward, GameOverShowsNoWinObjectAndPaysNothing) {
   h.store.setInt("COINS", 1000);
   h.load("Main");
   h.step();
-  ConstanceGame::CURRENT_PLAYER = 0;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 0;
   h.step(5);
-  ASSERT_TRUE(Corvane::UIManager::IsGameover());
+  ASSERT_TRUE(Corvane::UIManager::IsGameover(h.world));
   EXPECT_EQ(LevelCompleteControl::instance, nullptr);
   EXPECT_EQ(h.store.getInt("COINS", 0), 1000);
 }

@@ -48,7 +48,7 @@ TEST_F(LevelZero, PlayedFromTheMenuToTheRewardScreen) {
   int levelWrites = 0, lastLevel = h.store.getInt("LEVEL", 0), giftFrame = -1, maxShown = 0;
   double completedAt = -1.0;
   for (int frame = 0; frame < 60 * 90 && completedAt < 0.0; ++frame) {
-    const int before = ConstanceGame::CURRENT_PLAYER;
+    const int before = ConstanceGame::of(h.world).CURRENT_PLAYER;
     autoplay.beforeFrame(h.world);
     h.step();
     maxShown = std::max(maxShown, shown());
@@ -58,21 +58,21 @@ TEST_F(LevelZero, PlayedFromTheMenuToTheRewardScreen) {
     }
     if (giftFrame < 0 && platform::Log::contains("giftRunner: ")) {
       giftFrame = frame;
-      EXPECT_EQ(ConstanceGame::CURRENT_PLAYER - before, 40) << "the autoplay taps over the best zone";
+      EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER - before, 40) << "the autoplay taps over the best zone";
     }
-    if (UIManager::IsLevelComplete()) completedAt = h.world.time().time;
+    if (UIManager::IsLevelComplete(h.world)) completedAt = h.world.time().time;
   }
   ASSERT_GE(completedAt, 0.0) << "the level ends within 90 s";
   ASSERT_GE(giftFrame, 0);
   EXPECT_EQ(logged("giftRunner: 40"), 1);
   EXPECT_EQ(levelWrites, 1);
   EXPECT_EQ(h.store.getInt("LEVEL", 0), 1);
-  EXPECT_LE(maxShown, ConstanceGame::MAX_PLAYER);
-  EXPECT_GT(ConstanceGame::CURRENT_PLAYER, 41) << "the gates grew the crowd";
-  EXPECT_EQ(counter(), ConstanceGame::CURRENT_PLAYER);
+  EXPECT_LE(maxShown, ConstanceGame::of(h.world).MAX_PLAYER);
+  EXPECT_GT(ConstanceGame::of(h.world).CURRENT_PLAYER, 41) << "the gates grew the crowd";
+  EXPECT_EQ(counter(), ConstanceGame::of(h.world).CURRENT_PLAYER);
 
   // The sensor shows the win object on the next frame; its control pays on its first frame.
-  const int crowd = ConstanceGame::CURRENT_PLAYER;
+  const int crowd = ConstanceGame::of(h.world).CURRENT_PLAYER;
   ASSERT_TRUE(h.stepUntil([] { return LevelCompleteControl::instance != nullptr; }, 3));
   EXPECT_EQ(LevelCompleteControl::instance->totalCoin, 200 + 5 * crowd);
   EXPECT_EQ(h.store.getInt("COINS", 0), 200 + 5 * crowd);
@@ -119,17 +119,17 @@ class Obstacles : public GameSession {
 
 TEST_F(Obstacles, LosingEveryRunnerEndsTheRunOnceWithOneSound) {
   int gameOvers = 0;
-  UIManager::onGameoverSet.add(this, std::function<void()>([&] { ++gameOvers; }));
+  UIManager::statics(h.world).onGameoverSet.add(this, std::function<void()>([&] { ++gameOvers; }));
   startRunIntoWall();
-  ASSERT_TRUE(h.stepUntil([] { return UIManager::IsGameover(); }, 120));
+  ASSERT_TRUE(h.stepUntil([&] { return UIManager::IsGameover(h.world); }, 120));
   auto* sound = h.component<platform::AudioSource>("Sounds/GameOverSound");
   EXPECT_TRUE(sound->isPlaying());
   EXPECT_EQ(h.component<platform::ScreenGroup>("Canvas/GameOver")->alpha, 1.0f);
   h.step(60 * 4);  // requests keep coming every frame while the squad is empty
-  UIManager::onGameoverSet.remove(this);
+  UIManager::statics(h.world).onGameoverSet.remove(this);
   EXPECT_EQ(gameOvers, 1);
   EXPECT_FALSE(sound->isPlaying()) << "played once, not restarted";
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 0);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 0);
   EXPECT_EQ(h.store.getInt("COINS", 0), 0) << "game over pays nothing";
   EXPECT_FALSE(h.find("WinObject"));
 }
@@ -152,11 +152,11 @@ TEST_P(LeaveThroughLoading, BuildsTheRightLevelInAFreshScene) {
   if (GetParam().complete) {
     h.key(platform::Key::C);
     h.step();
-    ASSERT_TRUE(UIManager::IsLevelComplete());
+    ASSERT_TRUE(UIManager::IsLevelComplete(h.world));
     h.step();
-    EXPECT_EQ(h.store.getInt("COINS", 0), 200 + 5 * ConstanceGame::CURRENT_PLAYER);
+    EXPECT_EQ(h.store.getInt("COINS", 0), 200 + 5 * ConstanceGame::of(h.world).CURRENT_PLAYER);
   } else {
-    ASSERT_TRUE(h.stepUntil([] { return UIManager::IsGameover(); }, 120));
+    ASSERT_TRUE(h.stepUntil([&] { return UIManager::IsGameover(h.world); }, 120));
   }
   h.step(120);  // the next button has grown in and can be pressed
   ASSERT_TRUE(tap(GetParam().button));
@@ -165,9 +165,9 @@ TEST_P(LeaveThroughLoading, BuildsTheRightLevelInAFreshScene) {
   h.step();
   EXPECT_EQ(h.store.getInt("LEVEL", 0), GetParam().levelAfter);
   EXPECT_EQ(builtRoad(), sequenceOf(GetParam().levelAfter));
-  EXPECT_EQ(UIManager::gameState, UIManager::GameState::MENU);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 1);
-  EXPECT_FALSE(ConstanceGame::IS_END_GAME);
+  EXPECT_EQ(UIManager::statics(h.world).gameState, UIManager::GameState::MENU);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 1);
+  EXPECT_FALSE(ConstanceGame::of(h.world).IS_END_GAME);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LeaveThroughLoading,

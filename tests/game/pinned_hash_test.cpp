@@ -25,7 +25,7 @@ std::string hex(uint64_t v) {
 TEST(Determinism, PinnedRunEndsInTheRecordedState) {
   platform::testing::Harness h(20261223);
   h.loadFile(platform::testing::Harness::fixture("determinism/Pinned.json"));
-  Corvane::UIManager::gameState = Corvane::UIManager::GameState::GAME;
+  Corvane::UIManager::statics(h.world).gameState = Corvane::UIManager::GameState::GAME;
   h.step(1);
   auto* formation = h.component<game::SquadFormation>("Squad/Runners Parent");
   ASSERT_NE(formation, nullptr);

@@ -21,7 +21,7 @@ TEST_F(PlayFaults, TheNextButtonIsNotPressableWhileItCannotBeSeen) {
   ASSERT_TRUE(tap("SetGame"));
   h.key(platform::Key::C);
   h.step();
-  ASSERT_TRUE(UIManager::IsLevelComplete());
+  ASSERT_TRUE(UIManager::IsLevelComplete(h.world));
   auto* animator = h.component<Corvane::UIAnimator>("Canvas/LevelComplete");
   ASSERT_EQ(animator->nextButton->gameObject().localScale().x, 0.0f);
   ASSERT_TRUE(tap("NextLevelButtonCallback"));
@@ -42,7 +42,7 @@ TEST_F(PlayFaults, TheHighestStoredLevelSaturates) {
   EXPECT_EQ(h.component<platform::Text>("Canvas/Game/LevelText")->text, "Level 2147483648");
   h.key(platform::Key::C);
   h.step();
-  ASSERT_TRUE(UIManager::IsLevelComplete());
+  ASSERT_TRUE(UIManager::IsLevelComplete(h.world));
   EXPECT_EQ(h.store.getInt("LEVEL", 0), kTop);
 }
 
@@ -50,11 +50,11 @@ TEST_F(PlayFaults, TheHighestStoredLevelSaturates) {
 // a slide begun that way steers at once; the buttons keep their own meaning.
 TEST_F(PlayFaults, ATapOrSlideAnywhereOnTheMenuStartsTheRun) {
   enterMain();
-  ASSERT_EQ(UIManager::gameState, GameState::MENU);
+  ASSERT_EQ(UIManager::statics(h.world).gameState, GameState::MENU);
   const float x0 = h.find("Squad")->position().x;
   h.touchDown(200, 900);
   h.step();
-  EXPECT_EQ(UIManager::gameState, GameState::GAME);
+  EXPECT_EQ(UIManager::statics(h.world).gameState, GameState::GAME);
   for (int i = 1; i <= 10; ++i) {
     h.touchMove(200 + 20.0f * float(i), 900);
     h.step();
@@ -65,7 +65,7 @@ TEST_F(PlayFaults, ATapOrSlideAnywhereOnTheMenuStartsTheRun) {
 
   enterMain();
   ASSERT_TRUE(tap("SetSettings"));
-  EXPECT_EQ(UIManager::gameState, GameState::SETTINGS) << "a button is not a tap on the road";
+  EXPECT_EQ(UIManager::statics(h.world).gameState, GameState::SETTINGS) << "a button is not a tap on the road";
 }
 
 // The crowd counter is world text: it must not stand over the end panels, so it goes with them.
@@ -75,7 +75,7 @@ TEST_F(PlayFaults, TheCrowdCounterIsHiddenOnTheEndScreens) {
   EXPECT_NE(h.find("Squad/Counter"), nullptr);
   h.key(platform::Key::C);
   h.step(2);
-  ASSERT_TRUE(UIManager::IsLevelComplete());
+  ASSERT_TRUE(UIManager::IsLevelComplete(h.world));
   EXPECT_EQ(h.find("Squad/Counter"), nullptr) << "hidden behind the level-complete panel";
 }
 
@@ -96,12 +96,13 @@ TEST_P(TowerLevel, PlaysToItsEnd) {
   chunks.insert(chunks.begin() + 2, platform::TemplateRef{"EnemyChunkTower"});
   h.step();
   bool gift = false;
-  for (int frame = 0; frame < 60 * 90 && !UIManager::IsLevelComplete() && !UIManager::IsGameover(); ++frame) {
+  for (int frame = 0; frame < 60 * 90 && !UIManager::IsLevelComplete(h.world) && !UIManager::IsGameover(h.world);
+       ++frame) {
     autoplay.beforeFrame(h.world);
     h.step();
     gift = gift || platform::Log::contains("giftRunner: ");
   }
-  EXPECT_TRUE(UIManager::IsLevelComplete()) << "the level ends in a win";
+  EXPECT_TRUE(UIManager::IsLevelComplete(h.world)) << "the level ends in a win";
   EXPECT_TRUE(gift) << "the gift area still opened after the tower";
   EXPECT_EQ(h.find("RoadManager/EnemyChunkTower(Clone)/Tower"), nullptr) << "the tower fell";
 }

@@ -26,8 +26,8 @@ class GiftPointer : public ::testing::Test {
     pointer = finish->findChild("GiftBonusRoot/PointerRoot/Pointer");
     lock = pointer->getComponent<TriggerLockControl>();
     finish->findChild("GiftBonusRoot")->getComponent<BonusFinishControl>()->setEnabled(false);
-    ConstanceGame::CURRENT_PLAYER = 10;
-    ConstanceGame::IS_TRIGGER_BONUS = true;
+    ConstanceGame::of(h.world).CURRENT_PLAYER = 10;
+    ConstanceGame::of(h.world).IS_TRIGGER_BONUS = true;
     h.step();
   }
   void parkOver(const char* zone) {
@@ -63,18 +63,19 @@ class GiftZones : public GiftPointer, public ::testing::WithParamInterface<ZoneC
 
 TEST_P(GiftZones, ATapOverAZoneGrantsItsPrizeOnceAndReleasesTheSquad) {
   parkOver(GetParam().zone);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 10) << "no prize before the tap";
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 10) << "no prize before the tap";
   tap();
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 10 + GetParam().prize);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 10 + GetParam().prize);
   EXPECT_EQ(logged("giftRunner: " + std::to_string(GetParam().prize)), 1);
   EXPECT_TRUE(lock->isStopMove);
-  EXPECT_TRUE(ConstanceGame::IS_EXIT_BONUS);
-  EXPECT_FALSE(ConstanceGame::IS_TRIGGER_BONUS);
+  EXPECT_TRUE(ConstanceGame::of(h.world).IS_EXIT_BONUS);
+  EXPECT_FALSE(ConstanceGame::of(h.world).IS_TRIGGER_BONUS);
   EXPECT_FALSE(pointer->getComponent<platform::Collider>()->enabled());
 
   tap();
   parkOver("PlaneBonus2");
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 10 + GetParam().prize) << "a second tap or contact grants nothing";
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 10 + GetParam().prize)
+      << "a second tap or contact grants nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GiftZones,
@@ -97,8 +98,8 @@ TEST_F(GiftPointer, ANonPrizeTriggerStopsThePointerWithoutAPrize) {
   EXPECT_EQ(logged("giftRunner: 0"), 1);
   EXPECT_TRUE(lock->isStopMove);
   EXPECT_FALSE(lock->isSelected);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 10);
-  EXPECT_TRUE(ConstanceGame::IS_TRIGGER_BONUS);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 10);
+  EXPECT_TRUE(ConstanceGame::of(h.world).IS_TRIGGER_BONUS);
 }
 
 TEST_F(GiftPointer, ThePointerGoesAwayOneSecondAfterThePrize) {

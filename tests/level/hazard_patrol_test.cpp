@@ -139,11 +139,11 @@ TEST(HazardSaw, RunnersInItsPathDie) {
   const Vec3 inPath(0.0f, 0.0f, 10.0f), beside(0.0f, 0.0f, 11.0f);
   auto* hit = h.content.instantiate(h.world, "Runner", nullptr, &inPath)->getComponent<game::Runner>();
   auto* spared = h.content.instantiate(h.world, "Runner", nullptr, &beside)->getComponent<game::Runner>();
-  game::ConstanceGame::CURRENT_PLAYER = 2;
+  game::ConstanceGame::of(h.world).CURRENT_PLAYER = 2;
   h.step(90);
   EXPECT_FALSE(hit->mCollider->enabled());
   EXPECT_TRUE(spared->mCollider->enabled());
-  EXPECT_EQ(game::ConstanceGame::CURRENT_PLAYER, 1);
+  EXPECT_EQ(game::ConstanceGame::of(h.world).CURRENT_PLAYER, 1);
 }
 
 }  // namespace

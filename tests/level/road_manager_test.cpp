@@ -141,7 +141,7 @@ TEST(RoadManagerBuild, RetryRebuildsTheSameRoadInPlace) {
     EXPECT_EQ(w.placed(), before);
     EXPECT_EQ(w.road->GetFinishLinePosition(), finish);
   }
-  UIManager::onRetryButtonPressed.invoke();
+  UIManager::statics(w.h.world).onRetryButtonPressed.invoke();
   w.h.step(1);
   EXPECT_EQ(w.placed(), before);
 }
@@ -160,13 +160,13 @@ TEST(RoadManagerBuild, ClearingRemovesEverythingUnderTheManager) {
 TEST(RoadManagerBuild, EachLevelCompleteAdvancesTheStoredCounterWithoutRebuilding) {
   RoadWorld w(3);
   const auto before = w.placed();
-  UIManager::onLevelCompleteSet.invoke(3);
+  UIManager::statics(w.h.world).onLevelCompleteSet.invoke(3);
   EXPECT_EQ(w.h.store.getInt("LEVEL"), 4);
-  UIManager::onLevelCompleteSet.invoke(1);
+  UIManager::statics(w.h.world).onLevelCompleteSet.invoke(1);
   EXPECT_EQ(w.h.store.getInt("LEVEL"), 5);
   w.h.step(1);
   EXPECT_EQ(w.placed(), before);
-  UIManager::onNextLevelButtonPressed.invoke();
+  UIManager::statics(w.h.world).onNextLevelButtonPressed.invoke();
   w.h.step(1);
   EXPECT_EQ(w.builtSequence(), 5) << "the next-level event builds the advanced level";
 }
@@ -175,7 +175,7 @@ TEST(RoadManagerBuild, ALeftSceneUnsubscribes) {
   RoadWorld w;
   w.h.load("Main");
   w.h.step(1);
-  UIManager::onLevelCompleteSet.invoke(3);
+  UIManager::statics(w.h.world).onLevelCompleteSet.invoke(3);
   EXPECT_EQ(w.h.store.getInt("LEVEL"), 1) << "only the live manager counts the completion";
 }
 
@@ -234,8 +234,8 @@ TEST(RoadManagerMain, TheNextLoadBuildsTheFollowingLevelAndAFailedRunTheSameOne)
   EXPECT_EQ(h.component<RoadManager>("RoadManager")->currentLevel(), 1);
   EXPECT_EQ(road(), sequence(1));
   EXPECT_NE(sequence(0), sequence(1));
-  EXPECT_EQ(UIManager::gameState, UIManager::GameState::MENU);
-  EXPECT_EQ(game::ConstanceGame::CURRENT_PLAYER, 1);
+  EXPECT_EQ(UIManager::statics(h.world).gameState, UIManager::GameState::MENU);
+  EXPECT_EQ(game::ConstanceGame::of(h.world).CURRENT_PLAYER, 1);
 }
 
 }  // namespace

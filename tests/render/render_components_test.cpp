@@ -363,7 +363,7 @@ TEST(RunnerGroupScene, DrawsFiftyFiguresAsTwoSkinnedMeshes) {
 }
 
 TEST_F(CombineTest, CreatesAtMostTheSquadMaximumAndNamesTheCopies) {
-  EXPECT_EQ(CharacterCombieNew::kMaxRunners, ConstanceGame::MAX_PLAYER);
+  EXPECT_EQ(CharacterCombieNew::kMaxRunners, ConstanceGame::of(h.world).MAX_PLAYER);
   for (auto [asked, made] : {std::pair{80, 50}, std::pair{3, 3}, std::pair{0, 0}}) {
     platform::testing::Harness local;
     GameObject* g = local.world.createObject("G");

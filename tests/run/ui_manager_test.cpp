@@ -32,13 +32,13 @@ class MainScene : public ::testing::Test {
     h.step(1);
     ui = h.component<UIManager>("Canvas");
     ASSERT_NE(ui, nullptr);
-    record(UIManager::onMenuSet, "menu");
-    record(UIManager::onGameSet, "game");
-    record(UIManager::onGameoverSet, "gameover");
-    record(UIManager::onSettingsSet, "settings");
-    UIManager::onLevelCompleteSet.add(this, std::function<void(int)>([this](int stars) {
-                                        events.push_back("levelcomplete " + std::to_string(stars));
-                                      }));
+    record(UIManager::statics(h.world).onMenuSet, "menu");
+    record(UIManager::statics(h.world).onGameSet, "game");
+    record(UIManager::statics(h.world).onGameoverSet, "gameover");
+    record(UIManager::statics(h.world).onSettingsSet, "settings");
+    UIManager::statics(h.world).onLevelCompleteSet.add(this, std::function<void(int)>([this](int stars) {
+                                                         events.push_back("levelcomplete " + std::to_string(stars));
+                                                       }));
   }
   void record(platform::Delegate<>& event, std::string name) {
     event.add(this, std::function<void()>([this, name] { events.push_back(name); }));
@@ -55,14 +55,15 @@ class MainScene : public ::testing::Test {
     }
     return out;
   }
-  static void setRunFlags(bool endGame) {
-    ConstanceGame::IS_END_GAME = endGame;
-    ConstanceGame::IS_TRIGGER_TOWER = ConstanceGame::IS_ARC_ARROUND = true;
-    ConstanceGame::IS_TRIGGER_BONUS = ConstanceGame::IS_EXIT_BONUS = true;
+  void setRunFlags(bool endGame) {
+    ConstanceGame& run = ConstanceGame::of(h.world);
+    run.IS_END_GAME = endGame;
+    run.IS_TRIGGER_TOWER = run.IS_ARC_ARROUND = true;
+    run.IS_TRIGGER_BONUS = run.IS_EXIT_BONUS = true;
   }
-  static std::vector<bool> runFlags() {
-    return {ConstanceGame::IS_END_GAME, ConstanceGame::IS_TRIGGER_TOWER, ConstanceGame::IS_ARC_ARROUND,
-            ConstanceGame::IS_TRIGGER_BONUS, ConstanceGame::IS_EXIT_BONUS};
+  std::vector<bool> runFlags() {
+    const ConstanceGame& run = ConstanceGame::of(h.world);
+    return {run.IS_END_GAME, run.IS_TRIGGER_TOWER, run.IS_ARC_ARROUND, run.IS_TRIGGER_BONUS, run.IS_EXIT_BONUS};
   }
 
   platform::testing::Harness h;
@@ -71,8 +72,8 @@ class MainScene : public ::testing::Test {
 };
 
 TEST_F(MainScene, OpensInTheMenuWithTheStoredCoins) {
-  EXPECT_EQ(UIManager::gameState, GameState::MENU);
-  EXPECT_FALSE(UIManager::IsGame());
+  EXPECT_EQ(UIManager::statics(h.world).gameState, GameState::MENU);
+  EXPECT_FALSE(UIManager::IsGame(h.world));
   EXPECT_EQ(visibleGroups(), std::vector<std::string>{"Canvas/Menu"});
   h.step(30);
   EXPECT_EQ(h.find("Squad")->position().z, 0.0f) << "the squad waits in the menu";
@@ -132,7 +133,7 @@ TEST_F(MainScene, TransitionsShowTheirScreenRaiseTheirEventSetFlagsAndPlaySounds
     events.clear();
     setRunFlags(false);
     c.op(*ui);
-    EXPECT_EQ(UIManager::gameState, c.state);
+    EXPECT_EQ(UIManager::statics(h.world).gameState, c.state);
     EXPECT_EQ(visibleGroups(), c.shown);
     EXPECT_EQ(events, c.events);
     EXPECT_EQ(runFlags(), c.flagsAfter);
@@ -147,12 +148,12 @@ TEST_F(MainScene, GameOverRequestedEveryFrameEndsTheRunOnce) {
   h.step(90);
   events.clear();
   for (int frame = 0; frame < 120; ++frame) {
-    UIManager::setGameoverDelegate.invoke();
-    UIManager::setLevelCompleteDelegate.invoke(3);
+    UIManager::statics(h.world).setGameoverDelegate.invoke();
+    UIManager::statics(h.world).setLevelCompleteDelegate.invoke(3);
     h.step(1);
   }
   EXPECT_EQ(events, std::vector<std::string>{"gameover"});
-  EXPECT_EQ(UIManager::gameState, GameState::GAMEOVER);
+  EXPECT_EQ(UIManager::statics(h.world).gameState, GameState::GAMEOVER);
   // The clip lasts about a second: still playing would mean it was started again.
   EXPECT_FALSE(playing("GameOverSound"));
   EXPECT_EQ(h.store.getInt("LEVEL"), 4) << "a later level-complete request must not advance the level";
@@ -170,7 +171,7 @@ TEST_F(MainScene, StartingTheRunResetsProgressAndCaptionsTheStoredLevel) {
 TEST_F(MainScene, KeyCCompletesTheLevelAndWritesTheCounterOnceBeforeAnyButton) {
   h.key(platform::Key::C);
   h.step(1);
-  EXPECT_EQ(UIManager::gameState, GameState::LEVELCOMPLETE);
+  EXPECT_EQ(UIManager::statics(h.world).gameState, GameState::LEVELCOMPLETE);
   EXPECT_EQ(events, std::vector<std::string>{"levelcomplete 3"});
   EXPECT_EQ(h.store.getInt("LEVEL"), 5);
   h.key(platform::Key::C);
@@ -182,15 +183,15 @@ TEST_F(MainScene, LeaveButtonsClearTheEndOfRun) {
   const std::function<void()> leaves[] = {[this] { ui->NextLevelButtonCallback(); },
                                           [this] { ui->RetryButtonCallback(); }, [this] { ui->ShopBtn(); }};
   for (const auto& leave : leaves) {
-    ConstanceGame::IS_END_GAME = true;
+    ConstanceGame::of(h.world).IS_END_GAME = true;
     leave();
-    EXPECT_FALSE(ConstanceGame::IS_END_GAME);
+    EXPECT_FALSE(ConstanceGame::of(h.world).IS_END_GAME);
   }
 }
 
 TEST_F(MainScene, AddCoinsRefreshesEveryLabelAndSaves) {
-  UIManager::AddCoins(1234);
-  EXPECT_EQ(UIManager::COINS, 1234);
+  UIManager::AddCoins(h.world, 1234);
+  EXPECT_EQ(UIManager::statics(h.world).COINS, 1234);
   EXPECT_EQ(h.store.getInt("COINS"), 1234);
   for (const char* label :
        {"Canvas/Menu/Coins/Text", "Canvas/Game/Coins/Text", "Canvas/LevelComplete/Panel/Coins/Text"}) {
@@ -203,7 +204,7 @@ TEST(UIManagerLoad, CoinsComeFromTheStoreOnCreation) {
   h.store.setInt("COINS", 5100);
   h.load("Main");
   h.step(1);
-  EXPECT_EQ(UIManager::COINS, 5100);
+  EXPECT_EQ(UIManager::statics(h.world).COINS, 5100);
   EXPECT_EQ(h.component<platform::Text>("Canvas/Menu/Coins/Text")->text, "5 100");
   EXPECT_EQ(h.component<platform::Text>("Canvas/Game/Coins/Text")->text, "5 100");
 }

@@ -110,7 +110,7 @@ TEST_P(X3, TriplesTheRewardOnlyForAVideoWatchedToTheEnd) {
   startInMenu();
   h.load("Main");
   h.step();
-  ConstanceGame::CURRENT_PLAYER = 37;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 37;
   h.key(platform::Key::C);
   h.step(3);
   auto* control = LevelCompleteControl::instance;
@@ -150,7 +150,7 @@ TEST_F(Controller, TheBannerShownAtALevelEndIsHiddenByTheNextLevelButton) {
   ASSERT_NE(service->fullScreenAd(), nullptr) << "the interstitial of the first level end";
   seconds(2.5f);
   ASSERT_NE(h.world.find("AdsOverlay/AdBanner"), nullptr);
-  Corvane::UIManager::instance->NextLevelButtonCallback();
+  Corvane::UIManager::statics(h.world).instance->NextLevelButtonCallback();
   h.step();
   EXPECT_EQ(service->visibleBanner(), nullptr);
 }

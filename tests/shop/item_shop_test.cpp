@@ -63,7 +63,7 @@ struct ItemShop {
 
 TEST(ItemShop, OpensInTheShopStateWithItemZeroFreeAndTheRestLocked) {
   ItemShop s(0);
-  EXPECT_EQ(UIManager::gameState, UIManager::GameState::SHOP);
+  EXPECT_EQ(UIManager::statics(s.h.world).gameState, UIManager::GameState::SHOP);
   EXPECT_EQ(s.h.store.getInt("ITEMUNLOCKED0", 0), 1);
   ASSERT_EQ(s.shop->cells().size(), 9u);
   EXPECT_EQ(s.cell(0)->containerImage->sprite, s.shop->unlockedSprite);
@@ -83,11 +83,11 @@ TEST(ItemShop, ARollChargesOnceSlowsDownAndUnlocksALockedItemAfterThreeSeconds) 
   ItemShop s(1200, {2, 5});
   ASSERT_TRUE(s.unlockButton()->interactable);
   s.unlockButton()->click();
-  EXPECT_EQ(UIManager::COINS, 700);
+  EXPECT_EQ(UIManager::statics(s.h.world).COINS, 700);
   EXPECT_EQ(s.h.store.getInt("COINS", 0), 700);
   s.unlockButton()->click();  // a second press while rolling
   s.shop->UnlockItem();
-  EXPECT_EQ(UIManager::COINS, 700);
+  EXPECT_EQ(UIManager::statics(s.h.world).COINS, 700);
   int hops = 0;
   const int frames = s.rollToEnd(&hops);
   EXPECT_NEAR(frames, 181, 2);
@@ -101,7 +101,7 @@ TEST(ItemShop, ARollChargesOnceSlowsDownAndUnlocksALockedItemAfterThreeSeconds) 
   EXPECT_TRUE(s.cell(won)->button()->interactable);
   EXPECT_EQ(s.shownModel(), won);
   EXPECT_EQ(s.selectedCells(), 1);
-  EXPECT_EQ(UIManager::COINS, 700);
+  EXPECT_EQ(UIManager::statics(s.h.world).COINS, 700);
 }
 
 TEST(ItemShop, WithOneItemLeftTheRollAlwaysLandsOnIt) {
@@ -118,7 +118,7 @@ TEST(ItemShop, NothingLeftToUnlockChargesNothing) {
   s.shop->UnlockItem();
   s.h.step(3);
   EXPECT_FALSE(s.shop->unlockingNow());
-  EXPECT_EQ(UIManager::COINS, 900);
+  EXPECT_EQ(UIManager::statics(s.h.world).COINS, 900);
   EXPECT_EQ(s.h.store.getInt("COINS", 0), 900);
 }
 
@@ -128,8 +128,8 @@ TEST(ItemShop, TheAKeyObeysTheBalanceRule) {
     s.h.key(platform::Key::A);
     s.h.step();
     EXPECT_EQ(s.shop->unlockingNow(), rolls) << coins;
-    EXPECT_EQ(UIManager::COINS, rolls ? coins - 500 : coins);
-    EXPECT_GE(UIManager::COINS, 0);
+    EXPECT_EQ(UIManager::statics(s.h.world).COINS, rolls ? coins - 500 : coins);
+    EXPECT_GE(UIManager::statics(s.h.world).COINS, 0);
   }
 }
 
@@ -159,13 +159,13 @@ TEST(ItemShop, ClosingMidRollStillGivesThePaidItemAndTheBackButtonReturnsToTheMe
   s.h.step(30);
   s.h.component<platform::Button>("Canvas/ItemShop/BackButton")->click();
   s.h.step();
-  EXPECT_EQ(UIManager::gameState, UIManager::GameState::MENU);
+  EXPECT_EQ(UIManager::statics(s.h.world).gameState, UIManager::GameState::MENU);
   EXPECT_EQ(s.h.find(kShop), nullptr) << "the panel is closed";
   int unlocked = 0;
   for (int i = 1; i < 9; ++i) unlocked += s.h.store.getInt("ITEMUNLOCKED" + std::to_string(i), 0);
   EXPECT_EQ(unlocked, 1);
   EXPECT_FALSE(s.shop->unlockingNow());
-  EXPECT_EQ(UIManager::COINS, 300);
+  EXPECT_EQ(UIManager::statics(s.h.world).COINS, 300);
   s.h.component<platform::Button>("Canvas/Menu/ItemsButton")->click();
   s.h.step();
   int shown = 0;

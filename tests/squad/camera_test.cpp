@@ -42,10 +42,10 @@ TEST_F(SquadCameraScene, PullsBackSmoothlyAsTheCrowdSpreads) {
 TEST_F(SquadCameraScene, RisesForTheBossFightAndReturnsAfterIt) {
   h.step(60);
   const float runHeight = camera->position().y - squad->position().y;
-  ConstanceGame::IS_ARC_ARROUND = true;
+  ConstanceGame::of(h.world).IS_ARC_ARROUND = true;
   h.step(120);
   EXPECT_GT(camera->position().y - squad->position().y, runHeight + 1.0f);
-  ConstanceGame::IS_ARC_ARROUND = false;
+  ConstanceGame::of(h.world).IS_ARC_ARROUND = false;
   h.step(120);
   EXPECT_NEAR(camera->position().y - squad->position().y, runHeight, 0.05f);
 }

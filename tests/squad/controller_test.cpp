@@ -79,8 +79,8 @@ TEST_F(ControllerScene, StopAreasHoldTheSquad) {
       blocker->setPosition(squad->position() + platform::Vec3(0, 0, 0.5f));
       blocker->addComponent<platform::BoxCollider>()->setSize(platform::Vec3(0.2f));
     }
-    ConstanceGame::IS_TRIGGER_BONUS = c.bonus;
-    ConstanceGame::IS_TRIGGER_TOWER = c.tower;
+    ConstanceGame::of(h.world).IS_TRIGGER_BONUS = c.bonus;
+    ConstanceGame::of(h.world).IS_TRIGGER_TOWER = c.tower;
     const float z = squad->position().z;
     h.step(1);
     EXPECT_EQ(squad->position().z > z, c.moves);
@@ -117,7 +117,7 @@ TEST_F(ControllerScene, ATouchDuringAFightKeepsTheAnchor) {
   squad->setPosition({1.5f, 0.0f, 0.0f});
   controller->StoreClickedPosition();
   squad->setPosition({-1.0f, 0.0f, 0.0f});
-  ConstanceGame::IS_ARC_ARROUND = true;
+  ConstanceGame::of(h.world).IS_ARC_ARROUND = true;
   h.touchDown(360, 400);
   h.step(1);
   EXPECT_EQ(controller->clickedPosition.x, 1.5f);

@@ -26,10 +26,11 @@ class Detection : public ::testing::Test {
     h.step();
     squad = h.find("Squad");
     detection = h.component<SquadDetection>("Squad/SquadDetection");
-    UIManager::setLevelCompleteDelegate.add(this, std::function<void(int)>([this](int) { ++requests; }));
-    UIManager::instance->SetGame();
+    UIManager::statics(h.world).setLevelCompleteDelegate.add(this,
+                                                             std::function<void(int)>([this](int) { ++requests; }));
+    UIManager::statics(h.world).instance->SetGame();
   }
-  void TearDown() override { UIManager::setLevelCompleteDelegate.remove(this); }
+  void TearDown() override { UIManager::statics(h.world).setLevelCompleteDelegate.remove(this); }
   void placeSquad(float x, float z) { squad->setPosition({x, 0, z}); }
   float finishZ() const { return Corvane::RoadManager::GetFinishPosition().z; }
   Door* firstDoor() {
@@ -54,7 +55,7 @@ TEST_F(Detection, AGatePairGrowsTheCrowdOnceByTheSideTouched) {
   const int expected = 1 + BonusUtils::GetRunnersAmountToAdd(1, door->leftBonus);
   placeSquad(left.position().x, door->gameObject().position().z - 2.0f);
   h.step(60);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, expected);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, expected);
   for (auto* gate : door->doorsColliders) EXPECT_FALSE(gate->enabled());
 }
 
@@ -65,7 +66,7 @@ TEST_F(Detection, TheGiftAreaStaysHiddenUntilTheFinishStop) {
   EXPECT_EQ(h.find("GiftBonusRoot"), nullptr) << "hidden objects are not found by name";
   placeSquad(0, finishZ() + 2.0f);
   h.step(90);
-  EXPECT_TRUE(ConstanceGame::IS_TRIGGER_BONUS) << "the runners touch CenterFinish";
+  EXPECT_TRUE(ConstanceGame::of(h.world).IS_TRIGGER_BONUS) << "the runners touch CenterFinish";
   EXPECT_TRUE(detection->bonusRunner);
   EXPECT_TRUE(detection->GiftBonusRoot->activeSelf());
   const float heldAt = squad->position().z;
@@ -76,11 +77,11 @@ TEST_F(Detection, TheGiftAreaStaysHiddenUntilTheFinishStop) {
 // A stop at a tower shows no gift and keeps the gift step for the finish.
 TEST_F(Detection, AStopAtATowerKeepsTheGiftStepForTheFinish) {
   start(0);
-  ConstanceGame::IS_TRIGGER_BONUS = ConstanceGame::IS_TRIGGER_TOWER = true;
+  ConstanceGame::of(h.world).IS_TRIGGER_BONUS = ConstanceGame::of(h.world).IS_TRIGGER_TOWER = true;
   h.step();
   EXPECT_FALSE(detection->bonusRunner);
   EXPECT_FALSE(detection->GiftBonusRoot->activeSelf());
-  ConstanceGame::IS_TRIGGER_TOWER = false;
+  ConstanceGame::of(h.world).IS_TRIGGER_TOWER = false;
   h.step();
   EXPECT_TRUE(detection->bonusRunner);
   EXPECT_TRUE(detection->GiftBonusRoot->activeSelf());
@@ -96,14 +97,14 @@ class FinishLineByLevel : public Detection, public ::testing::WithParamInterface
 
 TEST_P(FinishLineByLevel, CompletesOnlyLevelsWithoutABossAndAsksOnce) {
   start(GetParam().level);
-  ConstanceGame::IS_EXIT_BONUS = true;  // the gift is taken; the squad runs on past the line
+  ConstanceGame::of(h.world).IS_EXIT_BONUS = true;  // the gift is taken; the squad runs on past the line
   placeSquad(0, finishZ() + 11.0f);
   h.step(60);  // across the line at +14, short of a boss
   EXPECT_EQ(requests, GetParam().completes ? 1 : 0);
-  EXPECT_EQ(UIManager::IsLevelComplete(), GetParam().completes);
+  EXPECT_EQ(UIManager::IsLevelComplete(h.world), GetParam().completes);
   EXPECT_EQ(h.find("WinObject") != nullptr, GetParam().completes);
   if (!GetParam().completes) {
-    EXPECT_TRUE(ConstanceGame::IS_ARC_ARROUND);
+    EXPECT_TRUE(ConstanceGame::of(h.world).IS_ARC_ARROUND);
     EXPECT_FALSE(squad->getComponent<Corvane::SlideInput>()->enabled()) << "no steering in the fight";
   }
 }
@@ -113,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(Table, FinishLineByLevel,
 
 TEST_F(Detection, NothingIsSensedOutsideTheRun) {
   start(0);
-  UIManager::instance->SetMenu();
+  UIManager::statics(h.world).instance->SetMenu();
   Door* door = firstDoor();
   placeSquad(1.5f, door->gameObject().position().z);
   h.step(10);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 1);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 1);
   EXPECT_TRUE(door->doorsColliders[0]->enabled());
 }
 

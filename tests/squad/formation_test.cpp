@@ -38,7 +38,7 @@ TEST(SquadFormationMath, SlotsFollowTheGoldenAngleOnASquareRootRadius) {
 using FormationScene = game::testing::SquadScene;
 
 TEST_F(FormationScene, ThePoolIsMadeOnceOnTheFirstFrame) {
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 1);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 1);
   EXPECT_EQ(shown(), 1);
   ASSERT_EQ(pool->childCount(), 150u);
   for (size_t i = 0; i < pool->childCount(); ++i) {
@@ -49,13 +49,13 @@ TEST_F(FormationScene, ThePoolIsMadeOnceOnTheFirstFrame) {
 
 TEST_F(FormationScene, CounterGrowsWithoutLimitWhileBodiesStopAtTheCap) {
   formation->AddRunners(39, true);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 40);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 40);
   EXPECT_EQ(shown(), 40);
   formation->AddRunners(30, true);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 70);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 70);
   EXPECT_EQ(shown(), 50);
   formation->AddRunners(0, true);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 70);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 70);
   EXPECT_EQ(shown(), 50);
   formation->ShowRunnersByAmount(45, 10);
   EXPECT_EQ(shown(), 50) << "a direct request past the cap does nothing";
@@ -98,10 +98,10 @@ TEST_F(FormationScene, ShownRunnersPopInAndSettleAtFullSize) {
 TEST_F(FormationScene, AnEmptyCountDestroysTheSquadAndEndsTheRun) {
   ui->SetGame();
   formation->AddRunners(4, true);
-  ConstanceGame::CURRENT_PLAYER = 0;
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 0;
   h.step(2);
   EXPECT_EQ(shown(), 0);
-  EXPECT_EQ(Corvane::UIManager::gameState, Corvane::UIManager::GameState::GAMEOVER);
+  EXPECT_EQ(Corvane::UIManager::statics(h.world).gameState, Corvane::UIManager::GameState::GAMEOVER);
   EXPECT_EQ(formation->squadAmountText->text, "0");  // hidden with the end screen, still up to date
 }
 

@@ -23,7 +23,7 @@ TEST_F(RunnerScene, ADeadRunnerReturnsToThePoolAfterOneAndAHalfSeconds) {
   EXPECT_FALSE(r->mCollider->enabled());
   EXPECT_FALSE(r->mRenderer->enabled());
   EXPECT_TRUE(r->explodeParticles->isPlaying());
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 9);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 9);
   EXPECT_EQ(shown(), 9) << "as many shown as counted: no replacement";
   h.step(84);  // 1.4 s
   EXPECT_TRUE(r->gameObject().activeSelf());
@@ -66,7 +66,7 @@ TEST_F(RunnerScene, AHitOnAPooledRunnerChangesNothing) {
   h.step(100);  // back in the pool
   ASSERT_FALSE(r->gameObject().activeSelf());
   r->Explode();  // an enemy that chased it reaches the spot where it died
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 4);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 4);
   EXPECT_EQ(shown(), 4);
   EXPECT_FALSE(r->hidePending());
   EXPECT_TRUE(r->mCollider->enabled());
@@ -88,7 +88,7 @@ TEST_F(RunnerScene, DeathsBringReplacementsWhileMoreAreCountedThanShown) {
     squadOf(c.shown, c.count);
     runner(0)->Explode();
     EXPECT_EQ(shown(), c.shownAfter);
-    EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, c.countAfter);
+    EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, c.countAfter);
   }
 }
 
@@ -96,11 +96,11 @@ TEST_F(RunnerScene, TheLastDeathLeavesGameOverToTheFormationAndADeathAtZeroAsksA
   ui->SetGame();
   squadOf(2, 1);
   runner(0)->Explode();
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 0);
-  EXPECT_TRUE(Corvane::UIManager::IsGame()) << "the count was 1 at the death";
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 0);
+  EXPECT_TRUE(Corvane::UIManager::IsGame(h.world)) << "the count was 1 at the death";
   runner(0)->Explode();
-  EXPECT_EQ(Corvane::UIManager::gameState, Corvane::UIManager::GameState::GAMEOVER);
-  EXPECT_EQ(ConstanceGame::CURRENT_PLAYER, 0) << "never below 0";
+  EXPECT_EQ(Corvane::UIManager::statics(h.world).gameState, Corvane::UIManager::GameState::GAMEOVER);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 0) << "never below 0";
 }
 
 TEST_F(RunnerScene, RunnersDieOnObstacles) {
@@ -112,8 +112,8 @@ TEST_F(RunnerScene, RunnersDieOnObstacles) {
   block->setPosition(runner(2)->gameObject().position());
   block->addComponent<platform::BoxCollider>()->setSize(platform::Vec3(0.05f, 1.0f, 0.05f));
   h.step(1);
-  EXPECT_LT(ConstanceGame::CURRENT_PLAYER, 8);
-  EXPECT_GT(ConstanceGame::CURRENT_PLAYER, 0);
+  EXPECT_LT(ConstanceGame::of(h.world).CURRENT_PLAYER, 8);
+  EXPECT_GT(ConstanceGame::of(h.world).CURRENT_PLAYER, 0);
 }
 
 TEST_F(RunnerScene, LivingRunnersFollowTheSquadAnimation) {
@@ -128,7 +128,7 @@ TEST_F(RunnerScene, LivingRunnersFollowTheSquadAnimation) {
       {ANIMATION_PLAYER::IDLE, Runner::kStateRun},  // idle leaves the last state
   };
   for (const auto& [command, state] : cases) {
-    ConstanceGame::CURRENT_ANIM_PLAYER = command;
+    ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER = command;
     h.step(1);
     EXPECT_EQ(runner(0)->animationState(), state);
     EXPECT_EQ(runner(0)->animator->getInteger("State"), state);
@@ -181,17 +181,18 @@ TEST_F(RunnerScene, ContactsReportTheFinishAndTowersThroughTheFlags) {
     h.step(1);
     Runner* r = runner(0);
     ASSERT_EQ(r->isContainerBoss, c.bossLevel);
-    ConstanceGame::IS_EXIT_BONUS = c.exitBonus;
-    ConstanceGame::IS_TRIGGER_BONUS = c.before.bonus;
-    ConstanceGame::IS_TRIGGER_TOWER = c.before.tower;
-    ConstanceGame::IS_ARC_ARROUND = c.before.arc;
+    ConstanceGame::of(h.world).IS_EXIT_BONUS = c.exitBonus;
+    ConstanceGame::of(h.world).IS_TRIGGER_BONUS = c.before.bonus;
+    ConstanceGame::of(h.world).IS_TRIGGER_TOWER = c.before.tower;
+    ConstanceGame::of(h.world).IS_ARC_ARROUND = c.before.arc;
     const platform::Collision collision{h.world.createObject(c.other), nullptr, nullptr};
     if (c.end) {
       r->onContactEnd(collision);
     } else {
       r->onContactStay(collision);
     }
-    const Flags after{ConstanceGame::IS_TRIGGER_BONUS, ConstanceGame::IS_TRIGGER_TOWER, ConstanceGame::IS_ARC_ARROUND};
+    const Flags after{ConstanceGame::of(h.world).IS_TRIGGER_BONUS, ConstanceGame::of(h.world).IS_TRIGGER_TOWER,
+                      ConstanceGame::of(h.world).IS_ARC_ARROUND};
     EXPECT_EQ(after, c.after);
     EXPECT_EQ(squad->getComponent<Corvane::SlideInput>()->enabled(), c.steering);
   }
@@ -237,9 +238,9 @@ TEST(RunnerLoad, RunnersWearTheSelectedSkinAndKnowABossLevel) {
 
 TEST(SquadAnimatorLoad, TheMenuStopsTheSquadAndTheAnimationCommandIsReset) {
   platform::testing::Harness h;
-  ConstanceGame::CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::WIN;
+  ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER = ANIMATION_PLAYER::WIN;
   h.load("Main");
-  EXPECT_EQ(ConstanceGame::CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::IDLE);
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_ANIM_PLAYER, ANIMATION_PLAYER::IDLE);
   h.step(1);
   auto* first = h.find("Squad/Runners Parent")->child(0)->getComponent<Runner>();
   EXPECT_EQ(first->animationState(), Runner::kStateIdle);

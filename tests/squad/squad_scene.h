@@ -30,7 +30,7 @@ class SquadScene : public ::testing::Test {
   // Shows bodies up to `bodies`, sets the logical count and lets the new runners start.
   void squadOf(int bodies, int count) {
     formation->AddRunners(bodies - shown(), false);
-    ConstanceGame::CURRENT_PLAYER = count;
+    ConstanceGame::of(h.world).CURRENT_PLAYER = count;
     h.step(1);
     ASSERT_EQ(shown(), bodies);
   }

@@ -321,9 +321,9 @@ std::string Control::staticField(const std::vector<std::string>& args) {
   const StaticFields::Entry* e = StaticFields::find(args[1], args[2]);
   if (!e) return fail("no static field " + args[1] + "." + args[2]);
   if (args.size() == 4) {
-    if (auto err = e->set(parseValue(args[3])); !err.empty()) return fail(args[1] + "." + args[2] + ": " + err);
+    if (auto err = e->set(world_, parseValue(args[3])); !err.empty()) return fail(args[1] + "." + args[2] + ": " + err);
   }
-  return ok({{"value", e->get()}});
+  return ok({{"value", e->get(world_)}});
 }
 
 std::string Control::notifyCommand(const std::vector<std::string>& args) {

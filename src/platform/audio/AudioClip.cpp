@@ -1,6 +1,8 @@
 #include "platform/audio/AudioClip.h"
 
+#include <cmath>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
@@ -139,6 +141,54 @@ std::string loadWav(const std::filesystem::path& path, AudioClip& out) {
   if (!file) return label + ": cannot open sound file";
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   return decodeWav(bytes, label, out);
+}
+
+namespace {
+
+void putLe(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+std::string saveWav(const std::filesystem::path& path, const AudioClip& clip) {
+  const uint32_t dataBytes = uint32_t(clip.samples.size() * 2);
+  std::string out;
+  out.reserve(44 + dataBytes);
+  out += "RIFF";
+  putLe(out, 36 + dataBytes, 4);
+  out += "WAVEfmt ";
+  putLe(out, 16, 4);
+  putLe(out, kFormatPcm, 2);
+  putLe(out, uint32_t(clip.channels), 2);
+  putLe(out, uint32_t(clip.sampleRate), 4);
+  putLe(out, uint32_t(clip.sampleRate * clip.channels * 2), 4);
+  putLe(out, uint32_t(clip.channels * 2), 2);
+  putLe(out, 16, 2);
+  out += "data";
+  putLe(out, dataBytes, 4);
+  for (int16_t s : clip.samples) putLe(out, uint16_t(s), 2);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return path.string() + ": cannot create the file";
+  file.write(out.data(), std::streamsize(out.size()));
+  file.close();
+  return file ? "" : path.string() + ": cannot write the file";
+}
+
+ClipLevels measureLevels(const AudioClip& clip) {
+  ClipLevels levels;
+  int peak = 0;
+  double squares = 0.0;
+  for (int16_t s : clip.samples) {
+    const int magnitude = s < 0 ? -int(s) : int(s);
+    peak = std::max(peak, magnitude);
+    squares += double(s) * double(s);
+    if (magnitude >= 32767) ++levels.clipped;
+  }
+  const auto db = [](double v) { return v > 0.0 ? 20.0 * std::log10(v / 32767.0) : -INFINITY; };
+  levels.peakDb = db(double(peak));
+  levels.rmsDb = db(clip.samples.empty() ? 0.0 : std::sqrt(squares / double(clip.samples.size())));
+  return levels;
 }
 
 }  // namespace platform

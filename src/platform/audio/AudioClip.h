@@ -23,4 +23,16 @@ std::string loadWav(const std::filesystem::path& path, AudioClip& out);
 // Same, from bytes already in memory; `label` names the source in errors.
 std::string decodeWav(const std::vector<uint8_t>& bytes, const std::string& label, AudioClip& out);
 
+// Writes the clip as a 16-bit PCM WAV file; "" or the problem, naming the file.
+std::string saveWav(const std::filesystem::path& path, const AudioClip& clip);
+
+// What a designer measures of a clip: its loudest sample and its RMS level in dB below full
+// scale (-inf for silence), and how many samples sit at full scale (clipped).
+struct ClipLevels {
+  double peakDb = 0.0;
+  double rmsDb = 0.0;
+  size_t clipped = 0;
+};
+ClipLevels measureLevels(const AudioClip& clip);
+
 }  // namespace platform

@@ -18,6 +18,7 @@ struct DeviceCore {
   AudioMode mode = AudioMode::Silent;
   int sampleRate = 0;
   std::vector<Voice*> simulated;
+  std::vector<Voice*> waiting;  // voices played before their buffer's samples came
   bool outOfSourcesReported = false;
 
   bool hasOutput() const { return output != nullptr; }
@@ -44,9 +45,9 @@ void runSilent(DeviceCore& core) {
 
 }  // namespace
 
-AudioBuffer::AudioBuffer(std::shared_ptr<DeviceCore> core, std::shared_ptr<const AudioClip> clip)
-    : core_(std::move(core)), clip_(std::move(clip)) {
-  if (!core_->hasOutput() || clip_->samples.empty()) return;
+AudioBuffer::AudioBuffer(std::shared_ptr<DeviceCore> core, std::shared_ptr<const AudioClip> clip, float duration)
+    : core_(std::move(core)), clip_(std::move(clip)), duration_(duration) {
+  if (!clip_ || !core_->hasOutput() || clip_->samples.empty()) return;
   id_ = core_->output->createBuffer(*clip_);
 }
 
@@ -66,6 +67,7 @@ Voice::Voice(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {
 }
 
 Voice::~Voice() {
+  setWaiting(false);
   if (simulated()) {
     std::erase(core_->simulated, this);
     return;
@@ -78,19 +80,42 @@ void Voice::setBuffer(std::shared_ptr<const AudioBuffer> buffer) {
   stop();
   buffer_ = std::move(buffer);
   if (simulated()) return;
-  core_->output->setBuffer(source_, buffer_ ? buffer_->id_ : 0);
+  attach();
+}
+
+void Voice::attach() {
+  const unsigned id = buffer_ ? buffer_->id_ : 0;
+  if (id == attached_ && id != 0) return;
+  core_->output->setBuffer(source_, id);
+  attached_ = id;
+}
+
+void Voice::setWaiting(bool waiting) {
+  if (waiting == waiting_) return;
+  waiting_ = waiting;
+  if (waiting)
+    core_->waiting.push_back(this);
+  else
+    std::erase(core_->waiting, this);
 }
 
 void Voice::play() {
   if (simulated()) {
-    playing_ = buffer_ && buffer_->clip().duration() > 0.0f;
+    playing_ = buffer_ && buffer_->duration() > 0.0f;
     position_ = 0.0f;
     return;
   }
+  if (buffer_ && !buffer_->ready()) {
+    core_->output->stop(source_);
+    setWaiting(true);
+    return;
+  }
+  attach();
   core_->output->play(source_);
 }
 
 void Voice::stop() {
+  setWaiting(false);
   if (simulated()) {
     playing_ = false;
     position_ = 0.0f;
@@ -101,7 +126,7 @@ void Voice::stop() {
 
 bool Voice::isPlaying() const {
   if (simulated()) return playing_;
-  return core_->output->isPlaying(source_);
+  return waiting_ || core_->output->isPlaying(source_);
 }
 
 void Voice::setGain(float gain) {
@@ -125,7 +150,7 @@ void Voice::setLoop(bool loop) {
 
 void Voice::advance(float dt) {
   if (!playing_) return;
-  const float length = buffer_->clip().duration();
+  const float length = buffer_->duration();
   position_ += dt * pitch_;
   if (position_ < length) return;
   if (loop_) {
@@ -176,7 +201,29 @@ AudioMode AudioDevice::mode() const { return core_->mode; }
 
 std::shared_ptr<const AudioBuffer> AudioDevice::upload(std::shared_ptr<const AudioClip> clip) {
   assert(clip && "upload needs a clip");
-  return std::shared_ptr<const AudioBuffer>(new AudioBuffer(core_, std::move(clip)));
+  const float seconds = clip->duration();
+  return std::shared_ptr<const AudioBuffer>(new AudioBuffer(core_, std::move(clip), seconds));
+}
+
+std::shared_ptr<AudioBuffer> AudioDevice::reserve(float seconds) {
+  return std::shared_ptr<AudioBuffer>(new AudioBuffer(core_, nullptr, seconds));
+}
+
+void AudioDevice::fill(AudioBuffer& buffer, std::shared_ptr<const AudioClip> clip) {
+  assert(clip && !buffer.ready() && buffer.core_ == core_ && "fill takes a reserved buffer of this device, once");
+  buffer.clip_ = std::move(clip);
+  buffer.duration_ = buffer.clip_->duration();
+  if (core_->hasOutput() && !buffer.clip_->samples.empty()) buffer.id_ = core_->output->createBuffer(*buffer.clip_);
+  for (size_t i = 0; i < core_->waiting.size();) {
+    Voice* voice = core_->waiting[i];
+    if (voice->buffer_.get() != &buffer) {
+      ++i;
+      continue;
+    }
+    voice->setWaiting(false);  // takes it out of the list
+    voice->attach();
+    core_->output->play(voice->source_);
+  }
 }
 
 std::unique_ptr<Voice> AudioDevice::createVoice() { return std::unique_ptr<Voice>(new Voice(core_)); }

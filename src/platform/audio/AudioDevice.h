@@ -16,22 +16,27 @@ namespace detail {
 struct DeviceCore;
 }
 
-// A clip uploaded to one device, shared by the voices that play it.
+// A clip uploaded to one device, shared by the voices that play it. A reserved buffer knows
+// its length before its samples come (AudioDevice::fill); a silent device never needs them.
 class AudioBuffer {
  public:
   ~AudioBuffer();
   AudioBuffer(const AudioBuffer&) = delete;
   AudioBuffer& operator=(const AudioBuffer&) = delete;
 
-  const AudioClip& clip() const { return *clip_; }
+  // Null until the samples have come.
+  const AudioClip* clip() const { return clip_.get(); }
+  bool ready() const { return clip_ != nullptr; }
+  float duration() const { return duration_; }
 
  private:
   friend class AudioDevice;
   friend class Voice;
-  AudioBuffer(std::shared_ptr<detail::DeviceCore> core, std::shared_ptr<const AudioClip> clip);
+  AudioBuffer(std::shared_ptr<detail::DeviceCore> core, std::shared_ptr<const AudioClip> clip, float duration);
 
   std::shared_ptr<detail::DeviceCore> core_;
   std::shared_ptr<const AudioClip> clip_;
+  float duration_ = 0.0f;
   unsigned id_ = 0;  // 0 when nothing was uploaded
 };
 
@@ -47,7 +52,8 @@ class Voice {
   // Stops the voice first: a playing source cannot change its clip.
   void setBuffer(std::shared_ptr<const AudioBuffer> buffer);
   const AudioBuffer* buffer() const { return buffer_.get(); }
-  // Starts from the beginning, also when already playing.
+  // Starts from the beginning, also when already playing. With a buffer whose samples have
+  // not come yet, the voice counts as playing and starts when they come.
   void play();
   void stop();
   bool isPlaying() const;
@@ -64,10 +70,14 @@ class Voice {
   explicit Voice(std::shared_ptr<detail::DeviceCore> core);
   bool simulated() const { return source_ == 0; }
   void advance(float dt);
+  void attach();
+  void setWaiting(bool waiting);
 
   std::shared_ptr<detail::DeviceCore> core_;
   std::shared_ptr<const AudioBuffer> buffer_;
   unsigned source_ = 0;
+  unsigned attached_ = 0;  // the output buffer the source holds
+  bool waiting_ = false;   // played before its buffer's samples came
   float gain_ = 1.0f;
   float pitch_ = 1.0f;
   bool loop_ = false;
@@ -89,6 +99,10 @@ class AudioDevice {
   bool silent() const { return mode() == AudioMode::Silent; }
 
   std::shared_ptr<const AudioBuffer> upload(std::shared_ptr<const AudioClip> clip);
+  // A buffer of `seconds` whose samples come later through fill().
+  std::shared_ptr<AudioBuffer> reserve(float seconds);
+  // Uploads the samples of a reserved buffer and starts the voices that were played meanwhile.
+  void fill(AudioBuffer& buffer, std::shared_ptr<const AudioClip> clip);
   std::unique_ptr<Voice> createVoice();
   // Advances the voices that have no output source by `dt` seconds of game time.
   void update(float dt);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <numbers>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/data/Codecs.h"
 #include "platform/data/JsonText.h"
@@ -236,7 +237,7 @@ AudioClip synthesize(const SynthRecipe& r, const std::string& name, int sampleRa
   clip.name = name;
   clip.sampleRate = sampleRate;
   clip.channels = 1;
-  const size_t frames = size_t(std::lround(double(r.duration) * sampleRate));
+  const size_t frames = synthFrames(r, sampleRate);
   const size_t notes = std::max<size_t>(1, r.steps.size());
   const float noteLength = r.duration / float(notes);
   const float harmonyVolume = r.harmony ? r.harmony->volume : 0.0f;
@@ -291,7 +292,7 @@ AudioClip synthesize(const SynthTrack& track, const std::string& name, int sampl
   clip.sampleRate = sampleRate;
   clip.channels = 1;
   const double stepSeconds = track.stepSeconds();
-  const size_t frames = size_t(std::lround(double(track.steps()) * stepSeconds * sampleRate));
+  const size_t frames = synthFrames(track, sampleRate);
   std::vector<float> mix(frames, 0.0f);
   for (const SynthVoice& voice : track.voices) {
     for (size_t step = 0; step < track.steps(); ++step) {
@@ -306,6 +307,54 @@ AudioClip synthesize(const SynthTrack& track, const std::string& name, int sampl
   for (size_t i = 0; i < frames; ++i)
     clip.samples[i] = int16_t(std::lround(std::clamp(mix[i] * track.volume, -1.0f, 1.0f) * 32767.0f));
   return clip;
+}
+
+size_t synthFrames(const SynthRecipe& r, int sampleRate) { return size_t(std::lround(double(r.duration) * sampleRate)); }
+
+size_t synthFrames(const SynthTrack& track, int sampleRate) {
+  return size_t(std::lround(double(track.steps()) * double(track.stepSeconds()) * sampleRate));
+}
+
+namespace {
+
+// FNV-1a over the values one at a time, each with its size: no padding byte gets in.
+class KeyHash {
+ public:
+  template <class T>
+  KeyHash& add(const T& v) {
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    for (size_t i = 0; i < sizeof v; ++i) h_ = (h_ ^ p[i]) * 1099511628211ull;
+    return *this;
+  }
+  uint64_t value() const { return h_; }
+
+ private:
+  uint64_t h_ = 1469598103934665603ull;
+};
+
+}  // namespace
+
+uint64_t synthKey(const SynthRecipe& r, int sampleRate) {
+  KeyHash h;
+  h.add(kSynthVersion).add(sampleRate).add(uint8_t(0)).add(r.waveform).add(r.frequency).add(r.endFrequency);
+  h.add(r.duration).add(r.attack).add(r.decay).add(r.volume).add(r.steps.size());
+  for (float step : r.steps) h.add(step);
+  h.add(r.harmony.has_value());
+  if (r.harmony) h.add(r.harmony->waveform).add(r.harmony->ratio).add(r.harmony->volume);
+  return h.value();
+}
+
+uint64_t synthKey(const SynthTrack& t, int sampleRate) {
+  KeyHash h;
+  h.add(kSynthVersion).add(sampleRate).add(uint8_t(1)).add(t.tempo).add(t.stepsPerBeat).add(t.volume);
+  h.add(t.voices.size());
+  for (const SynthVoice& v : t.voices) {
+    h.add(v.waveform).add(v.frequency).add(v.endRatio).add(v.volume).add(v.attack).add(v.decay).add(v.length);
+    h.add(v.notes.size());
+    for (const auto& note : v.notes) h.add(note.has_value()).add(note.value_or(0.0f));
+  }
+  return h.value();
 }
 
 std::string SoundBank::parse(std::string_view text, const std::string& label, SoundBank& out) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -61,9 +62,19 @@ struct SynthTrack {
 
 inline constexpr int kSynthSampleRate = 44100;
 
+// Bump whenever synthesize() would render any recipe differently: clips cached under the old
+// number are then made again.
+inline constexpr uint32_t kSynthVersion = 1;
+
 // Renders a recipe into a mono clip; the same recipe always gives the same samples.
 AudioClip synthesize(const SynthRecipe& recipe, const std::string& name, int sampleRate = kSynthSampleRate);
 AudioClip synthesize(const SynthTrack& track, const std::string& name, int sampleRate = kSynthSampleRate);
+// The frames synthesize() makes, without making them (a silent device needs only the length).
+size_t synthFrames(const SynthRecipe& recipe, int sampleRate = kSynthSampleRate);
+size_t synthFrames(const SynthTrack& track, int sampleRate = kSynthSampleRate);
+// A key of every value the samples depend on, the synthesiser's version included.
+uint64_t synthKey(const SynthRecipe& recipe, int sampleRate = kSynthSampleRate);
+uint64_t synthKey(const SynthTrack& track, int sampleRate = kSynthSampleRate);
 
 // The named recipes of a sounds file: {"sounds": {"name": {recipe fields}}}; an entry with
 // "voices" is a music track.

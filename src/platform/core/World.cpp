@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <atomic>
 #include <cassert>
 
 #include "platform/core/CrashPoint.h"
@@ -15,6 +16,11 @@ uint64_t nextObjectId = 1;
 }  // namespace
 
 World* World::current() { return gCurrent; }
+
+size_t World::newStateSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1);
+}
 
 World::World() {
   previousCurrent_ = gCurrent;
@@ -34,6 +40,7 @@ World::~World() {
   clearScene();
   routines_.clear();
   systems_.clear();
+  states_.clear();
   if (gCurrent == this) gCurrent = previousCurrent_;
 }
 

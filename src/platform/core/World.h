@@ -142,6 +142,15 @@ class World {
 
   RoutineScheduler& routines() { return routines_; }
 
+  // Run state this world owns: one T per world, made on first use and kept through scene loads
+  // until the world goes (the design's class-level fields live here, so two worlds share none).
+  template <class T>
+  T& state() {
+    static const size_t slot = newStateSlot();
+    if (slot < states_.size() && states_[slot]) return *static_cast<T*>(states_[slot].get());
+    return makeState<T>(slot);
+  }
+
   // Watched objects whose world transform changed since the last take, each once.
   template <class Fn>
   void takeMovedObjects(Fn&& fn) {
@@ -167,7 +176,15 @@ class World {
   void compactSchedules();
   void switchSceneIfDue();
   void clearScene();
+  static size_t newStateSlot();
+  template <class T>
+  T& makeState(size_t slot) {
+    if (slot >= states_.size()) states_.resize(slot + 1);
+    states_[slot] = std::make_shared<T>();
+    return *static_cast<T*>(states_[slot].get());
+  }
 
+  std::vector<std::shared_ptr<void>> states_;  // by slot; outlives every object
   Time time_;
   Input input_;
   double physicsAccumulator_ = 0.0;

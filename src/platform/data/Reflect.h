@@ -4,6 +4,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "platform/core/World.h"
 #include "platform/data/Codecs.h"
 #include "platform/data/Registry.h"
 
@@ -109,11 +110,19 @@ bool Registry::add(std::string name, void (*reflect)(TypeBuilder<T>&)) {
   return true;
 }
 
+template <class T, class F>
+bool StaticFields::add(const std::string& className, const std::string& field, F T::*member) {
+  table()[className + "." + field] =
+      Entry{[member](World& w) { return ValueCodec<F>::save(w.state<T>().*member); },
+            [member](World& w, const Json& j) { return ValueCodec<F>::load(w.state<T>().*member, j, nullptr); }};
+  return true;
+}
+
 template <class F>
 bool StaticFields::add(const std::string& className, const std::string& field, F* variable) {
   table()[className + "." + field] =
-      Entry{[variable] { return ValueCodec<F>::save(*variable); },
-            [variable](const Json& j) { return ValueCodec<F>::load(*variable, j, nullptr); }};
+      Entry{[variable](World&) { return ValueCodec<F>::save(*variable); },
+            [variable](World&, const Json& j) { return ValueCodec<F>::load(*variable, j, nullptr); }};
   return true;
 }
 
@@ -134,6 +143,12 @@ bool StaticFields::add(const std::string& className, const std::string& field, F
 #define PLATFORM_STATIC_FIELD(Class, field)                                          \
   [[maybe_unused]] static const bool PLATFORM_CONCAT(platformStatic_, __COUNTER__) = \
       ::platform::StaticFields::add(#Class, #field, &Class::field)
+
+// Registers a field of a world's run state: PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, IS_END_GAME)
+// answers `static ConstanceGame IS_END_GAME` with world.state<ConstanceGame>().IS_END_GAME.
+#define PLATFORM_RUN_FIELD(Class, State, field)                                   \
+  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformRun_, __COUNTER__) = \
+      ::platform::StaticFields::add(#Class, #field, &State::field)
 
 // Registers a reset of static state, run by the test harness between tests.
 #define PLATFORM_STATIC_RESET(fn)                                                   \

@@ -82,14 +82,18 @@ class Registry {
   std::unordered_map<std::type_index, ComponentType*> byType_;
 };
 
-// Static fields of game classes, readable and writable by the automation interface, and the
-// resets the test harness runs between tests.
+// The design's class-level fields, readable and writable by the automation interface. Each
+// lives in its world's run state (World::state), or, while a class still keeps one, in a
+// process-wide variable; the resets are what the test harness runs between tests for those.
 class StaticFields {
  public:
   struct Entry {
-    std::function<Json()> get;
-    std::function<std::string(const Json&)> set;
+    std::function<Json(World&)> get;
+    std::function<std::string(World&, const Json&)> set;
   };
+  // A field of the run state T that every world owns.
+  template <class T, class F>
+  static bool add(const std::string& className, const std::string& field, F T::*member);
   template <class F>
   static bool add(const std::string& className, const std::string& field, F* variable);
   static bool addReset(std::function<void()> reset);
