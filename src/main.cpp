@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
   if (!game.screen.empty()) attachScreen(hooks, game.screen);
   if (game.traceStages) game::attachStageTrace(hooks, std::cout);
   if (game.startLevel >= 0) {
+    // A level picked out of turn is for measuring: the player's own progress stays as it is.
+    hooks.playOnStoreCopy = true;
     auto before = std::move(hooks.setup);
     hooks.setup = [before, level = game.startLevel](platform::World& world, const platform::AppOptions& o) {
       if (before) before(world, o);

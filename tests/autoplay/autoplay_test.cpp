@@ -163,5 +163,25 @@ TEST(AutoplaySkill, AWrongOrLoneSkillIsRefusedWithTheErrorAndTheUsageLine) {
   }
 }
 
+// A level picked with --start-level is played on a copy of the store: the player's level and
+// coins are where they were.
+TEST(StartLevel, LeavesThePlayersProgressAlone) {
+  platform::testing::TempDir dir;
+  const std::string data = (dir.path() / "data").string();
+  auto stored = [&](const std::string& key) {
+    const auto run = platform::testing::runGame({"--headless", "--control", "--data-dir", data},
+                                                "store get " + key + "\nquit\n");
+    return run.out.substr(0, run.out.find('\n'));
+  };
+  platform::testing::runGame({"--headless", "--control", "--data-dir", data}, "store set LEVEL 3\nquit\n");
+  const std::string level = stored("LEVEL"), coins = stored("COINS");
+  const auto run =
+      platform::testing::runGame({"--headless", "--autoplay", "--levels", "1", "--start-level", "20", "--data-dir", data});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("level 21: "), std::string::npos) << run.out;
+  EXPECT_EQ(stored("LEVEL"), level);
+  EXPECT_EQ(stored("COINS"), coins);
+}
+
 }  // namespace
 }  // namespace game

@@ -237,6 +237,13 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     for (const auto& [key, value] : replay->store) store->set(key, value);
   } else {
     store = openStore(options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir));
+    if (hooks.playOnStoreCopy) {
+      auto copy = std::make_unique<MemoryStore>();
+      for (const auto& key : store->keys())
+        if (const auto value = store->peek(key)) copy->put(key, *value);
+      store = std::move(copy);
+      Log::info("store: playing on a copy of the saved progress; nothing of this run is saved");
+    }
   }
   Services::setStore(store.get());
 

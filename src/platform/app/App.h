@@ -18,6 +18,8 @@ struct AppHooks {
   std::string windowTitle;
   // The game feeds the input itself (a bot); the window's pointer and keys are not attached.
   bool drivesInput = false;
+  // The run plays on an in-memory copy of the saved progress: what it changes is not saved.
+  bool playOnStoreCopy = false;
   // Once the world exists, before the first scene loads (input drivers and the like).
   std::function<void(World&, const AppOptions&)> setup;
   // Before every frame.
