@@ -66,6 +66,7 @@ void FetchComplete(CloudService& cloud, const CloudTask<NoResult>& fetchTask) {
       }
       break;
     case platform::FetchStatus::Pending: Log::info("Latest Fetch call still pending."); break;
+    case platform::FetchStatus::NoFetchYet: break;
   }
 }
 

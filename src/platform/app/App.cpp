@@ -247,7 +247,14 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   }
   Services::setStore(store.get());
 
-  if (!options.contentDir.empty()) Assets::setContentOverride(options.contentDir);
+  if (!options.contentDir.empty()) {
+    if (std::error_code ec; !std::filesystem::is_directory(options.contentDir, ec)) {
+      std::fprintf(stderr, "%s: --content \"%s\" is not a folder\n", hooks.program.name.c_str(),
+                   options.contentDir.c_str());
+      return 2;
+    }
+    Assets::setContentOverride(options.contentDir);
+  }
   Content content(Content::defaultRoot());
   Content::setCurrent(&content);
   if (auto err = content.loadLayers(); !err.empty()) {

@@ -358,7 +358,7 @@ std::string Control::cloudCommand(const std::vector<std::string>& args) {
   if (!cloud) return fail("no cloud service");
   if (args.size() == 2 && args[1] == "info") {
     const ConfigInfo info = cloud->info();
-    static const char* const kStatus[] = {"success", "failure", "pending"};
+    static const char* const kStatus[] = {"success", "failure", "pending", "noFetchYet"};
     static const char* const kReason[] = {"invalid", "throttled", "error"};
     return ok({{"backend", cloud->describe()},
                {"lastFetchStatus", kStatus[int(info.lastFetchStatus)]},

@@ -12,7 +12,8 @@ namespace platform {
 class ClipCache {
  public:
   // An empty folder caches nothing.
-  explicit ClipCache(std::filesystem::path folder = {}) : folder_(std::move(folder)) {}
+  ClipCache() = default;
+  explicit ClipCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
   // $XDG_CACHE_HOME/crowdrun/clips, else ~/.cache/crowdrun/clips; empty when neither is known.
   static std::filesystem::path defaultFolder();

@@ -30,7 +30,7 @@ struct ClipRecipe {
 // Synthesised clips are read from the cache when it has them, else made and stored there.
 class ClipLibrary {
  public:
-  explicit ClipLibrary(std::filesystem::path contentRoot, ClipCache cache = ClipCache());
+  explicit ClipLibrary(std::filesystem::path contentRoot, ClipCache cache = {});
 
   // The decoded clip into `out`; "" or the problem, naming the clip or the file.
   std::string get(const std::string& name, std::shared_ptr<const AudioClip>& out);

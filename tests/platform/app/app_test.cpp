@@ -351,6 +351,21 @@ TEST(Program, ASceneNameTooLongForAFileIsAnUnknownScene) {
   EXPECT_NE(out.find("MainMenu"), std::string::npos) << out;
 }
 
+// A content folder is named as it was given.
+TEST(Program, AMissingOrEmptyContentFolderIsNamedAsGiven) {
+  testing::TempDir empty;
+  const std::pair<std::string, std::pair<int, std::string>> cases[] = {
+      {"/nonexistent", {2, "crowdrun: --content \"/nonexistent\" is not a folder"}},
+      {empty.path().string(), {1, "error: " + (empty.path() / "layers.json").string() + ": cannot be read"}},
+  };
+  for (const auto& [folder, expected] : cases) {
+    int code = 0;
+    const std::string out = runProgram("--headless --frames 2 --content " + folder, code);
+    EXPECT_EQ(code, expected.first) << out;
+    EXPECT_NE(out.find(expected.second + "\n"), std::string::npos) << out;
+  }
+}
+
 TEST(Program, CorruptStoreIsMovedAsideAndReported) {
   const auto dir = testing::Harness::tempPath("crowdrun_program_corrupt");
   std::filesystem::remove_all(dir);
