@@ -24,7 +24,6 @@
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
-#include "platform/data/Reflect.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
 #include "run/ConstanceGame.h"
@@ -40,15 +39,14 @@ constexpr float kLoopBackZ = 30.0f;
 [[gnu::noinline]] void measuredFrame(platform::World& world) { world.step(kFrame); }
 
 void runMainFrame(benchmark::State& state, int crowd, bool render) {
-  platform::StaticFields::resetAll();
   platform::Log::setEchoToStderr(false);
   platform::Random::seed(1);
   platform::MemoryStore store;
-  platform::Services::setStore(&store);
   platform::Content content(platform::Content::defaultRoot());
   platform::Content::setCurrent(&content);
   content.loadLayers();
   platform::World world;
+  platform::Services::of(world).setStore(&store);
   content.attachTo(world);
   platform::EngineOptions options;
   options.render = render;
@@ -85,7 +83,6 @@ void runMainFrame(benchmark::State& state, int crowd, bool render) {
   state.counters["allocs_per_frame"] = double(steadyAllocations) / double(frames);
   state.counters["shown"] = double(shown);
   platform::Content::setCurrent(nullptr);
-  platform::Services::setStore(nullptr);
 }
 
 void BM_MainFrameByCrowd(benchmark::State& state) { runMainFrame(state, int(state.range(0)), true); }
@@ -123,6 +120,7 @@ struct FrameRecord {
   int frameInScene;
   Corvane::UIManager::GameState state;
   long allocations;
+  long botAllocations;  // the autoplay's own, in the beforeFrame hook that starts the frame
   double micros;
 };
 
@@ -141,7 +139,7 @@ struct Coverage {
 // with the boss. Steady frames: every frame of a scene from its kLoadFrames-th on (scene loads,
 // the level's set-up and the first-frame hooks come before), up to the frame that loads the next
 // scene; the figure is the allocations (the malloc family: operator new, Bullet, SQLite) the
-// world's frames make on the main thread, the autoplay's own work (the stand-in player) left out.
+// world's frames make on the main thread; bot_steady_allocs counts the autoplay's own (the stand-in player).
 // Run frames: the steady frames in the game state (from the tap to play until the level-end screen
 // shows). CROWDRUN_ALLOC_TRACE=1 prints the stacks of the allocations of each steady frame (the
 // first kTracedPerFrame). Arguments: the levels completed before (so that later levels' towers,
@@ -151,7 +149,6 @@ void BM_AutoplayedLevels(benchmark::State& state) {
   const int levelsPlayed = int(state.range(1));
   const bool trace = std::getenv("CROWDRUN_ALLOC_TRACE") != nullptr;
   for (auto _ : state) {
-    platform::StaticFields::resetAll();
     platform::Log::setEchoToStderr(false);
     const std::filesystem::path dataDir =
         std::filesystem::temp_directory_path() / ("crowdrun_bench_levels_" + std::to_string(::getpid()));
@@ -176,6 +173,7 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     long frameStart = -1;
     std::chrono::steady_clock::time_point startedAt;
     int lastCrowd = 0;
+    long botAllocations = 0;
     auto play = std::move(hooks.beforeFrame);
     hooks.beforeFrame = [&](platform::World& world) {
       bench::tTraceLeft = 0;
@@ -183,7 +181,7 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       if (frameStart >= 0) {
         const double micros = std::chrono::duration<double, std::micro>(now - startedAt).count();
         frames.push_back({loads->loads, loads->framesSinceLoad, Corvane::UIManager::statics(world).gameState,
-                          bench::tAllocations - frameStart, micros});
+                          bench::tAllocations - frameStart, botAllocations, micros});
       }
       using game::ConstanceGame;
       using State = Corvane::UIManager::GameState;
@@ -195,7 +193,9 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       seen.bossFrames += ConstanceGame::of(world).IS_ARC_ARROUND;
       seen.completeFrames += Corvane::UIManager::statics(world).gameState == State::LEVELCOMPLETE;
       seen.gameOverFrames += Corvane::UIManager::statics(world).gameState == State::GAMEOVER;
+      const long beforeBot = bench::tAllocations;
       play(world);
+      botAllocations = bench::tAllocations - beforeBot;
       bench::tTraceLeft = trace && loads->framesSinceLoad + 1 >= kLoadFrames ? kTracedPerFrame : 0;
       if (bench::tTraceLeft) std::fprintf(stderr, "== frame %d of load %d\n", loads->framesSinceLoad + 1, loads->loads);
       frameStart = bench::tAllocations;
@@ -214,12 +214,14 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     long allAllocations = 0;
     long runFrames = 0;
     long runAllocations = 0;
+    long botSteadyAllocations = 0;
     std::vector<double> steadyMicros;
     for (const FrameRecord& f : frames) {
       allAllocations += f.allocations;
       if (f.frameInScene < kLoadFrames) continue;
       ++steadyFrames;
       steadyAllocations += f.allocations;
+      botSteadyAllocations += f.botAllocations;
       framesAllocating += f.allocations > 0;
       if (f.state == Corvane::UIManager::GameState::GAME) {
         ++runFrames;
@@ -241,6 +243,9 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     // the level-end screens left out.
     state.counters["run_frames"] = double(runFrames);
     state.counters["run_allocs"] = double(runAllocations);
+    // The stand-in player's own, in the same steady frames (the line it prints at a level's end
+    // included): the figure above leaves them out.
+    state.counters["bot_steady_allocs"] = double(botSteadyAllocations);
     state.counters["steady_frame_us_median"] = steadyMicros.empty() ? 0.0 : steadyMicros[steadyMicros.size() / 2];
     state.counters["gates"] = seen.gates;
     state.counters["deaths"] = seen.deaths;

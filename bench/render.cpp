@@ -14,7 +14,6 @@
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
 #include "platform/data/Content.h"
-#include "platform/data/Reflect.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/DirectionalLight.h"
@@ -139,9 +138,8 @@ BENCHMARK(glFrame720x1280)->Unit(benchmark::kMillisecond)->Iterations(20);
 class MainRun {
  public:
   explicit MainRun(std::unique_ptr<RenderBackend> backend = std::make_unique<NullRenderer>()) {
-    StaticFields::resetAll();
     Random::seed(1);
-    Services::setStore(&store_);
+    Services::of(world).setStore(&store_);
     Content::setCurrent(&content_);
     content_.loadLayers();
     content_.attachTo(world);
@@ -158,7 +156,6 @@ class MainRun {
   ~MainRun() {
     renders->setBackend(std::make_unique<NullRenderer>());
     Content::setCurrent(nullptr);
-    Services::setStore(nullptr);
   }
 
   MemoryStore store_;

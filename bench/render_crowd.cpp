@@ -12,7 +12,6 @@
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
 #include "platform/data/Content.h"
-#include "platform/data/Reflect.h"
 #include "platform/gfx/FramePlan.h"
 #include "platform/gfx/GpuBuffer.h"
 #include "platform/gfx/RenderSystem.h"
@@ -59,9 +58,8 @@ BENCHMARK(memsetOfTheSameBytes)->Arg(100000)->Arg(5000000)->Unit(benchmark::kMil
 // A world on the real content with the engine's systems and the given renderer.
 struct SceneRun {
   explicit SceneRun(std::unique_ptr<RenderBackend> backend) {
-    StaticFields::resetAll();
     Random::seed(1);
-    Services::setStore(&store);
+    Services::of(world).setStore(&store);
     Content::setCurrent(&content);
     content.loadLayers();
     content.attachTo(world);
@@ -72,7 +70,6 @@ struct SceneRun {
   ~SceneRun() {
     renders->setBackend(std::make_unique<NullRenderer>());
     Content::setCurrent(nullptr);
-    Services::setStore(nullptr);
   }
   MemoryStore store;
   Content content{Content::defaultRoot()};

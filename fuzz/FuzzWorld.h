@@ -9,7 +9,6 @@
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
-#include "platform/data/Registry.h"
 #include "platform/store/MemoryStore.h"
 
 // The pieces a fuzz target builds scenes in: the shipped content, an in-memory store, a scratch
@@ -17,7 +16,6 @@
 struct FuzzWorld {
   FuzzWorld() : content(platform::Content::defaultRoot()) {
     platform::Log::setEchoToStderr(false);
-    platform::Services::setStore(&store);
     platform::Content::setCurrent(&content);
     content.loadLayers();
     scratch = std::filesystem::temp_directory_path() / ("crowdrun-fuzz-" + std::to_string(getpid()));
@@ -32,9 +30,9 @@ struct FuzzWorld {
 
   // A fresh world each time, so one input's objects never meet the next one's.
   void withWorld(const std::function<void(platform::World&)>& body) {
-    platform::StaticFields::resetAll();
     platform::Log::clear();
     platform::World world;
+    platform::Services::of(world).setStore(&store);
     content.attachTo(world);
     platform::installEngineSystems(world, platform::EngineOptions{});
     body(world);

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Content content(root);
   platform::Content::setCurrent(&content);
   content.loadLayers();
-  platform::StaticFields::resetAll();
   platform::World world;
+  platform::Services::of(world).setStore(&fuzz.store);
   content.attachTo(world);
   platform::installEngineSystems(world, platform::EngineOptions{});
   if (content.buildScene(world, "Host").empty()) world.step(1.0f / 60.0f);

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     auto before = std::move(hooks.setup);
     hooks.setup = [before, level = game.startLevel](platform::World& world, const platform::AppOptions& o) {
       if (before) before(world, o);
-      platform::Services::store().setInt("LEVEL", level);
+      platform::Services::of(world).store().setInt("LEVEL", level);
     };
   }
   return platform::runApp(*options, hooks);

@@ -2,58 +2,15 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
 #include "platform/data/Reflect.h"
-
-namespace platform {
-
-std::string ValueCodec<game::Sound>::load(game::Sound& v, const Json& j, LoadContext* ctx) {
-  if (!j.is_object()) return typeMismatch("a sound {\"name\": ..., \"Clip\": ...}", j);
-  if (!j.contains("name")) return "a sound needs a \"name\"";
-  for (const auto& [key, value] : j.items()) {
-    std::string err;
-    if (key == "name")
-      err = ValueCodec<std::string>::load(v.name, value, ctx);
-    else if (key == "audioType")
-      err = ValueCodec<game::AudioType>::load(v.audioType, value, ctx);
-    else if (key == "Clip")
-      err = ValueCodec<std::string>::load(v.Clip, value, ctx);
-    else if (key == "volume")
-      err = ValueCodec<float>::load(v.volume, value, ctx);
-    else if (key == "pitch")
-      err = ValueCodec<float>::load(v.pitch, value, ctx);
-    else if (key == "loop")
-      err = ValueCodec<bool>::load(v.loop, value, ctx);
-    else if (key == "playOnStart")
-      err = ValueCodec<bool>::load(v.playOnStart, value, ctx);
-    else
-      err = "unknown field";
-    if (!err.empty()) return "sound field \"" + key + "\": " + err;
-  }
-  return "";
-}
-
-Json ValueCodec<game::Sound>::save(const game::Sound& v) {
-  return Json{{"name", v.name},
-              {"audioType", ValueCodec<game::AudioType>::save(v.audioType)},
-              {"Clip", v.Clip},
-              {"volume", v.volume},
-              {"pitch", v.pitch},
-              {"loop", v.loop},
-              {"playOnStart", v.playOnStart}};
-}
-
-}  // namespace platform
 
 namespace game {
 
-AudioManager* AudioManager::instance = nullptr;
-Audio_Manager* Audio_Manager::instance = nullptr;
-
-void AudioManager::onStart() { instance = this; }
+void AudioManager::onStart() { statics(world()).instance = this; }
 
 void AudioManager::onDestroyed() {
-  if (instance == this) instance = nullptr;
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
 void AudioManager::playOnce(platform::AudioSource* source) {
@@ -65,62 +22,9 @@ void AudioManager::playGunSound() { playOnce(GunSound); }
 void AudioManager::playLevelCompleteSound() { playOnce(LevelCompleteSound); }
 void AudioManager::playGameOverSound() { playOnce(GameOverSound); }
 void AudioManager::playStartGameSound() { playOnce(PlayGameSound); }
-
-void Audio_Manager::onCreated() {
-  if (!instance) instance = this;
+void AudioManager::playBossDefeatSound() {
+  if (BossDefeatSound) playOnce(BossDefeatSound);
 }
-
-void Audio_Manager::onDestroyed() {
-  if (instance == this) instance = nullptr;
-}
-
-void Audio_Manager::onStart() {
-  for (auto& s : sounds) {
-    s.Source = gameObject().addComponent<platform::AudioSource>();
-    s.Source->setClip(s.Clip);
-    s.Source->setVolume(s.volume);
-    s.Source->setPitch(s.pitch);
-    s.Source->setLoop(s.loop);
-    if (s.playOnStart) s.Source->play();
-  }
-}
-
-Sound* Audio_Manager::find(const std::string& soundName) {
-  for (auto& s : sounds) {
-    if (s.name == soundName) return &s;
-  }
-  return nullptr;
-}
-
-void Audio_Manager::play(std::string soundName) {
-  Sound* s = find(soundName);
-  if (!s || !s->Source) return;
-  if (s->audioType == AudioType::Music) music_ = soundName;
-  const bool muted = s->audioType == AudioType::Sound ? soundMute : musicMute;
-  if (!muted) s->Source->play();
-}
-
-void Audio_Manager::setMusicMute(bool mute) {
-  musicMute = mute;
-  for (auto& s : sounds) {
-    if (mute && s.audioType == AudioType::Music && s.Source) s.Source->stop();
-  }
-  Sound* current = music_.empty() ? nullptr : find(music_);
-  if (!mute && current && current->Source && !current->Source->isPlaying()) current->Source->play();
-}
-
-void Audio_Manager::stop(std::string soundName) {
-  Sound* s = find(soundName);
-  if (!s) {
-    platform::Log::error("Sound with name " + soundName + " doesn't exist!");
-    return;
-  }
-  if (s->Source) s->Source->stop();
-  if (soundName == music_) music_.clear();
-}
-
-[[maybe_unused]] static const bool kAudioTypeNames =
-    platform::registerEnum<AudioType>({{"Music", AudioType::Music}, {"Sound", AudioType::Sound}});
 
 PLATFORM_REGISTER_COMPONENT(AudioManager) {
   t.field("DieRunnerSound", &AudioManager::DieRunnerSound);
@@ -128,31 +32,19 @@ PLATFORM_REGISTER_COMPONENT(AudioManager) {
   t.field("LevelCompleteSound", &AudioManager::LevelCompleteSound);
   t.field("GameOverSound", &AudioManager::GameOverSound);
   t.field("PlayGameSound", &AudioManager::PlayGameSound);
+  t.field("BossDefeatSound", &AudioManager::BossDefeatSound);
   t.method("playDieRunnerSound", &AudioManager::playDieRunnerSound);
   t.method("playGunSound", &AudioManager::playGunSound);
   t.method("playLevelCompleteSound", &AudioManager::playLevelCompleteSound);
   t.method("playGameOverSound", &AudioManager::playGameOverSound);
   t.method("playStartGameSound", &AudioManager::playStartGameSound);
+  t.method("playBossDefeatSound", &AudioManager::playBossDefeatSound);
   t.check([](const AudioManager& m) -> std::string {
     const bool all = m.DieRunnerSound && m.GunSound && m.LevelCompleteSound && m.GameOverSound && m.PlayGameSound;
     return all ? "" : "all five sound sources must be set";
   });
 }
 
-PLATFORM_REGISTER_COMPONENT(Audio_Manager) {
-  t.field("sounds", &Audio_Manager::sounds);
-  t.field("soundMute", &Audio_Manager::soundMute);
-  t.field("musicMute", &Audio_Manager::musicMute);
-  t.method("play", &Audio_Manager::play);
-  t.method("stop", &Audio_Manager::stop);
-  t.method("setMusicMute", &Audio_Manager::setMusicMute);
-}
-
-PLATFORM_STATIC_FIELD(AudioManager, instance);
-PLATFORM_STATIC_FIELD(Audio_Manager, instance);
-PLATFORM_STATIC_RESET([] {
-  AudioManager::instance = nullptr;
-  Audio_Manager::instance = nullptr;
-});
+PLATFORM_RUN_FIELD(AudioManager, AudioManager::Statics, instance);
 
 }  // namespace game

@@ -115,7 +115,7 @@ void Autoplay::beforeFrame(platform::World& world) {
   }
   if (scene_ != "Main") return;
   // "LEVEL" changes only at level complete, so the level shown is read once per game scene.
-  if (levelShown_ == 0) levelShown_ = platform::Services::store().getInt("LEVEL", 0) + 1;
+  if (levelShown_ == 0) levelShown_ = platform::Services::of(world).store().getInt("LEVEL", 0) + 1;
   switch (Corvane::UIManager::statics(world).gameState) {
     case Corvane::UIManager::GameState::MENU:
       if (const char* errand = shop_.errandInMenu(world))
@@ -158,6 +158,11 @@ void Autoplay::onSceneChanged(platform::World& world) {
   encounterCount_ = 0;
   lastCrowd_ = -1;
   shop_.sceneChanged();
+  // What was seen belongs to the colliders of the old scene: a new one at a freed one's
+  // address must not inherit its motion.
+  seen_.clear();
+  view_.version = 0;
+  view_.colliders.clear();
   if (pointer_ == Pointer::Down) release(world);
 }
 
@@ -173,7 +178,9 @@ void Autoplay::release(platform::World& world) {
 }
 
 std::optional<platform::Vec2> Autoplay::buttonCentre(platform::World& world, const char* method) {
-  for (auto* button : world.findComponents<platform::Button>()) {
+  buttons_.clear();
+  for (platform::GameObject* root : world.roots()) root->getComponentsInChildren(buttons_);
+  for (platform::Button* button : buttons_) {
     const auto& bindings = button->onClick.bindings;
     const bool bound =
         std::any_of(bindings.begin(), bindings.end(), [method](const auto& b) { return b.methodName == method; });
@@ -203,7 +210,7 @@ void Autoplay::tapAt(platform::World& world, platform::Vec2 at) {
 
 bool Autoplay::waitForAd(platform::World& world) {
   const double now = world.time().time;
-  if (!world.find("AdFullScreen")) {
+  if (!view(world).adFullScreen) {
     const bool lingering = adSeenAt_ >= 0.0 && now - adSeenAt_ < kAfterAdSeconds;
     if (lingering && pointer_ == Pointer::Down) {
       release(world);
@@ -213,7 +220,7 @@ bool Autoplay::waitForAd(platform::World& world) {
   }
   adSeenAt_ = now;
   if (pointer_ == Pointer::Down && !tapping_) release(world);  // a slide cut short by the ad
-  if (platform::GameObject* close = world.find("AdClose")) {
+  if (platform::GameObject* close = view(world).adClose) {
     if (auto* rect = close->getComponent<platform::RectTransform>()) tapAt(world, rect->worldRect().center());
   } else if (pointer_ == Pointer::Down) {
     release(world);
@@ -231,9 +238,9 @@ bool Autoplay::acceptConsent(platform::World& world) {
 }
 
 void Autoplay::playRun(platform::World& world) {
-  auto* controller = world.findComponent<SquadController>();
+  auto* controller = view(world).controller;
   if (!controller) return;
-  auto* lock = world.findComponent<TriggerLockControl>();
+  auto* lock = view(world).lock;
   const bool giftOpen = ConstanceGame::of(world).IS_TRIGGER_BONUS && lock && lock->count == 0;
   if (skill_ == Skill::Idle) {
     // Seen only to put losses down to their hazards.
@@ -258,7 +265,7 @@ bool Autoplay::tapForGift(platform::World& world) {
     return true;
   }
   if (skill_ == Skill::Expert) {
-    auto* lock = world.findComponent<TriggerLockControl>();
+    auto* lock = view(world).lock;
     const platform::GameObject* zone = world.find("PlaneBonus1");
     const bool aligned = zone && std::fabs(lock->gameObject().position().x - zone->position().x) < kGiftAlignment;
     if (!aligned && ++giftFrames_ < kGiftPatienceFrames) return true;
@@ -272,7 +279,7 @@ bool Autoplay::tapForGift(platform::World& world) {
     if (now - giftSeenAt_ < giftDelay_) return true;
   }
   // The tap is also the press that steering goes on from.
-  auto* controller = world.findComponent<SquadController>();
+  auto* controller = view(world).controller;
   press(world, platform::Vec2(world.input().screenWidth() / 2, world.input().screenHeight() / 2));
   pressAnchorX_ = controller->gameObject().position().x;
   return true;
@@ -351,31 +358,78 @@ float Autoplay::chooseLane(platform::World& world, const platform::GameObject& s
   return best;
 }
 
+const Autoplay::SceneView& Autoplay::view(platform::World& world) {
+  if (view_.version == world.structureVersion()) return view_;
+  SceneView& v = view_;
+  v.version = world.structureVersion();
+  v.controller = world.findComponent<SquadController>();
+  v.detection = world.findComponent<SquadDetection>();
+  v.lock = world.findComponent<TriggerLockControl>();
+  v.adFullScreen = world.find("AdFullScreen");
+  v.adClose = world.find("AdClose");
+  colliderScratch_.clear();
+  v.enemies.clear();
+  v.doors.clear();
+  // Inactive ones too, skipped while inactive: the lists then stop growing once the level is
+  // built, whatever its pools bring out later.
+  for (platform::GameObject* root : world.roots()) {
+    root->getComponentsInChildren(colliderScratch_, true);
+    root->getComponentsInChildren(v.enemies, true);
+    root->getComponentsInChildren(v.doors, true);
+  }
+  v.colliders.clear();
+  for (platform::Collider* collider : colliderScratch_) {
+    using platform::GameObject;
+    const Shape shape = GameObject::as<platform::BoxCollider>(collider)       ? Shape::Box
+                        : GameObject::as<platform::SphereCollider>(collider)  ? Shape::Sphere
+                        : GameObject::as<platform::CapsuleCollider>(collider) ? Shape::Capsule
+                                                                              : Shape::Other;
+    v.colliders.push_back({collider, &seen_.try_emplace(collider).first->second, shape});
+  }
+  return v;
+}
+
 void Autoplay::lookAhead(platform::World& world, float squadZ) {
   ahead_.clear();
   enemies_.clear();
   gate_.reset();
-  auto* detection = world.findComponent<SquadDetection>();
+  const SceneView& scene = view(world);
+  const SquadDetection* detection = scene.detection;
   if (!detection) return;
   const float dt = world.time().deltaTime;
-  for (auto* collider : world.findComponents<platform::Collider>()) {
-    if (!collider->enabled() || !detection->obstacleLayer.contains(collider->gameObject().layer())) continue;
+  for (const Listed& listed : scene.colliders) {
+    const platform::Collider* collider = listed.collider;
+    if (!collider->enabled() || !collider->gameObject().activeInHierarchy() ||
+        !detection->obstacleLayer.contains(collider->gameObject().layer()))
+      continue;
     const platform::GameObject& object = collider->gameObject();
     const platform::Vec3 scale = object.lossyScale();
     platform::Vec3 half(0.5f);
-    if (auto* box = dynamic_cast<const platform::BoxCollider*>(collider)) {
-      half = platform::Vec3(std::fabs(box->size().x * scale.x), std::fabs(box->size().y * scale.y),
-                            std::fabs(box->size().z * scale.z)) *
-             0.5f;
-    } else if (auto* sphere = dynamic_cast<const platform::SphereCollider*>(collider)) {
-      half = platform::Vec3(sphere->radius() * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
-    } else if (auto* capsule = dynamic_cast<const platform::CapsuleCollider*>(collider)) {
-      half = platform::Vec3(capsule->radius() * std::max(std::fabs(scale.x), std::fabs(scale.z)));
+    switch (listed.shape) {
+      case Shape::Box: {
+        const auto* box = static_cast<const platform::BoxCollider*>(collider);
+        half = platform::Vec3(std::fabs(box->size().x * scale.x), std::fabs(box->size().y * scale.y),
+                              std::fabs(box->size().z * scale.z)) *
+               0.5f;
+        break;
+      }
+      case Shape::Sphere: {
+        const auto* sphere = static_cast<const platform::SphereCollider*>(collider);
+        half =
+            platform::Vec3(sphere->radius() * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
+        break;
+      }
+      case Shape::Capsule: {
+        const auto* capsule = static_cast<const platform::CapsuleCollider*>(collider);
+        half = platform::Vec3(capsule->radius() * std::max(std::fabs(scale.x), std::fabs(scale.z)));
+        break;
+      }
+      case Shape::Other: break;
     }
     const platform::Vec3 centre = object.position() + collider->center() * scale;
-    auto [it, fresh] = seen_.try_emplace(collider);
-    Seen& s = it->second;
-    if (fresh) {
+    Seen& s = *listed.seen;
+    if (!s.known) {
+      s.known = true;
       s.lowest = s.highest = centre.x;
     } else if (dt > 0.0f) {
       const float v = (centre.x - s.x) / dt;
@@ -391,7 +445,8 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
     s.highest = std::max(s.highest, s.x);
     if (s.zMax > squadZ - kBehind && s.zMin < squadZ + kHazardLookAhead) ahead_.push_back(&s);
   }
-  for (auto* enemy : world.findComponents<Enemy>()) {
+  for (const Enemy* enemy : scene.enemies) {
+    if (!enemy->gameObject().activeInHierarchy()) continue;
     const float z = enemy->gameObject().position().z;
     if (enemy->typeEnemy == TYPE_ENEMY::TOWER || enemy->targetRunner || z < squadZ || z > squadZ + kHazardLookAhead)
       continue;
@@ -399,7 +454,8 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
     enemyReach_ = enemy->detectionDistance;
   }
   const Door* nearest = nullptr;
-  for (auto* door : world.findComponents<Door>()) {
+  for (const Door* door : scene.doors) {
+    if (!door->gameObject().activeInHierarchy()) continue;
     const float z = door->gameObject().position().z;
     const bool open = std::any_of(door->doorsColliders.begin(), door->doorsColliders.end(),
                                   [](auto* c) { return c && c->enabled(); });
@@ -422,7 +478,7 @@ void Autoplay::lookAhead(platform::World& world, float squadZ) {
   g.rightInner = INFINITY;
   g.leftInner = -INFINITY;
   for (auto* gate : nearest->doorsColliders) {
-    auto* box = dynamic_cast<const platform::BoxCollider*>(gate);
+    auto* box = gate ? platform::GameObject::as<platform::BoxCollider>(gate) : nullptr;
     if (!box) continue;
     const float x = gate->gameObject().position().x + box->center().x * gate->gameObject().lossyScale().x;
     const float halfWidth = std::fabs(box->size().x * gate->gameObject().lossyScale().x) * 0.5f;
@@ -509,7 +565,7 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
   const double now = world.time().time;
   if (endSeenAt_ < 0.0) endSeenAt_ = now;
   if (now - endSeenAt_ < kEndScreenSeconds) return;
-  auto* control = LevelCompleteControl::instance;
+  auto* control = LevelCompleteControl::statics(world).instance;
   const bool x3Offered = complete && pressX3 && control && control->X3Coin_Btn && control->X3Coin_Btn->activeSelf();
   if (x3Offered && x3PressedAt_ < 0.0) {
     if (pointer_ == Pointer::Down) {
@@ -535,11 +591,15 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
 }
 
 void Autoplay::recordLevelEnd(platform::World& world, bool complete) {
-  const int paid = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
-  const int balance = platform::Services::store().getInt("COINS", 0);
+  const int paid = complete && LevelCompleteControl::statics(world).instance
+                       ? LevelCompleteControl::statics(world).instance->totalCoin
+                       : 0;
+  const int balance = platform::Services::of(world).store().getInt("COINS", 0);
   std::string video;
   if (complete && pressX3) {
-    const auto* button = LevelCompleteControl::instance ? LevelCompleteControl::instance->X3Coin_Btn : nullptr;
+    const auto* button = LevelCompleteControl::statics(world).instance
+                             ? LevelCompleteControl::statics(world).instance->X3Coin_Btn
+                             : nullptr;
     const bool tripled = button && !button->activeSelf();
     video = ", with the video " + (tripled ? std::to_string(3 * paid) : std::string("none (no video)"));
   }
@@ -556,7 +616,7 @@ void Autoplay::measureRun(platform::World& world) {
   const int crowd = ConstanceGame::of(world).CURRENT_PLAYER;
   // The boss's strikes are the fight, not a hazard on the way.
   if (lastCrowd_ > crowd && !ConstanceGame::of(world).IS_ARC_ARROUND) {
-    if (auto* controller = world.findComponent<SquadController>())
+    if (auto* controller = view(world).controller)
       countHazardLoss(controller->gameObject().position().z, lastCrowd_ - crowd, lastCrowd_);
   }
   lastCrowd_ = crowd;
@@ -591,12 +651,15 @@ void Autoplay::finishReport(platform::World& world, bool complete) {
   report_.runnersAtFinish = runnersAtFinish_;
   report_.runnersAtEnd = ConstanceGame::of(world).CURRENT_PLAYER;
   report_.mostRunners = mostRunners_;
-  for (auto* door : world.findComponents<Door>()) {
+  for (const Door* door : view(world).doors) {
+    if (!door->gameObject().activeInHierarchy()) continue;
     const auto& gates = door->doorsColliders;
     if (!gates.empty() && std::none_of(gates.begin(), gates.end(), [](auto* c) { return c && c->enabled(); }))
       ++report_.gatesTaken;
   }
-  report_.coins = complete && LevelCompleteControl::instance ? LevelCompleteControl::instance->totalCoin : 0;
+  report_.coins = complete && LevelCompleteControl::statics(world).instance
+                      ? LevelCompleteControl::statics(world).instance->totalCoin
+                      : 0;
   // The end was seen kEndScreenSeconds ago; the run lasted until then.
   report_.seconds = runStartedAt_ < 0.0 ? 0.0 : std::max(0.0, endSeenAt_ - runStartedAt_);
   for (size_t i = 0; i < encounterCount_; ++i) {

@@ -17,11 +17,16 @@ struct AppHooks;
 class World;
 class GameObject;
 class Collider;
+class Button;
 }  // namespace platform
 
 namespace game {
 
 class Door;
+class Enemy;
+class SquadController;
+class SquadDetection;
+class TriggerLockControl;
 
 // How well the autoplay plays. Expert reads every hazard's motion and takes the better gate;
 // novice plays like a casual person (reacts late, steers roughly, takes the better gate only when
@@ -116,7 +121,7 @@ class Autoplay {
   // Taps OK on the consent panel when it shows; true while it does.
   bool acceptConsent(platform::World& world);
   void tapAt(platform::World& world, platform::Vec2 at);
-  static std::optional<platform::Vec2> buttonCentre(platform::World& world, const char* method);
+  std::optional<platform::Vec2> buttonCentre(platform::World& world, const char* method);
 
   std::string scene_;
   Pointer pointer_ = Pointer::Up;
@@ -140,6 +145,7 @@ class Autoplay {
   int mostRunners_ = 0;
   // One obstacle as seen: its box now and the sideways motion seen so far.
   struct Seen {
+    bool known = false;  // read at least once
     float x = 0.0f, halfX = 0.0f, zMin = 0.0f, zMax = 0.0f;
     float velocity = 0.0f;  // sideways, units per second
     float lowest = 0.0f, highest = 0.0f;
@@ -151,6 +157,29 @@ class Autoplay {
     float rightInner = 0.0f, leftInner = 0.0f;  // the x of each gate's edge nearest the centre
   };
   std::unordered_map<const platform::Collider*, Seen> seen_;
+  // What the scene holds, looked up again only when its structure changed: the colliders in
+  // tree order, each with its entry of seen_ (made when first listed, filled when first read).
+  enum class Shape : uint8_t { Other, Box, Sphere, Capsule };
+  struct Listed {
+    const platform::Collider* collider;
+    Seen* seen;
+    Shape shape;
+  };
+  struct SceneView {
+    uint64_t version = 0;
+    SquadController* controller = nullptr;
+    SquadDetection* detection = nullptr;
+    TriggerLockControl* lock = nullptr;
+    platform::GameObject* adFullScreen = nullptr;
+    platform::GameObject* adClose = nullptr;
+    std::vector<Listed> colliders;
+    std::vector<Enemy*> enemies;
+    std::vector<Door*> doors;
+  };
+  const SceneView& view(platform::World& world);
+  SceneView view_;
+  std::vector<platform::Collider*> colliderScratch_;
+  std::vector<platform::Button*> buttons_;
   std::vector<const Seen*> ahead_;
   std::vector<platform::Vec3> enemies_;  // positions of enemies still watching
   float enemyReach_ = 0.0f;

@@ -22,7 +22,7 @@ constexpr int kShopSettleFrames = 10;
 constexpr int kDragFrames = 24;  // a slow drag: well over the carousel's flick time
 constexpr int kLookFrames = 45;
 
-platform::Store& store() { return platform::Services::store(); }
+platform::Store& store(platform::World& world) { return platform::Services::of(world).store(); }
 
 // The centre of the interactable button whose click calls `method` (with `arg` when given).
 std::optional<platform::Vec2> buttonAt(platform::World& world, const char* method, int arg = -1) {
@@ -50,28 +50,28 @@ void ShopVisit::sceneChanged() {
 
 std::string ShopVisit::takeReport() { return std::exchange(report_, std::string()); }
 
-int ShopVisit::cheapestAffordableSkin() const {
-  const int coins = store().getInt("COINS", 0);
+int ShopVisit::cheapestAffordableSkin(platform::World& world) const {
+  const int coins = store(world).getInt("COINS", 0);
   const ShopController prices;
   for (int i = 0; i < ShopController::kSkins; ++i) {
-    if (prefs::GetUnlockedPlayer(i) == 0 && prices.priceUnlockPlayer[size_t(i)] <= coins) return i;
+    if (prefs::GetUnlockedPlayer(world, i) == 0 && prices.priceUnlockPlayer[size_t(i)] <= coins) return i;
   }
   return -1;
 }
 
-int ShopVisit::newestPetToChoose() const {
+int ShopVisit::newestPetToChoose(platform::World& world) const {
   for (int i = ShopController::kPets - 1; i > 0; --i) {
-    if (prefs::GetUnlockedPet(i) == 1) return i == prefs::GetIndexPet() ? -1 : i;
+    if (prefs::GetUnlockedPet(world, i) == 1) return i == prefs::GetIndexPet(world) ? -1 : i;
   }
   return -1;
 }
 
 const char* ShopVisit::errandInMenu(platform::World& world) {
   if (!enabled) return nullptr;
-  const int level = store().getInt("LEVEL", 0);
+  const int level = store(world).getInt("LEVEL", 0);
   if (menuLevelAsked_ == level) return nullptr;
   menuLevelAsked_ = level;
-  if (cheapestAffordableSkin() >= 0) return "ShopBtn";
+  if (cheapestAffordableSkin(world) >= 0) return "ShopBtn";
   auto* items = world.findComponent<Corvane::ShopManager>(true);
   if (items && !items->AllItemsUnlocked() && Corvane::UIManager::statics(world).COINS >= items->itemPrice)
     return "SetShop";
@@ -149,7 +149,7 @@ void ShopVisit::inShopScene(platform::World& world) {
   if (++frames_ < kShopSettleFrames || pointerBusy(world)) return;
   switch (step_) {
     case Step::Start:
-      pet_ = newestPetToChoose();
+      pet_ = newestPetToChoose(world);
       step_ = pet_ >= 0 ? Step::ToPets : Step::Buy;
       break;
     case Step::ToPets:
@@ -174,7 +174,7 @@ void ShopVisit::inShopScene(platform::World& world) {
       step_ = Step::Buy;
       break;
     case Step::Buy: {
-      const int skin = cheapestAffordableSkin();
+      const int skin = cheapestAffordableSkin(world);
       if (skin >= 0) {
         if (auto at = buttonAt(world, "PressBuyPlayerByIndex", skin)) {
           tap(world, *at);

@@ -35,8 +35,8 @@ class ShopVisit {
   bool pointerBusy(platform::World& world);
   void dragCarousel(platform::World& world, float direction);
   bool carouselResting(platform::World& world, int page) const;
-  int newestPetToChoose() const;
-  int cheapestAffordableSkin() const;
+  int newestPetToChoose(platform::World& world) const;
+  int cheapestAffordableSkin(platform::World& world) const;
 
   Step step_ = Step::Start;
   int frames_ = 0;

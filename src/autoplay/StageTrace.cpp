@@ -35,7 +35,7 @@ void attachStageTrace(platform::AppHooks& hooks, std::ostream& out) {
     if (stage == last) return;
     last = stage;
     if (stage.empty()) return;
-    out << "stage: " << stage << " level " << platform::Services::store().getInt("LEVEL", 0) << " frame "
+    out << "stage: " << stage << " level " << platform::Services::of(world).store().getInt("LEVEL", 0) << " frame "
         << world.time().frameCount << std::endl;
   };
 }

@@ -6,6 +6,7 @@ namespace platform {
 class GameObject;
 class Image;
 class Animator;
+class ParticleEffect;
 }  // namespace platform
 
 namespace game {
@@ -35,9 +36,19 @@ class BossControl : public platform::Component {
   platform::GameObject* weaponArm = nullptr;
   float swingAngle = 80.0f;
   float swingSeconds = 0.18f;
+  // The defeat the player sees: `look` staggers, falls back and bursts into `defeatBurst`, with
+  // the defeat sound and a camera shake, while the level-complete panel comes in.
+  platform::GameObject* look = nullptr;
+  platform::ParticleEffect* defeatBurst = nullptr;
+  static constexpr float kStaggerSeconds = 0.5f, kFallSeconds = 0.6f, kShrinkSeconds = 0.12f;
+  static constexpr float kBurstAt = kStaggerSeconds + kFallSeconds;
+  // The emptied bar stays up this long after the last strike.
+  static constexpr float kBarAfterDeath = 0.4f;
+  static constexpr float kBarTopClear = 250.0f;
+  static constexpr float kShakeSeconds = 0.4f, kShakeStrength = 0.35f;
 
   // Where the bar's pivot goes for a screen point (pixels, origin top-left), in canvas units
-  // from the top-left corner.
+  // from the top-left corner; never higher than kBarTopClear below the top.
   static platform::Vec2 barPosition(platform::Vec2 screenPoint, float canvasScale);
 
  private:
@@ -49,9 +60,15 @@ class BossControl : public platform::Component {
   void Trigger(const char* name);
   void PlaceBar();
   void Swing(float dt);
+  void PlayDefeat(float dt);
+  bool BarShown() const;
 
   platform::Quat armRest_{1.0f, 0.0f, 0.0f, 0.0f};
   float swingAge_ = -1.0f;
+  float defeatAge_ = -1.0f;  // seconds since the last strike, -1 while alive
+  bool burst_ = false;
+  platform::Quat lookRest_{1.0f, 0.0f, 0.0f, 0.0f};
+  platform::Vec3 lookScale_{1.0f};
 };
 
 }  // namespace game

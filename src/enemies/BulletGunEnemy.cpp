@@ -21,12 +21,6 @@ void faceTowards(platform::GameObject& object, const Vec3& point) {
   object.setRotation(glm::quatLookAtLH(forward, up));
 }
 
-Vec3 moveTowards(const Vec3& from, const Vec3& to, float maxStep) {
-  const Vec3 d = to - from;
-  const float length = glm::length(d);
-  return length <= maxStep || length == 0.0f ? to : from + d / length * maxStep;
-}
-
 void BulletGunEnemy::onStart() {
   flown_ = true;
   platform::retire(gameObject(), kLifetime);

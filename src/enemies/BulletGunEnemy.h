@@ -7,8 +7,6 @@ namespace game {
 // Turns the object so that its forward axis points at `point`, world up kept up. A point at the
 // object's own position leaves it as it is.
 void faceTowards(platform::GameObject& object, const platform::Vec3& point);
-// `from` moved straight towards `to` by at most maxStep.
-platform::Vec3 moveTowards(const platform::Vec3& from, const platform::Vec3& to, float maxStep);
 
 // A gun enemy's bullet: re-aims at its runner (plus a fixed offset) every frame, lives one
 // second and kills the first runner it touches. The firing enemy sets every field. A pooled

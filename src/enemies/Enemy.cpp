@@ -51,7 +51,7 @@ void Enemy::gunStep() {
 }
 
 void Enemy::fire(GameObject& runner) {
-  if (AudioManager::instance) AudioManager::instance->playGunSound();
+  if (AudioManager::statics(world()).instance) AudioManager::statics(world()).instance->playGunSound();
   GameObject* bullet = platform::takeFromPool(BulletGunEnemy, PointShooter->position(), PointShooter->rotation());
   if (!bullet) return;  // the content layer has logged why
   auto* flight = bullet->getComponent<game::BulletGunEnemy>();
@@ -99,7 +99,7 @@ void Enemy::AttackRunner() {
   Runner* target = targetRunner.get();
   GameObject& self = gameObject();
   const float step = moveSpeed * world().time().deltaTime;
-  self.setPosition(moveTowards(self.position(), target->gameObject().position(), step));
+  self.setPosition(platform::moveTowards(self.position(), target->gameObject().position(), step));
   const Vec3 goal = target->gameObject().position();
   faceTowards(self, goal);
   if (glm::distance(self.position(), goal) < kReachDistance) {

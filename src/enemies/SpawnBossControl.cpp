@@ -20,7 +20,7 @@ int SpawnBossControl::BossIndexForLevel(int level, int bossCount) {
 }
 
 void SpawnBossControl::onStart() {
-  const int level = platform::Services::store().getInt("LEVEL", 0);
+  const int level = platform::Services::of(world()).store().getInt("LEVEL", 0);
   const bool bossLevel = level % 2 != 0;
   if (DoorsFinishParent) DoorsFinishParent->setActive(bossLevel);
   if (!bossLevel) {

@@ -20,11 +20,11 @@
 namespace game {
 
 namespace {
-int storedCoins() { return platform::Services::store().getInt("COINS", 0); }
+int storedCoins(platform::World& world) { return platform::Services::of(world).store().getInt("COINS", 0); }
 }  // namespace
 
 void CoinTally::onStart() {
-  shown_ = target_ = storedCoins();
+  shown_ = target_ = storedCoins(world());
   platform::RectTransform* parent = gameObject().getComponent<platform::RectTransform>();
   for (int i = 0; i < coins; ++i) {
     platform::GameObject* o = world().createObject("FlyingCoin", &gameObject());
@@ -44,7 +44,7 @@ void CoinTally::onUpdate() {
   if (!Corvane::UIManager::IsLevelComplete(world())) return;
   if (isFlying()) {
     Fly(world().time().deltaTime);
-  } else if (const int stored = storedCoins(); stored != target_) {
+  } else if (const int stored = storedCoins(world()); stored != target_) {
     Launch(stored);
   }
 }

@@ -15,8 +15,6 @@
 
 namespace game {
 
-LevelCompleteControl* LevelCompleteControl::instance = nullptr;
-
 PLATFORM_REGISTER_COMPONENT(LevelCompleteControl) {
   t.field("tranformCoinWin", &LevelCompleteControl::tranformCoinWin);
   t.field("ParentRunner", &LevelCompleteControl::ParentRunner);
@@ -35,7 +33,6 @@ PLATFORM_REGISTER_COMPONENT(LevelCompleteControl) {
     return c.tranformCoinWin && c.ParentRunner ? "" : "tranformCoinWin and ParentRunner must be set";
   });
 }
-PLATFORM_STATIC_RESET([] { LevelCompleteControl::instance = nullptr; });
 
 namespace {
 
@@ -43,32 +40,35 @@ void setText(platform::Text* label, std::string text) {
   if (label) label->text = std::move(text);
 }
 
-void addStoredCoins(int amount) {
-  platform::Store& store = platform::Services::store();
+void addStoredCoins(platform::World& world, int amount) {
+  platform::Store& store = platform::Services::of(world).store();
   store.setInt("COINS", store.getInt("COINS", 0) + amount);
 }
 
 }  // namespace
 
 void LevelCompleteControl::onStart() {
-  instance = this;
+  Statics& s = statics(world());
+  s.instance = this;
   // One subscription for the screen, whichever control is the instance when the reward comes.
-  GoogleAdsController::onRewardX3Coin.remove(&instance);
-  GoogleAdsController::onRewardX3Coin.add(&instance, [] {
-    if (instance) instance->RewardX3Coin_VideoAds();
+  platform::Delegate<>& reward = GoogleAdsController::statics(world()).onRewardX3Coin;
+  reward.remove(&s.instance);
+  reward.add(&s.instance, [&s] {
+    if (s.instance) s.instance->RewardX3Coin_VideoAds();
   });
   const int bonus = ConstanceGame::of(world()).CURRENT_PLAYER * kCoinsPerRunner;
   setText(Coins_Txt, "+ " + std::to_string(kBaseReward));
   setText(BonusCoin_Txt, "+" + std::to_string(bonus));
   totalCoin = bonus + kBaseReward;
   setText(TotalCoin_Txt, std::to_string(totalCoin));
-  addStoredCoins(totalCoin);
+  addStoredCoins(world(), totalCoin);
   Corvane::UIManager::endLevelCompleteSave(world());
   StartCoinFlight();
 }
 
 void LevelCompleteControl::onDestroyed() {
-  if (instance == this) instance = nullptr;
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
 void LevelCompleteControl::StartCoinFlight() {
@@ -100,7 +100,7 @@ void LevelCompleteControl::EndCoinFlight() {
 }
 
 void LevelCompleteControl::PressX3Coin_VideoAds() {
-  GoogleAdsController* ads = GoogleAdsController::instance;
+  GoogleAdsController* ads = GoogleAdsController::statics(world()).instance;
   if (!ads) return;
   ads->currentTYPEREWARDVIDEO = TYPEREWARDVIDEO::X3COIN;
   ads->ShowRewardedAd();
@@ -108,7 +108,7 @@ void LevelCompleteControl::PressX3Coin_VideoAds() {
 
 void LevelCompleteControl::RewardX3Coin_VideoAds() {
   setText(TotalCoin_Txt, std::to_string(totalCoin * 3));
-  addStoredCoins(totalCoin * 2);
+  addStoredCoins(world(), totalCoin * 2);
   if (X3Coin_Btn) X3Coin_Btn->setActive(false);
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/World.h"
 
 namespace platform {
 class Text;
@@ -35,7 +36,11 @@ class LevelCompleteControl : public platform::Component {
   float timerFly = 0.0f;
   float MaxTimerFly = 2.0f;
 
-  static LevelCompleteControl* instance;
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    LevelCompleteControl* instance = nullptr;
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
  private:
   void StartCoinFlight();

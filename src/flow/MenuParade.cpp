@@ -18,7 +18,7 @@ void MenuParade::onStart() {
   for (int i = 0; i < roadPieces && !roadPiece.empty(); ++i)
     platform::instantiate(roadPiece, {0.0f, 0.0f, pieceLength * float(i)}, platform::Quat(1, 0, 0, 0));
   crowd_ = world().createObject("Crowd", &gameObject());
-  const int skin = prefs::GetIndexPlayer();
+  const int skin = prefs::GetIndexPlayer(world());
   for (int i = 0; i < count && !runner.empty(); ++i) {
     platform::GameObject* body = platform::instantiate(runner, crowd_);
     body->setLocalPosition(SquadFormation::spiralSlot(i, spacing, 1.0f));

@@ -1,6 +1,6 @@
 #include "flow/MusicButton.h"
 
-#include "audio/AudioManager.h"
+#include "audio/Audio_Manager.h"
 #include "flow/ColorFade.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
@@ -9,22 +9,22 @@
 
 namespace Corvane {
 
-bool MusicButton::state = true;
-
-bool MusicButton::IsMusicOn() { return state; }
+bool MusicButton::IsMusicOn(platform::World& world) { return statics(world).state; }
 
 void MusicButton::onCreated() {
-  state = game::prefs::GetMusicState() == 0;
+  statics(world()).state = game::prefs::GetMusicState(world()) == 0;
   apply();
 }
 
 void MusicButton::SwitchMusicState() {
+  bool& state = statics(world()).state;
   state = !state;
-  game::prefs::SetMusicState(state ? 0 : 1);
+  game::prefs::SetMusicState(world(), state ? 0 : 1);
   apply();
 }
 
 void MusicButton::apply() {
+  const bool state = statics(world()).state;
   for (game::Audio_Manager* player : world().findComponents<game::Audio_Manager>(true)) player->setMusicMute(!state);
   restartColorFade(*this, image, state ? offColor : onColor, state ? onColor : offColor, kFadeSeconds, fade_);
 }
@@ -36,7 +36,6 @@ PLATFORM_REGISTER_COMPONENT(MusicButton) {
   t.method("SwitchMusicState", &MusicButton::SwitchMusicState);
 }
 
-PLATFORM_STATIC_FIELD(MusicButton, state);
-PLATFORM_STATIC_RESET([] { MusicButton::state = true; });
+PLATFORM_RUN_FIELD(MusicButton, MusicButton::Statics, state);
 
 }  // namespace Corvane

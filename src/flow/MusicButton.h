@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/World.h"
 
 namespace platform {
 class Image;
@@ -17,13 +18,17 @@ class MusicButton : public platform::Component {
  public:
   static constexpr float kFadeSeconds = 0.3f;
 
-  static bool state;
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    bool state = true;
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
   platform::Image* image = nullptr;
   platform::Vec4 onColor{1.0f};
   platform::Vec4 offColor{0.5f, 0.5f, 0.5f, 1.0f};
 
   void SwitchMusicState();
-  static bool IsMusicOn();
+  static bool IsMusicOn(platform::World& world);
 
   void onCreated() override;
 

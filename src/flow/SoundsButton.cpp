@@ -1,6 +1,6 @@
 #include "flow/SoundsButton.h"
 
-#include "audio/AudioManager.h"
+#include "audio/Audio_Manager.h"
 #include "flow/ColorFade.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
@@ -10,13 +10,10 @@
 
 namespace Corvane {
 
-bool SoundsButton::state = true;
-
-bool SoundsButton::IsSoundOn() { return state; }
+bool SoundsButton::IsSoundOn(platform::World& world) { return statics(world).state; }
 
 void SoundsButton::onCreated() {
-  state = PlayerPrefsManager::GetSoundState() == 0;
-  if (state)
+  if (PlayerPrefsManager::GetSoundState(world()) == 0)
     TurnSoundOn();
   else
     TurnSoundOff();
@@ -24,25 +21,25 @@ void SoundsButton::onCreated() {
 
 void SoundsButton::TurnSoundOn() {
   SetSounds(1);
-  state = true;
+  statics(world()).state = true;
   restartFade();
 }
 
 void SoundsButton::TurnSoundOff() {
   SetSounds(0);
-  state = false;
+  statics(world()).state = false;
   restartFade();
 }
 
 void SoundsButton::SwitchSoundState() {
-  if (state)
+  if (statics(world()).state)
     TurnSoundOff();
   else
     TurnSoundOn();
   SaveState();
 }
 
-void SoundsButton::SaveState() { PlayerPrefsManager::SetSoundState(state ? 0 : 1); }
+void SoundsButton::SaveState() { PlayerPrefsManager::SetSoundState(world(), statics(world()).state ? 0 : 1); }
 
 void SoundsButton::SetSounds(int volume) {
   if (!soundsParent) return;
@@ -55,7 +52,8 @@ void SoundsButton::SetSounds(int volume) {
 
 // Always from the full colour of the other state, even when a fade was cut short.
 void SoundsButton::restartFade() {
-  restartColorFade(*this, image, state ? offColor : onColor, state ? onColor : offColor, kFadeSeconds, fade_);
+  const bool on = statics(world()).state;
+  restartColorFade(*this, image, on ? offColor : onColor, on ? onColor : offColor, kFadeSeconds, fade_);
 }
 
 PLATFORM_REGISTER_COMPONENT(SoundsButton) {
@@ -68,7 +66,6 @@ PLATFORM_REGISTER_COMPONENT(SoundsButton) {
   t.method("SwitchSoundState", &SoundsButton::SwitchSoundState);
 }
 
-PLATFORM_STATIC_FIELD(SoundsButton, state);
-PLATFORM_STATIC_RESET([] { SoundsButton::state = true; });
+PLATFORM_RUN_FIELD(SoundsButton, SoundsButton::Statics, state);
 
 }  // namespace Corvane

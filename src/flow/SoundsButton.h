@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/World.h"
 
 namespace platform {
 class Image;
@@ -18,7 +19,11 @@ class SoundsButton : public platform::Component {
   static constexpr float kFadeSeconds = 0.3f;
 
   platform::GameObject* soundsParent = nullptr;
-  static bool state;
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    bool state = true;
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
   platform::Image* image = nullptr;
   std::string soundOnSprite;
   std::string soundOffSprite;
@@ -26,7 +31,7 @@ class SoundsButton : public platform::Component {
   platform::Vec4 offColor{0.5f, 0.5f, 0.5f, 1.0f};
 
   void SwitchSoundState();
-  static bool IsSoundOn();
+  static bool IsSoundOn(platform::World& world);
 
   void onCreated() override;
 

@@ -15,7 +15,7 @@ void FinishLine::PlayConfettiParticles() {
   for (auto* confetti : confettis) {
     if (confetti) confetti->play();
   }
-  if (AudioManager::instance) AudioManager::instance->playLevelCompleteSound();
+  if (AudioManager::statics(world()).instance) AudioManager::statics(world()).instance->playLevelCompleteSound();
 }
 
 }  // namespace game

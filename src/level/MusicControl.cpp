@@ -1,6 +1,6 @@
 #include "level/MusicControl.h"
 
-#include "audio/AudioManager.h"
+#include "audio/Audio_Manager.h"
 #include "level/LevelTheme.h"
 #include "level/RoadManager.h"
 #include "platform/core/GameObject.h"
@@ -15,11 +15,12 @@ void MusicControl::onStart() {
   if (!player) return;
   track = fallbackTrack;
   const auto themes = world().findComponents<LevelTheme>(true);
-  const int level = Corvane::RoadManager::instance ? Corvane::RoadManager::instance->currentLevel()
-                                                   : Corvane::PlayerPrefsManager::GetLevel();
+  const int level = Corvane::RoadManager::statics(world()).instance
+                        ? Corvane::RoadManager::statics(world()).instance->currentLevel()
+                        : Corvane::PlayerPrefsManager::GetLevel(world());
   if (const Theme* theme = themes.empty() ? nullptr : themes.front()->ThemeOfLevel(level)) track = theme->name;
-  player->setMusicMute(prefs::GetMusicState() != 0);
-  player->soundMute = Corvane::PlayerPrefsManager::GetSoundState() != 0;
+  player->setMusicMute(prefs::GetMusicState(world()) != 0);
+  player->soundMute = Corvane::PlayerPrefsManager::GetSoundState(world()) != 0;
   if (!track.empty()) player->play(track);
 }
 

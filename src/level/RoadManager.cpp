@@ -32,27 +32,28 @@ namespace Corvane {
 
 using platform::Vec3;
 
-RoadManager* RoadManager::instance = nullptr;
-
 namespace {
 constexpr std::string_view kLevelKey = "LEVEL";
 }
 
-void RoadManager::onCreated() { level = platform::Services::store().getInt(kLevelKey, 0); }
+void RoadManager::onCreated() { level = platform::Services::of(world()).store().getInt(kLevelKey, 0); }
 
 void RoadManager::onStart() {
-  instance = this;
-  UIManager::statics(world()).onLevelCompleteSet.add(this, &RoadManager::IncreaseLevelIndex);
-  UIManager::statics(world()).onNextLevelButtonPressed.add(this, &RoadManager::SpawnLevel);
-  UIManager::statics(world()).onRetryButtonPressed.add(this, &RoadManager::RetryLevel);
+  statics(world()).instance = this;
+  UIManager::Statics& ui = UIManager::statics(world());
+  ui.onLevelCompleteSet.add(this, &RoadManager::IncreaseLevelIndex);
+  ui.onNextLevelButtonPressed.add(this, &RoadManager::SpawnLevel);
+  ui.onRetryButtonPressed.add(this, &RoadManager::RetryLevel);
   SpawnLevel();
 }
 
 void RoadManager::onDestroyed() {
-  UIManager::statics(world()).onLevelCompleteSet.remove(this, &RoadManager::IncreaseLevelIndex);
-  UIManager::statics(world()).onNextLevelButtonPressed.remove(this, &RoadManager::SpawnLevel);
-  UIManager::statics(world()).onRetryButtonPressed.remove(this, &RoadManager::RetryLevel);
-  if (instance == this) instance = nullptr;
+  UIManager::Statics& ui = UIManager::statics(world());
+  ui.onLevelCompleteSet.remove(this, &RoadManager::IncreaseLevelIndex);
+  ui.onNextLevelButtonPressed.remove(this, &RoadManager::SpawnLevel);
+  ui.onRetryButtonPressed.remove(this, &RoadManager::RetryLevel);
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
 int RoadManager::chooseSequenceIndex() const {
@@ -121,12 +122,15 @@ void RoadManager::ClearLevel() {
 void RoadManager::IncreaseLevelIndex(int) {
   // Saturates: a stored counter at the top stays there rather than wrapping negative.
   if (level < std::numeric_limits<int>::max()) ++level;
-  platform::Services::store().setInt(kLevelKey, level);
+  platform::Services::of(world()).store().setInt(kLevelKey, level);
 }
 
 Vec3 RoadManager::GetFinishLinePosition() const { return finishPos; }
 float RoadManager::GetFinishLineZ() const { return finishPos.z; }
-Vec3 RoadManager::GetFinishPosition() { return instance ? instance->finishPos : Vec3(0.0f); }
+Vec3 RoadManager::GetFinishPosition(platform::World& world) {
+  const RoadManager* instance = statics(world).instance;
+  return instance ? instance->finishPos : Vec3(0.0f);
+}
 
 PLATFORM_REGISTER_COMPONENT(RoadManager) {
   t.field("DEBUG", &RoadManager::DEBUG);
@@ -145,7 +149,6 @@ PLATFORM_REGISTER_COMPONENT(RoadManager) {
   });
 }
 
-PLATFORM_STATIC_FIELD(RoadManager, instance);
-PLATFORM_STATIC_RESET([] { RoadManager::instance = nullptr; });
+PLATFORM_RUN_FIELD(RoadManager, RoadManager::Statics, instance);
 
 }  // namespace Corvane

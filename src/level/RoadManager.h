@@ -3,6 +3,7 @@
 
 #include "level/LevelSequence.h"
 #include "platform/core/Component.h"
+#include "platform/core/World.h"
 #include "platform/data/Values.h"
 
 namespace Corvane {
@@ -17,13 +18,17 @@ class RoadManager : public platform::Component {
   int levelToPlay = 0;
   platform::TemplateRef finishChunk;
   std::vector<LevelSequence> levelSequences;  // more than 5
-  static RoadManager* instance;
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    RoadManager* instance = nullptr;
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
   void SpawnLevel();
   void RetryLevel();
   platform::Vec3 GetFinishLinePosition() const;
   float GetFinishLineZ() const;
-  static platform::Vec3 GetFinishPosition();
+  static platform::Vec3 GetFinishPosition(platform::World& world);
 
   // The sequence index a build uses: the counter (or levelToPlay), and past the last sequence
   // a fresh draw in [5, count); a negative counter (a damaged save) builds sequence 0.

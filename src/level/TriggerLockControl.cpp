@@ -31,8 +31,6 @@ bool TriggerLockControl::TappedThisFrame() {
   return input.touchCount() > 0 && input.getTouch(0).phase == platform::TouchPhase::Began;
 }
 
-platform::Delegate<platform::World&, int> TriggerLockControl::OnPrizeWon;
-
 void TriggerLockControl::SetOwnColliderEnabled(bool enabled) {
   if (auto* collider = gameObject().getComponent<platform::Collider>()) collider->setEnabled(enabled);
 }
@@ -53,7 +51,7 @@ void TriggerLockControl::onTriggerEnter(const platform::Collision& collision) {
   if (prize == 0) return;
   ++count;
   SetOwnColliderEnabled(false);
-  OnPrizeWon(world(), prize);
+  statics(world()).OnPrizeWon(prize);
   ConstanceGame::of(world()).IS_TRIGGER_BONUS = false;
   isSelected = true;
   if (auto* parent = gameObject().parent()) world().destroy(parent, 1.0f);

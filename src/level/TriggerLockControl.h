@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Delegate.h"
+#include "platform/core/World.h"
 
 namespace game {
 
@@ -15,9 +16,13 @@ class TriggerLockControl : public platform::Component {
 
   // Runners granted by the zone of this name; 0 for anything that is not a prize zone.
   static int PrizeOf(std::string_view zoneName);
-  // Raised with the world and the runners a prize zone grants; the squad, which sits above the
-  // level, listens and adds them.
-  static platform::Delegate<platform::World&, int> OnPrizeWon;
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    // Raised with the runners a prize zone grants; the squad, which sits above the level,
+    // listens and adds them.
+    platform::Delegate<int> OnPrizeWon;
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
   bool isTapChoice = false;
   bool isStopMove = false;

@@ -5,37 +5,34 @@
 
 namespace game {
 
-PlusOneParticleSystem* PlusOneParticleSystem::instance = nullptr;
-
 PLATFORM_REGISTER_COMPONENT(PlusOneParticleSystem) {
   t.field("plusOneParticleSystem", &PlusOneParticleSystem::plusOneParticleSystem);
   t.method("PlayHere", &PlusOneParticleSystem::PlayHere);
 }
 
-namespace {
-[[maybe_unused]] const bool registeredReset = platform::StaticFields::addReset(PlusOneParticleSystem::resetForTests);
-}
-
 void PlusOneParticleSystem::onCreated() {
-  if (instance) {
+  Statics& s = statics(world());
+  if (s.instance) {
     world().destroy(&gameObject());
     return;
   }
-  instance = this;
+  s.instance = this;
 }
 
 // The instance of the previous scene is gone with it; the next scene's first one takes over.
 void PlusOneParticleSystem::onDestroyed() {
-  if (instance == this) instance = nullptr;
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
-void PlusOneParticleSystem::PlayPlusOneParticles(const platform::Vec3& position) {
+void PlusOneParticleSystem::PlayPlusOneParticles(platform::World& world, const platform::Vec3& position) {
+  PlusOneParticleSystem* instance = statics(world).instance;
   if (!instance || !instance->plusOneParticleSystem) return;
   platform::ParticleEffect& effect = *instance->plusOneParticleSystem.get();
   effect.gameObject().setPosition(position);
   effect.play();
 }
 
-void PlusOneParticleSystem::PlayHere() { PlayPlusOneParticles(gameObject().position()); }
+void PlusOneParticleSystem::PlayHere() { PlayPlusOneParticles(world(), gameObject().position()); }
 
 }  // namespace game

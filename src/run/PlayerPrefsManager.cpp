@@ -11,28 +11,30 @@ const std::string PlayerPrefsManager::SOUNDKEY = "SOUNDS";
 const std::string PlayerPrefsManager::LEVELKEY = "LEVEL";
 
 namespace {
-platform::Store& store() { return platform::Services::store(); }
+platform::Store& store(platform::World& world) { return platform::Services::of(world).store(); }
 }  // namespace
 
-int PlayerPrefsManager::GetCoins() { return store().getInt(COINSKEY, 0); }
-void PlayerPrefsManager::SaveCoins(int coinsAmount) { store().setInt(COINSKEY, coinsAmount); }
-int PlayerPrefsManager::GetItemUnlockedState(int itemIndex) {
-  return store().getInt(game::prefs::indexedKey(ITEMUNLOCKEDKEY, itemIndex), 0);
+int PlayerPrefsManager::GetCoins(platform::World& world) { return store(world).getInt(COINSKEY, 0); }
+void PlayerPrefsManager::SaveCoins(platform::World& world, int coinsAmount) {
+  store(world).setInt(COINSKEY, coinsAmount);
 }
-void PlayerPrefsManager::SetItemUnlockedState(int itemIndex, int state) {
-  store().setInt(game::prefs::indexedKey(ITEMUNLOCKEDKEY, itemIndex), state);
+int PlayerPrefsManager::GetItemUnlockedState(platform::World& world, int itemIndex) {
+  return store(world).getInt(game::prefs::indexedKey(ITEMUNLOCKEDKEY, itemIndex), 0);
 }
-int PlayerPrefsManager::GetSoundState() { return store().getInt(SOUNDKEY, 0); }
-void PlayerPrefsManager::SetSoundState(int state) { store().setInt(SOUNDKEY, state); }
-int PlayerPrefsManager::GetLevel() { return store().getInt(LEVELKEY, 0); }
-void PlayerPrefsManager::SaveLevel(int level) { store().setInt(LEVELKEY, level); }
+void PlayerPrefsManager::SetItemUnlockedState(platform::World& world, int itemIndex, int state) {
+  store(world).setInt(game::prefs::indexedKey(ITEMUNLOCKEDKEY, itemIndex), state);
+}
+int PlayerPrefsManager::GetSoundState(platform::World& world) { return store(world).getInt(SOUNDKEY, 0); }
+void PlayerPrefsManager::SetSoundState(platform::World& world, int state) { store(world).setInt(SOUNDKEY, state); }
+int PlayerPrefsManager::GetLevel(platform::World& world) { return store(world).getInt(LEVELKEY, 0); }
+void PlayerPrefsManager::SaveLevel(platform::World& world, int level) { store(world).setInt(LEVELKEY, level); }
 
 }  // namespace Corvane
 
 namespace game::prefs {
 
 namespace {
-platform::Store& store() { return platform::Services::store(); }
+platform::Store& store(platform::World& world) { return platform::Services::of(world).store(); }
 int ownedByDefault(int index) { return index == 0 ? 1 : 0; }
 }  // namespace
 
@@ -41,15 +43,21 @@ std::string unlockedPlayerKey(int index) { return indexedKey(kUnlockedPlayerPref
 std::string unlockedPetKey(int index) { return indexedKey(kUnlockedPetPrefix, index); }
 std::string itemUnlockedKey(int index) { return indexedKey(kItemUnlockedPrefix, index); }
 
-int GetUnlockedPlayer(int index) { return store().getInt(unlockedPlayerKey(index), ownedByDefault(index)); }
-void SetUnlockedPlayer(int index, int state) { store().setInt(unlockedPlayerKey(index), state); }
-int GetUnlockedPet(int index) { return store().getInt(unlockedPetKey(index), ownedByDefault(index)); }
-void SetUnlockedPet(int index, int state) { store().setInt(unlockedPetKey(index), state); }
-int GetIndexPlayer() { return store().getInt(kIndexPlayer, 0); }
-void SetIndexPlayer(int index) { store().setInt(kIndexPlayer, index); }
-int GetIndexPet() { return store().getInt(kIndexPet, 0); }
-void SetIndexPet(int index) { store().setInt(kIndexPet, index); }
-int GetMusicState() { return store().getInt(kMusic, 0); }
-void SetMusicState(int state) { store().setInt(kMusic, state); }
+int GetUnlockedPlayer(platform::World& world, int index) {
+  return store(world).getInt(unlockedPlayerKey(index), ownedByDefault(index));
+}
+void SetUnlockedPlayer(platform::World& world, int index, int state) {
+  store(world).setInt(unlockedPlayerKey(index), state);
+}
+int GetUnlockedPet(platform::World& world, int index) {
+  return store(world).getInt(unlockedPetKey(index), ownedByDefault(index));
+}
+void SetUnlockedPet(platform::World& world, int index, int state) { store(world).setInt(unlockedPetKey(index), state); }
+int GetIndexPlayer(platform::World& world) { return store(world).getInt(kIndexPlayer, 0); }
+void SetIndexPlayer(platform::World& world, int index) { store(world).setInt(kIndexPlayer, index); }
+int GetIndexPet(platform::World& world) { return store(world).getInt(kIndexPet, 0); }
+void SetIndexPet(platform::World& world, int index) { store(world).setInt(kIndexPet, index); }
+int GetMusicState(platform::World& world) { return store(world).getInt(kMusic, 0); }
+void SetMusicState(platform::World& world, int state) { store(world).setInt(kMusic, state); }
 
 }  // namespace game::prefs

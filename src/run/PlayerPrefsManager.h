@@ -2,19 +2,23 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class World;
+}
+
 namespace Corvane {
 
 // The framework's typed access to four keys of the persistent store.
 class PlayerPrefsManager {
  public:
-  static int GetCoins();
-  static void SaveCoins(int coinsAmount);
-  static int GetItemUnlockedState(int itemIndex);
-  static void SetItemUnlockedState(int itemIndex, int state);
-  static int GetSoundState();
-  static void SetSoundState(int state);
-  static int GetLevel();
-  static void SaveLevel(int level);
+  static int GetCoins(platform::World& world);
+  static void SaveCoins(platform::World& world, int coinsAmount);
+  static int GetItemUnlockedState(platform::World& world, int itemIndex);
+  static void SetItemUnlockedState(platform::World& world, int itemIndex, int state);
+  static int GetSoundState(platform::World& world);
+  static void SetSoundState(platform::World& world, int state);
+  static int GetLevel(platform::World& world);
+  static void SaveLevel(platform::World& world, int level);
 
  private:
   static const std::string COINSKEY;
@@ -49,15 +53,15 @@ std::string unlockedPetKey(int index);
 std::string itemUnlockedKey(int index);
 
 // Skin 0 and pet 0 are owned from the first launch.
-int GetUnlockedPlayer(int index);
-void SetUnlockedPlayer(int index, int state);
-int GetUnlockedPet(int index);
-void SetUnlockedPet(int index, int state);
-int GetIndexPlayer();
-void SetIndexPlayer(int index);
-int GetIndexPet();
-void SetIndexPet(int index);
-int GetMusicState();
-void SetMusicState(int state);
+int GetUnlockedPlayer(platform::World& world, int index);
+void SetUnlockedPlayer(platform::World& world, int index, int state);
+int GetUnlockedPet(platform::World& world, int index);
+void SetUnlockedPet(platform::World& world, int index, int state);
+int GetIndexPlayer(platform::World& world);
+void SetIndexPlayer(platform::World& world, int index);
+int GetIndexPet(platform::World& world);
+void SetIndexPet(platform::World& world, int index);
+int GetMusicState(platform::World& world);
+void SetMusicState(platform::World& world, int state);
 
 }  // namespace game::prefs

@@ -32,13 +32,13 @@ constexpr float kAdsPacingDelay = 2.0f;
 constexpr float kLevelCompleteSaveLimit = 1.0f;
 constexpr double kAdsSpacingSeconds = 5.0;
 
-void hideBannerAd() {
-  if (GoogleAdsController::instance) GoogleAdsController::instance->HideBanner();
+void hideBannerAd(platform::World& world) {
+  if (GoogleAdsController* ads = GoogleAdsController::statics(world).instance) ads->HideBanner();
 }
 
 // An interstitial attempt: the banner comes up, then the interstitial if one is loaded.
-void showFullAds() {
-  GoogleAdsController* ads = GoogleAdsController::instance;
+void showFullAds(platform::World& world) {
+  GoogleAdsController* ads = GoogleAdsController::statics(world).instance;
   if (!ads) return;
   ads->ShowBanner();
   ads->ShowInterstitial();
@@ -55,8 +55,8 @@ void logSecondsSinceAds(double seconds) {
   }
 }
 
-void playSound(void (AudioManager::*play)()) {
-  if (AudioManager::instance) (AudioManager::instance->*play)();
+void playSound(platform::World& world, void (AudioManager::*play)()) {
+  if (AudioManager* audio = AudioManager::statics(world).instance) (audio->*play)();
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void playSound(void (AudioManager::*play)()) {
 void UIManager::onCreated() {
   Statics& s = statics(world());
   if (!s.instance) s.instance = this;
-  s.COINS = PlayerPrefsManager::GetCoins();
+  s.COINS = PlayerPrefsManager::GetCoins(world());
   UpdateCoins();
 }
 
@@ -119,8 +119,8 @@ void UIManager::SetGame() {
   s.onGameSet.invoke();
   UpdateProgressBar(0.0f);
   // Widened: the caption of the highest stored level must not wrap negative.
-  if (levelText) levelText->text = "Level " + std::to_string(int64_t(PlayerPrefsManager::GetLevel()) + 1);
-  playSound(&AudioManager::playStartGameSound);
+  if (levelText) levelText->text = "Level " + std::to_string(int64_t(PlayerPrefsManager::GetLevel(world())) + 1);
+  playSound(world(), &AudioManager::playStartGameSound);
 }
 
 void UIManager::SetLevelComplete(int starsCount) {
@@ -142,7 +142,7 @@ void UIManager::beginLevelCompleteSave() {
   Statics& s = statics(world());
   if (s.levelCompleteSaveOpen) return;
   s.levelCompleteSaveOpen = true;
-  platform::Services::store().beginBatch();
+  platform::Services::of(world()).store().beginBatch();
   invoke([this] { endLevelCompleteSave(world()); }, kLevelCompleteSaveLimit);
 }
 
@@ -150,7 +150,11 @@ void UIManager::endLevelCompleteSave(platform::World& world) {
   Statics& s = statics(world);
   if (!s.levelCompleteSaveOpen) return;
   s.levelCompleteSaveOpen = false;
-  if (platform::Services::hasStore()) platform::Services::store().endBatch();
+  platform::Services& services = platform::Services::of(world);
+  if (!services.hasStore()) return;
+  services.store().endBatch();
+  // The main file then holds every finished level: a log lost or damaged later costs none of them.
+  services.store().checkpoint();
 }
 
 void UIManager::SetGameover() {
@@ -162,7 +166,7 @@ void UIManager::SetGameover() {
   s.gameState = GameState::GAMEOVER;
   show(GAMEOVER);
   s.onGameoverSet.invoke();
-  playSound(&AudioManager::playGameOverSound);
+  playSound(world(), &AudioManager::playGameOverSound);
   invoke([this] { AdsControl(); }, kAdsPacingDelay);
 }
 
@@ -182,7 +186,7 @@ void UIManager::CloseShop() { SetMenu(); }
 void UIManager::CloseSettings() { SetMenu(); }
 
 void UIManager::leaveScene(const char* scene) {
-  hideBannerAd();
+  hideBannerAd(world());
   ConstanceGame::of(world()).IS_END_GAME = false;
   world().loadScene(scene);
 }
@@ -199,7 +203,7 @@ void UIManager::AddCoins(platform::World& world, int amount) {
   Statics& s = statics(world);
   s.COINS += amount;
   if (s.instance) s.instance->UpdateCoins();
-  PlayerPrefsManager::SaveCoins(s.COINS);
+  PlayerPrefsManager::SaveCoins(world, s.COINS);
 }
 
 void UIManager::UpdateCoins() {
@@ -213,10 +217,10 @@ void UIManager::UpdateCoins() {
 // launches. A stored time that does not parse stops the pacing silently.
 void UIManager::AdsControl() {
   using namespace game;
-  platform::Store& store = platform::Services::store();
+  platform::Store& store = platform::Services::of(world()).store();
   if (store.getInt(prefs::kCountShowAdsWin, 0) == 0) {
     platform::Log::info("Show Full ads");
-    showFullAds();
+    showFullAds(world());
     store.setInt(prefs::kCountShowAdsWin, 1);
     store.setString(prefs::kDateCheckAdsWin, invariantDateText(localNow()).view());
     return;
@@ -231,7 +235,7 @@ void UIManager::AdsControl() {
   const double elapsed = secondsBetween(*last, *now);
   if (elapsed >= kAdsSpacingSeconds) {
     platform::Log::info("Show Full ads win");
-    showFullAds();
+    showFullAds(world());
     store.setString(prefs::kDateCheckAdsWin, nowText.view());
   }
   logSecondsSinceAds(elapsed);

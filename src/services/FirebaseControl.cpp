@@ -37,7 +37,7 @@ std::string shortest(double value) {
 }
 
 // Item 5: the completion of a fetch, whether or not the component still exists.
-void FetchComplete(CloudService& cloud, const CloudTask<NoResult>& fetchTask) {
+void FetchComplete(CloudService& cloud, platform::Store* store, const CloudTask<NoResult>& fetchTask) {
   if (fetchTask.isCanceled()) {
     Log::info("Fetch canceled.");
   } else if (fetchTask.isFaulted()) {
@@ -52,7 +52,7 @@ void FetchComplete(CloudService& cloud, const CloudTask<NoResult>& fetchTask) {
       Log::info("Remote data loaded and ready (last fetch time " + platform::formatLocalTime(info.fetchTime) + ").");
       const int64_t remote = cloud.getValue(kTimeShowAdsKey).longValue();
       const auto stored = int32_t(uint32_t(uint64_t(remote)));
-      if (platform::Services::hasStore()) platform::Services::store().setInt(kTimeShowAdsKey, stored);
+      if (store) store->setInt(kTimeShowAdsKey, stored);
       Log::info("-----------Time Show Ads Over = " + std::to_string(stored));
       break;
     }
@@ -70,15 +70,16 @@ void FetchComplete(CloudService& cloud, const CloudTask<NoResult>& fetchTask) {
   }
 }
 
-CloudTask<NoResult> StartFetch(CloudService& cloud) {
+CloudTask<NoResult> StartFetch(CloudService& cloud, platform::Store* store) {
   Log::info("Fetching data...");
   CloudTask<NoResult> task = cloud.fetchAsync(std::chrono::seconds(0));
-  task.continueWithOnMainThread([&cloud](const CloudTask<NoResult>& done) { FetchComplete(cloud, done); });
+  task.continueWithOnMainThread(
+      [&cloud, store](const CloudTask<NoResult>& done) { FetchComplete(cloud, store, done); });
   return task;
 }
 
 // Item 3.
-void InitializeFirebase(CloudService& cloud, const std::weak_ptr<FirebaseControl*>& self) {
+void InitializeFirebase(CloudService& cloud, platform::Store* store, const std::weak_ptr<FirebaseControl*>& self) {
   cloud.setDefaultsAsync({{"config_test_string", std::string("default local string")},
                           {"config_test_int", int64_t(1)},
                           {"config_test_float", 1.0},
@@ -88,7 +89,7 @@ void InitializeFirebase(CloudService& cloud, const std::weak_ptr<FirebaseControl
     (*alive)->isFirebaseInitialized = true;
     (*alive)->FetchDataAsync();
   } else {
-    StartFetch(cloud);
+    StartFetch(cloud, store);
   }
 }
 }  // namespace
@@ -102,11 +103,13 @@ PLATFORM_REGISTER_COMPONENT(FirebaseControl) {
 FirebaseControl::~FirebaseControl() { Unsubscribe(); }
 
 void FirebaseControl::onStart() {
-  CloudService* cloud = platform::Services::cloud();
+  platform::Services& services = platform::Services::of(world());
+  CloudService* cloud = services.cloud();
   if (!cloud) return;
   std::weak_ptr<FirebaseControl*> self = self_;
+  platform::Store* store = services.hasStore() ? &services.store() : nullptr;
   cloud->checkAndFixDependenciesAsync().continueWithOnMainThread(
-      [cloud, self](const CloudTask<platform::DependencyStatus>& task) {
+      [cloud, store, self](const CloudTask<platform::DependencyStatus>& task) {
         const platform::DependencyStatus status = task.result();
         if (status != platform::DependencyStatus::Available) {
           Log::error("Could not resolve all Firebase dependencies: " +
@@ -114,7 +117,7 @@ void FirebaseControl::onStart() {
           return;
         }
         cloud->defaultAppName();
-        InitializeFirebase(*cloud, self);
+        InitializeFirebase(*cloud, store, self);
       });
   cloud->logEvent(platform::kEventLogin);
   cloud->tokenReceived.add(this, &FirebaseControl::OnTokenReceived);
@@ -124,13 +127,14 @@ void FirebaseControl::onStart() {
 }
 
 CloudTask<NoResult> FirebaseControl::FetchDataAsync() {
-  CloudService* cloud = platform::Services::cloud();
+  platform::Services& services = platform::Services::of(world());
+  CloudService* cloud = services.cloud();
   if (!cloud) return {};
-  return StartFetch(*cloud);
+  return StartFetch(*cloud, services.hasStore() ? &services.store() : nullptr);
 }
 
 void FirebaseControl::DisplayData() {
-  CloudService* cloud = platform::Services::cloud();
+  CloudService* cloud = platform::Services::of(world()).cloud();
   if (!cloud) return;
   Log::info("Current Data:");
   Log::info("config_test_string: " + cloud->getValue("config_test_string").stringValue());
@@ -157,7 +161,7 @@ void FirebaseControl::onDestroyed() { Unsubscribe(); }
 
 void FirebaseControl::Unsubscribe() {
   self_.reset();
-  if (!subscribedTo_ || platform::Services::cloud() != subscribedTo_) return;
+  if (!subscribedTo_ || platform::Services::of(world()).cloud() != subscribedTo_) return;
   subscribedTo_->tokenReceived.remove(this, &FirebaseControl::OnTokenReceived);
   subscribedTo_->messageReceived.remove(this, &FirebaseControl::OnMessageReceived);
   subscribedTo_ = nullptr;

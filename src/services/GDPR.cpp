@@ -10,10 +10,13 @@
 
 namespace game {
 
-bool GDPR::Accepted() { return platform::Services::hasStore() && platform::Services::store().getInt(kKey, 0) == 1; }
+bool GDPR::Accepted(platform::World& world) {
+  const platform::Services& services = platform::Services::of(world);
+  return services.hasStore() && services.store().getInt(kKey, 0) == 1;
+}
 
 void GDPR::onStart() {
-  if (Accepted()) {
+  if (Accepted(world())) {
     world().destroy(&gameObject());
   } else if (auto* canvas = gameObject().getComponent<platform::Canvas>()) {
     canvas->setEnabled(true);
@@ -34,7 +37,7 @@ void GDPR::UpdateTexts() {
 }
 
 void GDPR::ClosePanel() {
-  platform::Services::store().setInt(kKey, 1);
+  platform::Services::of(world()).store().setInt(kKey, 1);
   world().destroy(&gameObject());
 }
 

@@ -5,7 +5,8 @@
 
 namespace platform {
 class Text;
-}
+class World;
+}  // namespace platform
 
 namespace game {
 
@@ -24,7 +25,7 @@ class GDPR : public platform::Component {
   void onStart() override;
 
   // The player has accepted: ads may be personalised.
-  static bool Accepted();
+  static bool Accepted(platform::World& world);
 };
 
 }  // namespace game

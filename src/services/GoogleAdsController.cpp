@@ -10,13 +10,10 @@
 
 namespace game {
 
-GoogleAdsController* GoogleAdsController::instance = nullptr;
-// The level-complete screen subscribes when it shows, in the middle of play.
-platform::Delegate<> GoogleAdsController::onRewardX3Coin{1};
-
 void GoogleAdsController::onCreated() {
-  if (!instance) instance = this;
-  client_ = platform::Services::ads();
+  Statics& s = statics(world());
+  if (!s.instance) s.instance = this;
+  client_ = platform::Services::of(world()).ads();
   if (client_) {
     client_->setiOSAppPauseOnBackground(true);
     platform::RequestConfiguration configuration;
@@ -28,7 +25,8 @@ void GoogleAdsController::onCreated() {
 }
 
 void GoogleAdsController::onDestroyed() {
-  if (instance == this) instance = nullptr;
+  Statics& s = statics(world());
+  if (s.instance == this) s.instance = nullptr;
 }
 
 // Runs on the client's thread: only the hand-over to the main thread happens here.
@@ -50,7 +48,7 @@ platform::AdRequest GoogleAdsController::createAdRequest() const {
   return request;
 }
 
-bool GoogleAdsController::PersonalizedAds() const { return GDPR::Accepted(); }
+bool GoogleAdsController::PersonalizedAds() const { return GDPR::Accepted(world()); }
 
 // The banner's and the interstitial's other events, and the video's loaded, opening and
 // failed-to-show, need nothing from the game.
@@ -117,7 +115,7 @@ void GoogleAdsController::HandleRewardedAdClosed() { CreateAndLoadRewardedAd(); 
 
 void GoogleAdsController::HandleUserEarnedReward(const platform::Reward&) {
   // The reward type stays set: a later video pays the same way.
-  if (currentTYPEREWARDVIDEO == TYPEREWARDVIDEO::X3COIN) onRewardX3Coin.invoke();
+  if (currentTYPEREWARDVIDEO == TYPEREWARDVIDEO::X3COIN) statics(world()).onRewardX3Coin.invoke();
 }
 
 [[maybe_unused]] static const bool kRewardNames =
@@ -139,10 +137,6 @@ PLATFORM_REGISTER_COMPONENT(GoogleAdsController) {
   t.method("PersonalizedAds", &GoogleAdsController::PersonalizedAds);
 }
 
-PLATFORM_STATIC_FIELD(GoogleAdsController, instance);
-PLATFORM_STATIC_RESET([] {
-  GoogleAdsController::instance = nullptr;
-  GoogleAdsController::onRewardX3Coin.clear();
-});
+PLATFORM_RUN_FIELD(GoogleAdsController, GoogleAdsController::Statics, instance);
 
 }  // namespace game

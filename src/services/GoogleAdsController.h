@@ -4,6 +4,7 @@
 #include "platform/ads/Ads.h"
 #include "platform/core/Component.h"
 #include "platform/core/Delegate.h"
+#include "platform/core/World.h"
 
 namespace game {
 
@@ -15,10 +16,15 @@ enum class TYPEREWARDVIDEO { NONE = 0, X3COIN = 1 };
 // Its object survives scene loads.
 class GoogleAdsController : public platform::Component {
  public:
-  static GoogleAdsController* instance;
-  // Raised when a video asked for the tripled level reward was watched to the end; the
-  // level-complete screen pays it.
-  static platform::Delegate<> onRewardX3Coin;
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    GoogleAdsController* instance = nullptr;
+    // Raised when a video asked for the tripled level reward was watched to the end; the
+    // level-complete screen pays it.
+    // Room for one: the level-complete screen subscribes when it shows, in the middle of play.
+    platform::Delegate<> onRewardX3Coin{1};
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
   std::shared_ptr<platform::BannerView> bannerView;
   std::shared_ptr<platform::InterstitialAd> interstitial;

@@ -17,7 +17,7 @@ PLATFORM_REGISTER_COMPONENT(NotificationManager) {
 
 void NotificationManager::onStart() {
   if (_checknotification) return;
-  if (!platform::Services::notifications()) return;
+  if (!platform::Services::of(world()).notifications()) return;
   CreateNotifiChannel();
   SendNotification();
 }
@@ -34,7 +34,7 @@ void NotificationManager::CreateNotifiChannel() {
   channel.enableVibration = false;
   channel.vibrationPattern.clear();
   channel.lockScreenVisibility = 0;
-  platform::Services::notifications()->registerChannel(channel);
+  platform::Services::of(world()).notifications()->registerChannel(channel);
 }
 
 void NotificationManager::SendNotification() {
@@ -46,7 +46,7 @@ void NotificationManager::SendNotification() {
   notification.fireTime = platform::WallClock::now() + std::chrono::hours(kReminderHours);
   notification.repeatSeconds = 0;
   notification.shouldAutoCancel = false;
-  platform::Services::notifications()->sendNotification(notification, kChannelId);
+  platform::Services::of(world()).notifications()->sendNotification(notification, kChannelId);
   _checknotification = true;
 }
 

@@ -18,7 +18,7 @@ void PetController::DrawWaypoint() {
 
 void PetController::onStart() {
   tempPointMovePets = listPointMovePets;
-  const int pet = prefs::GetIndexPet();
+  const int pet = prefs::GetIndexPet(world());
   if (pet < 0 || size_t(pet) >= listPets.size()) {
     platform::Log::error("shop: stored IndexPet " + std::to_string(pet) + " names no pet; no pet follows the squad");
     return;

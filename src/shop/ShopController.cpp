@@ -1,9 +1,11 @@
 #include "shop/ShopController.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "run/PlayerPrefsManager.h"
@@ -16,7 +18,7 @@ constexpr const char* kSelected = "SELECTED";
 constexpr const char* kSelect = "SELECT";
 constexpr const char* kUnlockLevel = "UNLOCK LEVEL ";
 
-int coins() { return Corvane::PlayerPrefsManager::GetCoins(); }
+int coins(platform::World& world) { return Corvane::PlayerPrefsManager::GetCoins(world); }
 
 void showLabel(platform::GameObject* label, const std::string& text) {
   if (!label) return;
@@ -34,29 +36,29 @@ bool inRange(int index, size_t size) { return index >= 0 && size_t(index) < size
 
 void ShopController::onStart() {
   ShowCoins();
-  UnlockPetsByLevel(Corvane::PlayerPrefsManager::GetLevel() + 1);
-  ShowPetByIndex(prefs::GetIndexPet());
-  ShowPlayerByIndex(prefs::GetIndexPlayer());
+  UnlockPetsByLevel(Corvane::PlayerPrefsManager::GetLevel(world()) + 1);
+  ShowPetByIndex(prefs::GetIndexPet(world()));
+  ShowPlayerByIndex(prefs::GetIndexPlayer(world()));
 }
 
 void ShopController::ShowCoins() {
-  if (Coin_Txt) Coin_Txt->text = std::to_string(coins());
+  if (Coin_Txt) Coin_Txt->text = std::to_string(coins(world()));
 }
 
 // Cumulative: reaching a threshold also opens every pet below it.
 void ShopController::UnlockPetsByLevel(int shownLevel) {
   for (int pet = kPets - 1; pet >= 1; --pet) {
-    if (shownLevel >= listLevelUnlockPet[size_t(pet)]) prefs::SetUnlockedPet(pet, 1);
+    if (shownLevel >= listLevelUnlockPet[size_t(pet)]) prefs::SetUnlockedPet(world(), pet, 1);
   }
 }
 
 void ShopController::ShowPetByIndex(int index) {
-  for (int i = 0; i < kPets; ++i) listUnlockPets[size_t(i)] = prefs::GetUnlockedPet(i);
+  for (int i = 0; i < kPets; ++i) listUnlockPets[size_t(i)] = prefs::GetUnlockedPet(world(), i);
   for (size_t i = 0; i < listPets.size(); ++i) {
     if (listPets[i]) listPets[i]->setActive(int(i) == index);
     std::string text;
     platform::Vec4 color;
-    if (int(i) == prefs::GetIndexPet()) {
+    if (int(i) == prefs::GetIndexPet(world())) {
       text = kSelected;
       color = colorSelected;
     } else if (listUnlockPets[i] != 0) {
@@ -72,14 +74,14 @@ void ShopController::ShowPetByIndex(int index) {
 }
 
 void ShopController::ShowPlayerByIndex(int index) {
-  for (int i = 0; i < kSkins; ++i) listUnlockPlayers[size_t(i)] = prefs::GetUnlockedPlayer(i);
+  for (int i = 0; i < kSkins; ++i) listUnlockPlayers[size_t(i)] = prefs::GetUnlockedPlayer(world(), i);
   if (skinnedPlayer && inRange(index, listMaterialPlayers.size())) {
     skinnedPlayer->setMaterial(listMaterialPlayers[size_t(index)]);
   }
   for (size_t i = 0; i < listUnlockPlayers.size(); ++i) {
     platform::GameObject* label = listTextSelectedPlayers[i];
     platform::GameObject* buy = listButtonBuyPlayers[i];
-    const bool selected = int(i) == prefs::GetIndexPlayer();
+    const bool selected = int(i) == prefs::GetIndexPlayer(world());
     const bool owned = listUnlockPlayers[i] != 0;
     if (selected || owned) {
       showLabel(label, selected ? kSelected : kSelect);
@@ -98,7 +100,7 @@ void ShopController::PressChoosePlayerByIndex(int index) {
   if (!inRange(index, size_t(kSkins))) return;
   ShowPlayerByIndex(index);
   if (listUnlockPlayers[size_t(index)] != 1) return;
-  prefs::SetIndexPlayer(index);
+  prefs::SetIndexPlayer(world(), index);
   ShowPlayerByIndex(index);
 }
 
@@ -106,25 +108,32 @@ void ShopController::PressChoosePetByIndex(int index) {
   if (!inRange(index, listPets.size())) return;
   ShowPetByIndex(index);
   if (listUnlockPets[size_t(index)] != 1) return;
-  prefs::SetIndexPet(index);
+  prefs::SetIndexPet(world(), index);
   ShowPetByIndex(index);
 }
 
 void ShopController::PressBuyPlayerByIndex(int index) {
   if (!inRange(index, size_t(kSkins))) return;
   const int price = priceUnlockPlayer[size_t(index)];
-  if (coins() < price) return;
-  Corvane::PlayerPrefsManager::SaveCoins(coins() - price);
+  if (coins(world()) < price) return;
+  {
+    // Paid and owned reach the disk in one commit: a kill in between cannot take the coins alone.
+    const platform::Store::Batch purchase(platform::Services::of(world()).store());
+    Corvane::PlayerPrefsManager::SaveCoins(world(), coins(world()) - price);
+    prefs::SetIndexPlayer(world(), index);
+    prefs::SetUnlockedPlayer(world(), index, 1);
+  }
   ShowCoins();
-  prefs::SetIndexPlayer(index);
-  prefs::SetUnlockedPlayer(index, 1);
   ShowPlayerByIndex(index);
 }
 
 void ShopController::PressBuyPetByIndex(int index) {
   if (!inRange(index, listPets.size())) return;
-  prefs::SetIndexPet(index);
-  prefs::SetUnlockedPet(index, 1);
+  {
+    const platform::Store::Batch choice(platform::Services::of(world()).store());
+    prefs::SetIndexPet(world(), index);
+    prefs::SetUnlockedPet(world(), index, 1);
+  }
   ShowPetByIndex(index);
 }
 

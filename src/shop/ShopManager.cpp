@@ -5,8 +5,10 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -16,9 +18,6 @@
 
 namespace Corvane {
 
-platform::Delegate<int> ShopManager::onRewardedVideoPressed;
-platform::Delegate<int> ShopManager::onItemSelected;
-
 size_t ShopManager::cellCount() const { return buttonsParent ? buttonsParent->childCount() : 0; }
 
 void ShopManager::play(platform::AudioSource* sound) {
@@ -27,7 +26,7 @@ void ShopManager::play(platform::AudioSource* sound) {
 
 void ShopManager::onEnable() {
   if (pendingWin_ >= 0) {
-    unlockableIndex_ = std::exchange(pendingWin_, -1);
+    won_ = std::exchange(pendingWin_, -1);
     unlocking = true;  // finishRoll ends it
     finishRoll();
   }
@@ -76,7 +75,8 @@ void ShopManager::AddListeners() {
 void ShopManager::OpenShop() {
   if (!unlockRandomButton) return;
   unlockRandomButton->interactable = UIManager::statics(world()).COINS >= itemPrice;
-  if (AllItemsUnlocked()) unlockRandomButton->gameObject().setActive(false);
+  // The last item is saved when its roll starts; the button goes only once that roll is over.
+  if (!unlocking && AllItemsUnlocked()) unlockRandomButton->gameObject().setActive(false);
 }
 
 void ShopManager::UnlockItem() {
@@ -86,10 +86,10 @@ void ShopManager::UnlockItem() {
   OpenShop();
 }
 
-void ShopManager::UnlockItem(int itemIndex) { PlayerPrefsManager::SetItemUnlockedState(itemIndex, 1); }
+void ShopManager::UnlockItem(int itemIndex) { PlayerPrefsManager::SetItemUnlockedState(world(), itemIndex, 1); }
 
 bool ShopManager::IsItemUnlocked(int itemIndex) const {
-  return PlayerPrefsManager::GetItemUnlockedState(itemIndex) == 1;
+  return PlayerPrefsManager::GetItemUnlockedState(world(), itemIndex) == 1;
 }
 
 bool ShopManager::AllItemsUnlocked() const {
@@ -108,7 +108,14 @@ platform::Routine ShopManager::roulette() {
     co_await platform::NextFrame{};
     co_return;
   }
-  UIManager::AddCoins(world(), -itemPrice);
+  // The item the roll lands on is drawn now and saved with the price in one commit: paid is
+  // delivered even if the game is killed mid-roll. The hops that follow only show it.
+  won_ = unlockableItems[size_t(platform::Random::range(0, int(unlockableItems.size())))];
+  {
+    const platform::Store::Batch purchase(platform::Services::of(world()).store());
+    UIManager::AddCoins(world(), -itemPrice);
+    UnlockItem(won_);
+  }
   const float suspenseDuration = kSuspenseSeconds;
   float timer = 0.0f;
   float timeToSwitch = world().time().deltaTime;
@@ -133,27 +140,26 @@ platform::Routine ShopManager::roulette() {
 }
 
 void ShopManager::finishRoll() {
+  unlockableIndex_ = won_;
   Switch(unlockableIndex_);
   ShopButton* won = shopButtons[size_t(unlockableIndex_)];
   won->Unlock();
   if (won->containerImage) won->containerImage->sprite = unlockedSprite;
-  UnlockItem(unlockableIndex_);
   ShowItem(unlockableIndex_);
   play(unlockedItemSound);
   unlocking = false;
 }
 
-// Closing the shop stops the roulette with its object. The player has paid, so the item it
-// points at is won at once; the grid shows it when the shop opens again (objects are not
-// switched on while the panel is being switched off).
+// Closing the shop stops the roulette with its object. The item was saved when the roll began;
+// the grid shows it when the shop opens again (objects are not switched on while the panel is
+// being switched off).
 void ShopManager::onDisable() {
   if (roll_) stopRoutine(roll_);
   roll_ = 0;
   const bool interrupted = unlocking && !unlockableItems.empty();
   unlocking = false;
   if (!interrupted || gameObject().destroying()) return;
-  UnlockItem(unlockableIndex_);
-  pendingWin_ = unlockableIndex_;
+  pendingWin_ = won_;
 }
 
 void ShopManager::SelectItem(int itemIndex) {
@@ -163,6 +169,7 @@ void ShopManager::SelectItem(int itemIndex) {
 }
 
 void ShopManager::ShowItem(int itemIndex) {
+  platform::Delegate<int>& onItemSelected = statics(world()).onItemSelected;
   if (!onItemSelected.empty()) onItemSelected.invoke(itemIndex);
   if (rotatingItemParent) {
     for (size_t i = 0; i < rotatingItemParent->childCount(); ++i)
@@ -180,7 +187,7 @@ void ShopManager::CloseShop() {
   if (uiManager) uiManager->SetMenu();
 }
 
-void ShopManager::RewardVideoButtonCallback() { onRewardedVideoPressed.invoke(rewardAmount); }
+void ShopManager::RewardVideoButtonCallback() { statics(world()).onRewardedVideoPressed.invoke(rewardAmount); }
 
 // The keyboard shortcut obeys the button's balance rule, so it cannot spend coins the player
 // does not have.
@@ -218,10 +225,5 @@ PLATFORM_REGISTER_COMPONENT(ShopManager) {
     return "";
   });
 }
-
-PLATFORM_STATIC_RESET([] {
-  ShopManager::onRewardedVideoPressed.clear();
-  ShopManager::onItemSelected.clear();
-});
 
 }  // namespace Corvane

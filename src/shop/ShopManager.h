@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Delegate.h"
+#include "platform/core/World.h"
 #include "platform/time/Routine.h"
 
 namespace platform {
@@ -23,8 +24,12 @@ class ShopManager : public platform::Component {
  public:
   static constexpr float kSuspenseSeconds = 3.0f;
 
-  static platform::Delegate<int> onRewardedVideoPressed;  // amount
-  static platform::Delegate<int> onItemSelected;          // itemIndex
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    platform::Delegate<int> onRewardedVideoPressed;  // amount
+    platform::Delegate<int> onItemSelected;          // itemIndex
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
   UIManager* uiManager = nullptr;
   platform::GameObject* buttonsParent = nullptr;
@@ -72,6 +77,7 @@ class ShopManager : public platform::Component {
   bool unlocking = false;
   std::vector<int> unlockableItems;
   int unlockableIndex_ = 0;
+  int won_ = 0;  // drawn and saved when the roll starts
   uint64_t roll_ = 0;
   int pendingWin_ = -1;  // won by a roll the closing of the shop cut short
 };

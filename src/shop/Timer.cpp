@@ -4,10 +4,8 @@
 
 namespace game {
 
-platform::Ref<platform::Component> Timer::behaviour;
-
 void Timer::Schedule(platform::Component* behaviour, float delay, Task task) {
-  Timer::behaviour = behaviour;
+  statics(behaviour->world()).behaviour = behaviour;
   behaviour->startRoutine(DoTask(std::move(task), delay));
 }
 
@@ -16,7 +14,6 @@ platform::Routine Timer::DoTask(Task task, float delay) {
   task();
 }
 
-PLATFORM_STATIC_FIELD(Timer, behaviour);
-PLATFORM_STATIC_RESET([] { Timer::behaviour = {}; });
+PLATFORM_RUN_FIELD(Timer, Timer::Statics, behaviour);
 
 }  // namespace game

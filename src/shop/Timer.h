@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 #include "platform/time/Routine.h"
 
 namespace game {
@@ -12,8 +13,12 @@ class Timer {
  public:
   using Task = std::function<void()>;
 
-  // The component on which the most recent delayed call runs (weak: it may be gone).
-  static platform::Ref<platform::Component> behaviour;
+  // The design's class-level fields: one set per world, outliving scene loads.
+  struct Statics {
+    // The component on which the most recent delayed call runs (weak: it may be gone).
+    platform::Ref<platform::Component> behaviour;
+  };
+  static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
   static void Schedule(platform::Component* behaviour, float delay, Task task);
 

@@ -28,19 +28,13 @@ namespace {
 constexpr const char* kRunnersParent = "Runners Parent";
 constexpr const char* kRunnersParentTemp = "RunnersParentTemp";
 
-Vec3 moveTowards(const Vec3& from, const Vec3& to, float maxStep) {
-  const Vec3 d = to - from;
-  const float len = glm::length(d);
-  return len <= maxStep || len == 0.0f ? to : from + d / len * maxStep;
-}
-
 }  // namespace
 
 // Room for a query's usual hits from the start, so that no query of a frame grows it.
 Runner::Runner() { hits_.reserve(platform::PhysicsSystem::kTypicalHits); }
 
 void Runner::onStart() {
-  platform::Store& store = platform::Services::store();
+  platform::Store& store = platform::Services::of(world()).store();
   isContainerBoss = store.getInt("LEVEL", 0) % 2 != 0;
   const int skin = store.getInt("IndexPlayer", 0);
   if (skinned && skin >= 0 && size_t(skin) < listMaterialPlayer.size()) {
@@ -99,7 +93,7 @@ void Runner::onUpdate() {
 void Runner::moveCoin() {
   if (!CoinFlyWin) return;
   if (!CoinFlyWin->activeSelf()) CoinFlyWin->setActive(true);
-  CoinFlyWin->setPosition(moveTowards(CoinFlyWin->position(), posCoinWinRunner, kCoinStep));
+  CoinFlyWin->setPosition(platform::moveTowards(CoinFlyWin->position(), posCoinWinRunner, kCoinStep));
 }
 
 void Runner::DetectObstacles() {

@@ -1,7 +1,9 @@
 #include "squad/SquadCamera.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/gfx/CameraFollow.h"
 #include "run/ConstanceGame.h"
@@ -11,6 +13,12 @@ namespace game {
 
 float SquadCamera::pullBackFor(float radius) const {
   return std::clamp((radius - baseRadius) * pullPerRadius, 0.0f, maxPullBack);
+}
+
+void SquadCamera::Shake(float seconds, float strength) {
+  shakeSeconds_ = std::max(seconds, 1e-3f);
+  shakeStrength_ = strength;
+  shakeAge_ = 0.0f;
 }
 
 void SquadCamera::onStart() {
@@ -25,6 +33,18 @@ void SquadCamera::onUpdate() {
   follow->offset = fight ? fightOffset : runOffset_;
   follow->lookAhead = fight ? fightLookAhead : runLookAhead_;
   if (formation) follow->pullBack = pullBackFor(formation->GetSquadRadius());
+  follow->shake = platform::Vec3(0.0f);
+  if (shakeAge_ >= 0.0f) {
+    shakeAge_ += world().time().deltaTime;
+    const float left = 1.0f - shakeAge_ / shakeSeconds_;
+    if (left <= 0.0f) {
+      shakeAge_ = -1.0f;
+    } else {
+      // Two unrelated frequencies a side: a jolt, not a wobble.
+      const float a = shakeStrength_ * left * left, t = shakeAge_ * platform::kTau;
+      follow->shake = platform::Vec3(a * std::sin(t * 23.0f) * std::cos(t * 7.0f), a * std::sin(t * 19.0f + 1.3f), 0.0f);
+    }
+  }
 }
 
 PLATFORM_REGISTER_COMPONENT(SquadCamera) {

@@ -22,6 +22,9 @@ class SquadCamera : public platform::Component {
   platform::Vec3 fightOffset{0.0f, 10.0f, -9.0f};
   platform::Vec3 fightLookAhead{0.0f, 1.5f, 7.0f};
 
+  // Shakes the view for `seconds`, `strength` world units at first and dying away.
+  void Shake(float seconds, float strength);
+
   // The pull-back for a squad of this radius.
   float pullBackFor(float radius) const;
 
@@ -31,6 +34,7 @@ class SquadCamera : public platform::Component {
  private:
   platform::Vec3 runOffset_{0.0f};
   platform::Vec3 runLookAhead_{0.0f};
+  float shakeSeconds_ = 0.0f, shakeStrength_ = 0.0f, shakeAge_ = -1.0f;
 };
 
 }  // namespace game

@@ -1,11 +1,14 @@
 #include "squad/SquadController.h"
 
+#include <cmath>
+
 #include "level/RoadManager.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
+#include "squad/SlideInput.h"
 #include "squad/SquadFormation.h"
 
 namespace game {
@@ -33,6 +36,21 @@ void SquadController::onStart() { initialPosition = gameObject().position(); }
 void SquadController::onUpdate() {
   if (UIManager::IsGame(world())) moveForward();
   if (UIManager::IsGame(world())) updateProgressBar();
+  if (UIManager::IsGame(world())) steerByKeys();
+}
+
+// The desktop's arrow keys, beside the slide: off where sliding is (the boss fight) and while a
+// slide is under way, so the two never pull against each other.
+void SquadController::steerByKeys() {
+  const float axis = world().input().getAxisRaw();
+  if (axis == 0.0f) return;
+  auto* slide = gameObject().getComponent<Corvane::SlideInput>();
+  if (!slide || !slide->isActiveAndEnabled() || slide->pressed) return;
+  const float h = platformWidth * 0.5f - (squadFormation ? squadFormation->GetSquadRadius() : 0.0f);
+  Vec3 p = gameObject().position();
+  p.x = clampLowerFirst(p.x + axis * kKeySteerSpeed * world().time().deltaTime, -h, h);
+  gameObject().setPosition(p);
+  steered = true;
 }
 
 bool SquadController::blockedBy(const platform::LayerMask& mask) {
@@ -52,7 +70,7 @@ void SquadController::moveForward() {
 }
 
 void SquadController::updateProgressBar() {
-  const float finishZ = Corvane::RoadManager::GetFinishPosition().z;
+  const float finishZ = Corvane::RoadManager::GetFinishPosition(world()).z;
   UIManager::statics(world()).updateProgressBarDelegate.invoke(
       progressFraction(initialPosition.z, gameObject().position().z, finishZ));
 }
@@ -65,6 +83,7 @@ void SquadController::StoreClickedPosition() {
 void SquadController::GetSlideValue(platform::Vec2 slideInput) {
   const float h = platformWidth * 0.5f - (squadFormation ? squadFormation->GetSquadRadius() : 0.0f);
   const float target = clampLowerFirst(clickedPosition.x + moveCoefficient * slideInput.x, -h, h);
+  if (std::fabs(slideInput.x) > kSteerNoticed) steered = true;
   Vec3 p = gameObject().position();
   p.x = glm::mix(p.x, target, kSteerLerp);
   gameObject().setPosition(p);

@@ -20,6 +20,9 @@ class SquadController : public platform::Component {
   SquadController();
   static constexpr float kStopRadius = 0.8f;
   static constexpr float kSteerLerp = 0.3f;  // per drag frame, not scaled by frame time
+  // The arrow keys' sideways speed (units per second), and the slide that counts as steering.
+  static constexpr float kKeySteerSpeed = 9.0f;
+  static constexpr float kSteerNoticed = 0.03f;
 
   SquadFormation* squadFormation = nullptr;
   float moveSpeed = 5.0f;
@@ -29,6 +32,8 @@ class SquadController : public platform::Component {
   platform::LayerMask TowerLayer;
   platform::Vec3 clickedPosition{0.0f};
   platform::Vec3 initialPosition{0.0f};
+  // The player has steered (slid or pressed an arrow key) since the scene loaded.
+  bool steered = false;
 
   void StoreClickedPosition();
   void GetSlideValue(platform::Vec2 slideInput);
@@ -47,6 +52,7 @@ class SquadController : public platform::Component {
   void moveForward();
   bool blockedBy(const platform::LayerMask& mask);
   void updateProgressBar();
+  void steerByKeys();
 
   std::vector<platform::Collider*> hits_;
 };

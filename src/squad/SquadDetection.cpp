@@ -34,7 +34,9 @@ PLATFORM_REGISTER_COMPONENT(SquadDetection) {
 // Room for a query's usual hits from the start, so that no query of a frame grows it.
 SquadDetection::SquadDetection() { hits_.reserve(platform::PhysicsSystem::kTypicalHits); }
 
-void SquadDetection::onStart() { isContainerBoss = platform::Services::store().getInt("LEVEL", 0) % 2 != 0; }
+void SquadDetection::onStart() {
+  isContainerBoss = platform::Services::of(world()).store().getInt("LEVEL", 0) % 2 != 0;
+}
 
 void SquadDetection::onUpdate() {
   if (Corvane::UIManager::IsLevelComplete(world())) {
@@ -72,7 +74,7 @@ void SquadDetection::DetectDoors() {
   ++gatesTaken;
   const int added = door->GetRunnersAmountToAdd(gate, ConstanceGame::of(world()).CURRENT_PLAYER);
   squadFormation->AddRunners(added, true);
-  if (added > 0) game::PlusOneParticleSystem::PlayPlusOneParticles(gate->gameObject().position());
+  if (added > 0) game::PlusOneParticleSystem::PlayPlusOneParticles(world(), gate->gameObject().position());
 }
 
 void SquadDetection::DetectFinishLine() {

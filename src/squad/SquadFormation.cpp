@@ -1,5 +1,7 @@
 #include "squad/SquadFormation.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "level/TriggerLockControl.h"
@@ -34,12 +36,16 @@ Vec3 SquadFormation::spiralSlot(int index, float radius, float angle) {
 
 int SquadFormation::runnerCount() const { return int(gameObject().childCount()); }
 
-void SquadFormation::onEnable() { TriggerLockControl::OnPrizeWon.add(this, &SquadFormation::OnPrizeWon); }
-void SquadFormation::onDisable() { TriggerLockControl::OnPrizeWon.remove(this, &SquadFormation::OnPrizeWon); }
+void SquadFormation::onEnable() {
+  TriggerLockControl::statics(world()).OnPrizeWon.add(this, &SquadFormation::OnPrizeWon);
+}
+void SquadFormation::onDisable() {
+  TriggerLockControl::statics(world()).OnPrizeWon.remove(this, &SquadFormation::OnPrizeWon);
+}
 
-// The gift pointer's prize goes to the squad on "Runners Parent" of the same world.
-void SquadFormation::OnPrizeWon(platform::World& world, int prize) {
-  if (&world == &this->world() && gameObject().name() == "Runners Parent") AddRunners(prize, true);
+// The gift pointer's prize goes to the squad on "Runners Parent".
+void SquadFormation::OnPrizeWon(int prize) {
+  if (gameObject().name() == "Runners Parent") AddRunners(prize, true);
 }
 
 void SquadFormation::onStart() {
@@ -118,11 +124,25 @@ void SquadFormation::FermatSpiralPlacement() {
   }
 }
 
+// Just over the heads of the runners shown, above their middle: a lone runner stands off the
+// squad's centre in its spiral slot, and a small crowd is short.
+void SquadFormation::PlaceCounter() {
+  GameObject& badge = squadAmountText->gameObject();
+  const auto& runners = gameObject().children();
+  if (badge.parent() != gameObject().parent() || runners.empty()) return;
+  Vec3 middle(0.0f);
+  for (GameObject* runner : runners) middle += runner->localPosition();
+  middle = middle / float(runners.size()) + gameObject().localPosition();
+  const float height = std::min(kCounterLowest + kCounterRise * GetSquadRadius(), kCounterHighest);
+  badge.setLocalPosition({middle.x, height, middle.z});
+}
+
 void SquadFormation::onUpdate() {
   FermatSpiralPlacement();
   if (squadAmountText) {
     const int shown = isPlayer ? ConstanceGame::of(world()).CURRENT_PLAYER : runnerCount();
     squadAmountText->text = std::to_string(shown);
+    PlaceCounter();
   }
   if (ConstanceGame::of(world()).CURRENT_PLAYER <= 0) {
     DestroyAllRunner();

@@ -16,6 +16,8 @@ class SquadFormation : public platform::Component {
   static constexpr float kGoldenAngleDegrees = 137.5f;
   static constexpr float kDegToRad = 0.017453292f;
   static constexpr float kPlacementLerp = 0.1f;  // per frame, not scaled by frame time
+  // The count badge's height over the squad: just over a runner's head, higher as it spreads.
+  static constexpr float kCounterLowest = 1.3f, kCounterRise = 0.45f, kCounterHighest = 2.6f;
 
   platform::Text3D* squadAmountText = nullptr;
   float radiusFactor = 0.324f;  // recomputed every frame from the squad size
@@ -47,7 +49,8 @@ class SquadFormation : public platform::Component {
   void onDisable() override;
 
  private:
-  void OnPrizeWon(platform::World& world, int prize);
+  void OnPrizeWon(int prize);
+  void PlaceCounter();
 };
 
 }  // namespace game

@@ -1,3 +1,5 @@
+#include "audio/Audio_Manager.h"
+
 #include <gtest/gtest.h>
 
 #include "audio/AudioManager.h"
@@ -16,7 +18,7 @@ TEST(AudioManager, EachEffectPlaysOnceUntilItEnds) {
   platform::testing::Harness h;
   h.load("Main");
   h.step(1);
-  ASSERT_NE(AudioManager::instance, nullptr);
+  ASSERT_NE(AudioManager::statics(h.world).instance, nullptr);
   struct Case {
     void (AudioManager::*play)();
     const char* source;
@@ -30,12 +32,12 @@ TEST(AudioManager, EachEffectPlaysOnceUntilItEnds) {
     SCOPED_TRACE(c.source);
     auto* source = h.component<platform::AudioSource>(std::string("Sounds/") + c.source);
     EXPECT_FALSE(source->isPlaying());
-    (AudioManager::instance->*c.play)();
+    (AudioManager::statics(h.world).instance->*c.play)();
     EXPECT_TRUE(source->isPlaying());
     // Asking again every frame does not restart it: it ends within its own length.
     int frames = 0;
     while (source->isPlaying() && frames < 300) {
-      (AudioManager::instance->*c.play)();
+      (AudioManager::statics(h.world).instance->*c.play)();
       h.step(1);
       ++frames;
     }
@@ -59,7 +61,7 @@ class NamedSounds : public ::testing::Test {
 };
 
 TEST_F(NamedSounds, EachEntryGetsItsOwnSourceOnTheFirstFrame) {
-  EXPECT_EQ(Audio_Manager::instance, player);
+  EXPECT_EQ(Audio_Manager::statics(h.world).instance, player);
   for (const auto& s : player->sounds) {
     ASSERT_NE(s.Source, nullptr);
     EXPECT_EQ(s.Source->clip, s.Clip);

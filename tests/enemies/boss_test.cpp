@@ -6,7 +6,9 @@
 #include "enemies/BossControl.h"
 #include "enemies/SpawnBossControl.h"
 #include "enemies/runners_fixture.h"
+#include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/Camera.h"
+#include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/physics/Colliders.h"
 #include "platform/ui/Canvas.h"
@@ -16,6 +18,7 @@
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "squad/Runner.h"
+#include "squad/SquadCamera.h"
 #include "squad/SquadFormation.h"
 #include "support/Harness.h"
 
@@ -113,6 +116,35 @@ TEST_F(BossFight, ADeadBossStrikesNoMoreCheersTheRunnersAndGoesAfterTwoAndAHalfS
   EXPECT_NE(h.world.find("BossFigure(Clone)"), nullptr);
   h.step(10);
   EXPECT_EQ(h.world.find("BossFigure(Clone)"), nullptr);
+}
+
+// What the player sees of the fifth strike: the bar empty and still up while the level-complete
+// panel comes in, the figure staggering and falling, then a burst and a shaken view.
+TEST_F(BossFight, TheDefeatShowsTheEmptyBarAFallABurstAndAShake) {
+  GameObject* eye = h.world.createObject("Camera");
+  auto* follow = eye->addComponent<platform::CameraFollow>();
+  follow->target = boss;
+  eye->addComponent<SquadCamera>()->follow = follow;
+  auto* hpCanvas = platform::Canvas::of(bar->gameObject());
+  h.step();
+  EXPECT_FALSE(hpCanvas->enabled()) << "no bar before the fight";
+  const platform::Quat upright = control->look->localRotation();
+  addRunners(6);
+  fight(15.0f);
+  ASSERT_TRUE(control->isDie);
+  ConstanceGame::of(h.world).IS_ARC_ARROUND = false;  // as the level-complete screen leaves it
+  h.step();
+  EXPECT_EQ(bar->fillAmount, 0.0f);
+  EXPECT_TRUE(hpCanvas->enabled()) << "the emptied bar is seen";
+  h.step(int(BossControl::kStaggerSeconds * 60.0f));
+  EXPECT_FALSE(hpCanvas->enabled());
+  EXPECT_FALSE(control->defeatBurst->isPlaying()) << "no burst before the fall";
+  h.step(int(BossControl::kFallSeconds * 60.0f) + 2);
+  EXPECT_GT(glm::angle(upright * glm::inverse(control->look->localRotation())), glm::radians(60.0f)) << "fallen";
+  EXPECT_TRUE(control->defeatBurst->isPlaying());
+  EXPECT_GT(glm::length(follow->shake), 0.0f);
+  h.step(int(BossControl::kShakeSeconds * 60.0f) + 2);
+  EXPECT_EQ(follow->shake, platform::Vec3(0.0f)) << "the shake dies away";
 }
 
 TEST_F(BossFight, AFreshBossStrikesAtOnceThenRestsBetweenStrikes) {

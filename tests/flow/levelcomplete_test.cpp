@@ -25,7 +25,7 @@ class Reward : public ::testing::Test {
     ConstanceGame::of(h.world).CURRENT_PLAYER = crowd;
     h.key(platform::Key::C);
     h.step(3);
-    control = LevelCompleteControl::instance;
+    control = LevelCompleteControl::statics(h.world).instance;
     ASSERT_NE(control, nullptr);
   }
   std::string line(platform::Text* t) { return t->text; }
@@ -100,7 +100,7 @@ TEST_F(Reward, GameOverShowsNoWinObjectAndPaysNothing) {
   ConstanceGame::of(h.world).CURRENT_PLAYER = 0;
   h.step(5);
   ASSERT_TRUE(Corvane::UIManager::IsGameover(h.world));
-  EXPECT_EQ(LevelCompleteControl::instance, nullptr);
+  EXPECT_EQ(LevelCompleteControl::statics(h.world).instance, nullptr);
   EXPECT_EQ(h.store.getInt("COINS", 0), 1000);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "audio/AudioManager.h"
+#include "audio/Audio_Manager.h"
 #include "flow/MenuParade.h"
 #include "flow/MusicButton.h"
 #include "level/LevelTheme.h"
@@ -57,7 +57,7 @@ TEST(Music, TheSwitchStopsTheTrackAndTheChoiceSurvivesARestart) {
     h.component<MusicButton>(kSwitch)->SwitchMusicState();
     h.step(1);
     EXPECT_TRUE(playing(h).empty());
-    EXPECT_FALSE(MusicButton::IsMusicOn());
+    EXPECT_FALSE(MusicButton::IsMusicOn(h.world));
     stored = h.store.getInt("MUSIC", -1);
     EXPECT_EQ(stored, 1);
   }
@@ -67,7 +67,7 @@ TEST(Music, TheSwitchStopsTheTrackAndTheChoiceSurvivesARestart) {
   h.load("Main");
   h.step(30);
   EXPECT_TRUE(playing(h).empty());
-  EXPECT_FALSE(MusicButton::IsMusicOn());
+  EXPECT_FALSE(MusicButton::IsMusicOn(h.world));
   h.component<MusicButton>(kSwitch)->SwitchMusicState();
   EXPECT_EQ(playing(h), std::vector<std::string>{"Desert"}) << "switched back on, the theme's track plays";
   EXPECT_EQ(h.store.getInt("MUSIC", -1), 0);

@@ -27,7 +27,7 @@ TEST(SoundsButton, AFirstLaunchTurnsSoundOnAndFadesInTheOnColour) {
   Harness h;
   h.load("Main");
   auto* button = h.component<SoundsButton>(kSwitch);
-  EXPECT_TRUE(SoundsButton::state);
+  EXPECT_TRUE(SoundsButton::statics(h.world).state);
   EXPECT_EQ(effectVolumes(h), std::vector<float>(h.find("Sounds")->childCount(), 1.0f));
   EXPECT_EQ(button->image->color, button->offColor);
   h.step(9);
@@ -44,7 +44,7 @@ TEST(SoundsButton, EachPressFlipsEveryEffectAndStoresTheChoice) {
   h.load("Main");
   auto* button = h.component<SoundsButton>(kSwitch);
   button->SwitchSoundState();
-  EXPECT_FALSE(SoundsButton::state);
+  EXPECT_FALSE(SoundsButton::statics(h.world).state);
   EXPECT_EQ(h.store.getInt("SOUNDS", -1), 1);
   EXPECT_EQ(effectVolumes(h), std::vector<float>(h.find("Sounds")->childCount(), 0.0f));
   h.step(3);
@@ -58,7 +58,7 @@ TEST(SoundsButton, TheChoiceSurvivesASceneLoadAndReachesOnlyDirectChildren) {
   Harness h;
   h.store.setInt("SOUNDS", 1);
   h.load("Main");
-  EXPECT_FALSE(SoundsButton::state);
+  EXPECT_FALSE(SoundsButton::statics(h.world).state);
   EXPECT_EQ(effectVolumes(h), std::vector<float>(h.find("Sounds")->childCount(), 0.0f));
   platform::GameObject* nested = h.world.createObject("Nested", h.find("Sounds/GunSound"));
   auto* deep = nested->addComponent<platform::AudioSource>();

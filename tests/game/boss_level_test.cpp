@@ -63,7 +63,7 @@ TEST_F(BossLevel, LostWhenTheSquadReachesTheBossTooSmall) {
   ASSERT_TRUE(tap("SetGame"));
   h.component<SquadFormation>("Squad/Runners Parent")->AddRunners(2, true);
   ConstanceGame::of(h.world).IS_EXIT_BONUS = true;  // past the gift, on to the finish line and the boss
-  h.find("Squad")->setPosition({0, 0, Corvane::RoadManager::GetFinishPosition().z + 11.0f});
+  h.find("Squad")->setPosition({0, 0, Corvane::RoadManager::GetFinishPosition(h.world).z + 11.0f});
   fight(false);
   EXPECT_TRUE(UIManager::IsGameover(h.world));
   EXPECT_EQ(requests, 0);

@@ -41,16 +41,17 @@ class GameSession : public ::testing::Test {
     h.step();
   }
   // The template names the road manager built, finish piece last.
-  std::vector<std::string> builtRoad() const {
+  std::vector<std::string> builtRoad() {
     std::vector<std::string> names;
-    for (const auto& chunk : Corvane::RoadManager::instance->builtChunks()) names.push_back(chunk.name);
+    for (const auto& chunk : Corvane::RoadManager::statics(h.world).instance->builtChunks())
+      names.push_back(chunk.name);
     return names;
   }
-  std::vector<std::string> sequenceOf(int level) const {
-    const auto& sequences = Corvane::RoadManager::instance->levelSequences;
+  std::vector<std::string> sequenceOf(int level) {
+    const auto& sequences = Corvane::RoadManager::statics(h.world).instance->levelSequences;
     std::vector<std::string> names;
     for (const auto& chunk : sequences.at(size_t(level)).chunks) names.push_back(chunk.name);
-    names.push_back(Corvane::RoadManager::instance->finishChunk.name);
+    names.push_back(Corvane::RoadManager::statics(h.world).instance->finishChunk.name);
     return names;
   }
 

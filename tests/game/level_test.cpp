@@ -73,8 +73,8 @@ TEST_F(LevelZero, PlayedFromTheMenuToTheRewardScreen) {
 
   // The sensor shows the win object on the next frame; its control pays on its first frame.
   const int crowd = ConstanceGame::of(h.world).CURRENT_PLAYER;
-  ASSERT_TRUE(h.stepUntil([] { return LevelCompleteControl::instance != nullptr; }, 3));
-  EXPECT_EQ(LevelCompleteControl::instance->totalCoin, 200 + 5 * crowd);
+  ASSERT_TRUE(h.stepUntil([&] { return LevelCompleteControl::statics(h.world).instance != nullptr; }, 3));
+  EXPECT_EQ(LevelCompleteControl::statics(h.world).instance->totalCoin, 200 + 5 * crowd);
   EXPECT_EQ(h.store.getInt("COINS", 0), 200 + 5 * crowd);
   for (Runner* r : runners()) EXPECT_TRUE(r->isCoinFlyWin);
 

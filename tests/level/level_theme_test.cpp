@@ -35,7 +35,7 @@ TEST_P(LevelThemeInMain, TheLevelCounterPicksGroundSkyAndDecoration) {
   ASSERT_NE(theme, nullptr);
   EXPECT_EQ(theme->currentTheme(), c.theme);
   int grounds = 0;
-  for (auto* piece : Corvane::RoadManager::instance->gameObject().children()) {
+  for (auto* piece : Corvane::RoadManager::statics(h.world).instance->gameObject().children()) {
     for (auto* part : piece->children()) {
       if (part->name() != "Grass") continue;
       EXPECT_EQ(part->getComponent<platform::MeshRenderer>()->material, c.ground) << piece->name();

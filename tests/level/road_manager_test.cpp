@@ -83,7 +83,7 @@ TEST(RoadManagerBuild, TheStoredLevelPicksTheSequenceAndTheFinishFollowsItsLengt
     RoadWorld w(c.storedLevel);
     EXPECT_EQ(w.placed(), expectedRoad(size_t(c.sequence)));
     EXPECT_EQ(w.road->GetFinishLineZ(), c.finishZ);
-    EXPECT_EQ(RoadManager::GetFinishPosition(), platform::Vec3(0, 0, c.finishZ));
+    EXPECT_EQ(RoadManager::GetFinishPosition(w.h.world), platform::Vec3(0, 0, c.finishZ));
     EXPECT_EQ(w.road->builtChunks().back().name, "RoadFinish");
   }
 }
@@ -200,7 +200,7 @@ TEST(RoadManagerMain, TheGameSceneLaysTheFirstLevelFromTheOrigin) {
   auto* first = road->gameObject().child(0);
   EXPECT_EQ(first->name(), chunks[0].name + "(Clone)");
   EXPECT_EQ(first->position(), platform::Vec3(0.0f));
-  EXPECT_EQ(RoadManager::GetFinishPosition().z, kChunkLength * float(chunks.size()));
+  EXPECT_EQ(RoadManager::GetFinishPosition(h.world).z, kChunkLength * float(chunks.size()));
 }
 
 TEST(RoadManagerMain, TheNextLoadBuildsTheFollowingLevelAndAFailedRunTheSameOne) {

@@ -291,7 +291,7 @@ TEST(AmbientTest, TheFirstPlusOneEffectWinsAndServesEveryCall) {
   EXPECT_FALSE(first->destroying());
   EXPECT_EQ(h.find("Second"), nullptr);
   (void)second;
-  PlusOneParticleSystem::PlayPlusOneParticles({4, 1, 9});
+  PlusOneParticleSystem::PlayPlusOneParticles(h.world, {4, 1, 9});
   EXPECT_EQ(first->position(), Vec3(4, 1, 9));
   EXPECT_TRUE(first->getComponent<platform::ParticleEffect>()->isPlaying());
 }

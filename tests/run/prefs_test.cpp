@@ -11,28 +11,28 @@ namespace prefs = game::prefs;
 
 TEST(PlayerPrefs, EmptyStoreGivesFirstLaunchDefaults) {
   platform::testing::Harness h;
-  EXPECT_EQ(PlayerPrefsManager::GetCoins(), 0);
-  EXPECT_EQ(PlayerPrefsManager::GetLevel(), 0);
-  EXPECT_EQ(PlayerPrefsManager::GetSoundState(), 0);
-  EXPECT_EQ(PlayerPrefsManager::GetItemUnlockedState(3), 0);
-  EXPECT_EQ(prefs::GetUnlockedPlayer(0), 1);
-  EXPECT_EQ(prefs::GetUnlockedPet(0), 1);
-  EXPECT_EQ(prefs::GetUnlockedPlayer(1), 0);
-  EXPECT_EQ(prefs::GetUnlockedPet(4), 0);
-  EXPECT_EQ(prefs::GetIndexPlayer(), 0);
-  EXPECT_EQ(prefs::GetIndexPet(), 0);
+  EXPECT_EQ(PlayerPrefsManager::GetCoins(h.world), 0);
+  EXPECT_EQ(PlayerPrefsManager::GetLevel(h.world), 0);
+  EXPECT_EQ(PlayerPrefsManager::GetSoundState(h.world), 0);
+  EXPECT_EQ(PlayerPrefsManager::GetItemUnlockedState(h.world, 3), 0);
+  EXPECT_EQ(prefs::GetUnlockedPlayer(h.world, 0), 1);
+  EXPECT_EQ(prefs::GetUnlockedPet(h.world, 0), 1);
+  EXPECT_EQ(prefs::GetUnlockedPlayer(h.world, 1), 0);
+  EXPECT_EQ(prefs::GetUnlockedPet(h.world, 4), 0);
+  EXPECT_EQ(prefs::GetIndexPlayer(h.world), 0);
+  EXPECT_EQ(prefs::GetIndexPet(h.world), 0);
 }
 
 TEST(PlayerPrefs, WritesLandUnderTheirKeyTexts) {
   platform::testing::Harness h;
-  PlayerPrefsManager::SaveCoins(250);
-  PlayerPrefsManager::SaveLevel(7);
-  PlayerPrefsManager::SetSoundState(1);
-  PlayerPrefsManager::SetItemUnlockedState(12, 1);
-  prefs::SetUnlockedPlayer(3, 1);
-  prefs::SetUnlockedPet(2, 1);
-  prefs::SetIndexPlayer(3);
-  prefs::SetIndexPet(2);
+  PlayerPrefsManager::SaveCoins(h.world, 250);
+  PlayerPrefsManager::SaveLevel(h.world, 7);
+  PlayerPrefsManager::SetSoundState(h.world, 1);
+  PlayerPrefsManager::SetItemUnlockedState(h.world, 12, 1);
+  prefs::SetUnlockedPlayer(h.world, 3, 1);
+  prefs::SetUnlockedPet(h.world, 2, 1);
+  prefs::SetIndexPlayer(h.world, 3);
+  prefs::SetIndexPet(h.world, 2);
   const std::pair<const char*, int> expected[] = {{"COINS", 250},        {"LEVEL", 7},           {"SOUNDS", 1},
                                                   {"ITEMUNLOCKED12", 1}, {"UnlockedPlayer3", 1}, {"UnlockedPet2", 1},
                                                   {"IndexPlayer", 3},    {"IndexPet", 2}};

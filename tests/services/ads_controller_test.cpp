@@ -66,19 +66,19 @@ TEST_F(Controller, AFailedLoadIsNotRetried) {
 TEST_F(Controller, ALaterControllerSurvivesTooButDoesNotBecomeTheInstance) {
   startAds();
   startInMenu();
-  GoogleAdsController* first = GoogleAdsController::instance;
+  GoogleAdsController* first = GoogleAdsController::statics(h.world).instance;
   h.load("MainMenu");
   h.step(60);
   const auto all = h.world.findComponents<GoogleAdsController>();
   EXPECT_EQ(all.size(), 2u);
-  EXPECT_EQ(GoogleAdsController::instance, first);
+  EXPECT_EQ(GoogleAdsController::statics(h.world).instance, first);
 }
 
 TEST_F(Controller, AWatchedVideoPaysNothingUnlessItWasAskedForTheTripledReward) {
   startAds();
   startInMenu();
   int paid = 0;
-  GoogleAdsController::onRewardX3Coin.add(&paid, [&] { ++paid; });
+  GoogleAdsController::statics(h.world).onRewardX3Coin.add(&paid, [&] { ++paid; });
   ads().ShowRewardedAd();
   seconds(3.5f);
   EXPECT_EQ(loggedContaining("reward earned"), 1);
@@ -113,7 +113,7 @@ TEST_P(X3, TriplesTheRewardOnlyForAVideoWatchedToTheEnd) {
   ConstanceGame::of(h.world).CURRENT_PLAYER = 37;
   h.key(platform::Key::C);
   h.step(3);
-  auto* control = LevelCompleteControl::instance;
+  auto* control = LevelCompleteControl::statics(h.world).instance;
   ASSERT_NE(control, nullptr);
   ASSERT_EQ(h.store.getInt("COINS", 0), 1385);
 

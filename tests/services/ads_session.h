@@ -28,18 +28,22 @@ class AdsSession : public ::testing::Test {
   }
   void startAds(platform::AdConfig config = quickConfig()) {
     service = std::make_unique<platform::LocalAdService>(config);
-    platform::Services::setAds(service.get());
+    platform::Services::of(h.world).setAds(service.get());
     h.world.addSystem<platform::AdSystem>(h.world, *service);
   }
   ~AdsSession() override {
-    platform::Services::setAds(nullptr);
+    platform::Services::of(h.world).setAds(nullptr);
     platform::WallClock::reset();
   }
   // The menu scene holds the controller; its start-up answers within a second.
   void startInMenu() {
     h.load("MainMenu");
-    ASSERT_TRUE(
-        h.stepUntil([] { return GoogleAdsController::instance && GoogleAdsController::instance->rewardedAd; }, 120));
+    ASSERT_TRUE(h.stepUntil(
+        [&] {
+          return GoogleAdsController::statics(h.world).instance &&
+                 GoogleAdsController::statics(h.world).instance->rewardedAd;
+        },
+        120));
     h.step(60);
   }
   void seconds(float s) { h.step(int(s * 60.0f + 0.5f)); }
@@ -52,7 +56,7 @@ class AdsSession : public ::testing::Test {
     return int(std::count_if(lines.begin(), lines.end(),
                              [&](const platform::LogLine& l) { return l.text.find(fragment) != std::string::npos; }));
   }
-  GoogleAdsController& ads() { return *GoogleAdsController::instance; }
+  GoogleAdsController& ads() { return *GoogleAdsController::statics(h.world).instance; }
 
   // Declared first: the service outlives the world and the handles in it.
   std::unique_ptr<platform::LocalAdService> service;

@@ -27,7 +27,7 @@ class FirebaseControlTest : public ::testing::Test {
     shared->fetches = {platform::testing::values({{"TimeShowAdsGameOver", "30"}, {"config_test_int", "7"}})};
   }
   void TearDown() override {
-    platform::Services::setCloud(nullptr);
+    platform::Services::of(h.world).setCloud(nullptr);
     cloud.reset();
     platform::WallClock::reset();
   }
@@ -35,7 +35,7 @@ class FirebaseControlTest : public ::testing::Test {
   void start(platform::CloudSettings settings = {}) {
     settings.messagePollSeconds = 0.01;
     cloud = std::make_unique<platform::CloudClient>(std::make_unique<ScriptedTransport>(shared), h.store, settings);
-    platform::Services::setCloud(cloud.get());
+    platform::Services::of(h.world).setCloud(cloud.get());
     h.load("Splash");
   }
   // Steps frames, giving the worker time, until the line is logged.
@@ -117,7 +117,7 @@ TEST_F(FirebaseControlTest, TheStoredValueIsTheLow32BitsOfTheRemoteOne) {
     ASSERT_TRUE(stepUntilLogged("-----------Time Show Ads Over = "));
     EXPECT_TRUE(Log::contains("-----------Time Show Ads Over = " + std::to_string(c.stored)));
     EXPECT_EQ(h.store.getInt("TimeShowAdsGameOver"), c.stored);
-    platform::Services::setCloud(nullptr);
+    platform::Services::of(h.world).setCloud(nullptr);
     cloud.reset();
   }
 }
@@ -148,7 +148,7 @@ TEST_F(FirebaseControlTest, AFailedOrThrottledFetchLogsItsOutcomeAndLeavesTheSto
     EXPECT_EQ(all.back(), c.reasonLine);
     EXPECT_EQ(h.store.getInt("TimeShowAdsGameOver"), 12);
     EXPECT_FALSE(Log::contains("Remote data loaded"));
-    platform::Services::setCloud(nullptr);
+    platform::Services::of(h.world).setCloud(nullptr);
     cloud.reset();
   }
 }

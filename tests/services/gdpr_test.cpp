@@ -68,11 +68,11 @@ TEST_F(Consent, AdRequestsStayNonPersonalisedUntilThePlayerAccepts) {
   EXPECT_EQ(loggedContaining(", non-personalised"), 3);
   panel()->ClosePanel();
   h.step();
-  GoogleAdsController::instance->ShowInterstitial();
+  GoogleAdsController::statics(h.world).instance->ShowInterstitial();
   seconds(2.5f);  // shown, closed, the next one requested
   ASSERT_EQ(service->requests().size(), 4u);
   EXPECT_TRUE(service->requests().back().personalized);
-  EXPECT_TRUE(GoogleAdsController::instance->PersonalizedAds());
+  EXPECT_TRUE(GoogleAdsController::statics(h.world).instance->PersonalizedAds());
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ class NotificationManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::WallClock::freeze(platform::WallClock::TimePoint(1'800'000'000s));
-    platform::Services::setNotifications(&service);
+    platform::Services::of(h.world).setNotifications(&service);
   }
   void TearDown() override {
-    platform::Services::setNotifications(nullptr);
+    platform::Services::of(h.world).setNotifications(nullptr);
     platform::WallClock::reset();
   }
 

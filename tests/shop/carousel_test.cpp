@@ -242,7 +242,7 @@ TEST(Timer, RunsTheTaskOnceAfterTheDelayAndDiesWithItsComponent) {
   Carousel c;
   int runs = 0;
   Timer::Schedule(c.snap, 0.5f, [&] { ++runs; });
-  EXPECT_EQ(Timer::behaviour.get(), c.snap);
+  EXPECT_EQ(Timer::statics(c.h.world).behaviour.get(), c.snap);
   c.h.step(29);
   EXPECT_EQ(runs, 0);
   c.h.step(2);

@@ -145,7 +145,7 @@ TEST(ItemShop, AStoredTwoCountsAsLocked) {
 TEST(ItemShop, SelectingAnUnlockedCellShowsItsModelAndPlaysTheHop) {
   ItemShop s(0, {3});
   int selected = -1;
-  ShopManager::onItemSelected.add(&s, [&](int i) { selected = i; });
+  ShopManager::statics(s.h.world).onItemSelected.add(&s, [&](int i) { selected = i; });
   s.cell(3)->button()->click();
   EXPECT_EQ(selected, 3);
   EXPECT_EQ(s.shownModel(), 3);

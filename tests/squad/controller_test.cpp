@@ -47,7 +47,7 @@ using ControllerScene = game::testing::SquadScene;
 TEST_F(ControllerScene, TheProgressBarFollowsTheSquadToTheFinish) {
   ui->SetGame();
   h.step(90);
-  const float finishZ = Corvane::RoadManager::GetFinishPosition().z;
+  const float finishZ = Corvane::RoadManager::GetFinishPosition(h.world).z;
   ASSERT_GT(finishZ, 0.0f);
   const float z = squad->position().z;
   EXPECT_NEAR(h.component<platform::Slider>("Canvas/Game/ProgressBar")->value, z / finishZ, 1e-4f);
@@ -124,6 +124,46 @@ TEST_F(ControllerScene, ATouchDuringAFightKeepsTheAnchor) {
   h.touchMove(360, 400);
   h.step(60);
   EXPECT_NEAR(squad->position().x, 1.5f, 1e-3f) << "steering is relative to the stored anchor";
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's arrow keys steer the running squad, up to the same edge a slide reaches.
+TEST_F(ControllerScene, ArrowKeysSteerUpToTheRoadsEdge) {
+  ui->SetGame();
+  h.step(1);
+  EXPECT_FALSE(controller->steered);
+  const float edge = controller->platformWidth * 0.5f - formation->GetSquadRadius();
+  for (int i = 0; i < 20; ++i) {
+    h.world.input().injected().setHorizontal(1.0f);
+    h.step(1);
+  }
+  EXPECT_NEAR(squad->position().x, std::min(edge, 20 * SquadController::kKeySteerSpeed / 60.0f), 1e-3f);
+  EXPECT_TRUE(controller->steered);
+  for (int i = 0; i < 120; ++i) {
+    h.world.input().injected().setHorizontal(-1.0f);
+    h.step(1);
+  }
+  EXPECT_NEAR(squad->position().x, -edge, 1e-3f);
+  h.world.input().injected().setHorizontal(0.0f);
+  h.step(10);
+  EXPECT_NEAR(squad->position().x, -edge, 1e-3f) << "no key, no drift";
+}
+
+// The count badge of a lone runner sits just over its head, not over the squad's empty centre.
+TEST_F(ControllerScene, ALoneRunnersBadgeStandsJustOverIt) {
+  h.step(60);
+  ASSERT_EQ(shown(), 1);
+  const platform::Vec3 runnerAt = formation->gameObject().child(0)->position();
+  const platform::Vec3 badgeAt = h.find("Squad/Counter")->position();
+  EXPECT_NEAR(badgeAt.x, runnerAt.x, 0.02f);
+  EXPECT_NEAR(badgeAt.z, runnerAt.z, 0.02f);
+  EXPECT_LT(badgeAt.y - runnerAt.y, 1.6f);
+  squadOf(50, 80);
+  h.step(60);
+  EXPECT_LE(h.find("Squad/Counter")->position().y - squad->position().y, game::SquadFormation::kCounterHighest);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class Detection : public ::testing::Test {
   }
   void TearDown() override { UIManager::statics(h.world).setLevelCompleteDelegate.remove(this); }
   void placeSquad(float x, float z) { squad->setPosition({x, 0, z}); }
-  float finishZ() const { return Corvane::RoadManager::GetFinishPosition().z; }
+  float finishZ() { return Corvane::RoadManager::GetFinishPosition(h.world).z; }
   Door* firstDoor() {
     Door* nearest = nullptr;
     for (Door* d : h.world.findComponents<Door>()) {

@@ -7,18 +7,16 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Services.h"
-#include "platform/data/Reflect.h"
 #include "platform/time/WallClock.h"
 
 namespace platform::testing {
 
 Harness::Harness(uint64_t seed, std::filesystem::path contentRoot) : content(std::move(contentRoot)) {
-  StaticFields::resetAll();
   WallClock::reset();
   Log::clear();
   Log::setEchoToStderr(false);
   Random::seed(seed);
-  Services::setStore(&store);
+  Services::of(world).setStore(&store);
   Content::setCurrent(&content);
   if (auto err = content.loadLayers(); !err.empty()) ADD_FAILURE() << err;
   content.attachTo(world);
@@ -27,7 +25,6 @@ Harness::Harness(uint64_t seed, std::filesystem::path contentRoot) : content(std
 
 Harness::~Harness() {
   if (Content::current() == &content) Content::setCurrent(nullptr);
-  if (Services::hasStore() && &Services::store() == &store) Services::setStore(nullptr);
 }
 
 void Harness::load(const std::string& scene) {

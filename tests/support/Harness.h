@@ -12,7 +12,7 @@
 namespace platform::testing {
 
 // A headless world on the real content folder (or a fixture), with an in-memory store, a fixed
-// seed and all static game state reset. One per test.
+// seed and a run state of its own (the world's). One per test.
 class Harness {
  public:
   explicit Harness(uint64_t seed = 1, std::filesystem::path contentRoot = Content::defaultRoot());

@@ -20,6 +20,7 @@
 #include "platform/data/Assets.h"
 #include "platform/data/Content.h"
 #include "platform/notify/NotificationService.h"
+#include "platform/store/FolderLock.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/Store.h"
 #include "platform/time/WallClock.h"
@@ -230,13 +231,23 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   }
 
   Random::seed(options.seed);
+  // Declared first so that it is let go only after the store has closed.
+  FolderLock folderLock;
   std::unique_ptr<Store> store;
   if (replay) {
     // A replay starts from the recorded store and leaves the player's own alone.
     store = std::make_unique<MemoryStore>();
     for (const auto& [key, value] : replay->store) store->set(key, value);
   } else {
-    store = openStore(options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir));
+    const std::filesystem::path dataDir =
+        options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir);
+    std::string busy;
+    folderLock = FolderLock::take(dataDir, busy);
+    if (!busy.empty()) {
+      std::fprintf(stderr, "crowdrun: %s\n", busy.c_str());
+      return 1;
+    }
+    store = openStore(dataDir);
     if (hooks.playOnStoreCopy) {
       auto copy = std::make_unique<MemoryStore>();
       for (const auto& key : store->keys())
@@ -245,7 +256,6 @@ int runApp(AppOptions options, const AppHooks& hooks) {
       Log::info("store: playing on a copy of the saved progress; nothing of this run is saved");
     }
   }
-  Services::setStore(store.get());
 
   if (!options.contentDir.empty()) {
     if (std::error_code ec; !std::filesystem::is_directory(options.contentDir, ec)) {
@@ -272,7 +282,6 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   adConfig->autoClose = replay ? !replay->windowed : !windowed;
   options.ads.applyTo(*adConfig);
   LocalAdService ads(*adConfig);
-  Services::setAds(&ads);
   CloudSettings cloudSettings;
   cloudSettings.remoteConfigFile = content.root() / "remote_config.json";
   if (auto err = loadCloudSettings(content.root() / "cloud.json", cloudSettings); !err.empty()) {
@@ -284,15 +293,18 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     cloudSettings.url = options.cloud;
   }
   auto cloud = makeCloudClient(*store, cloudSettings);
-  Services::setCloud(cloud.get());
   Log::info("cloud: " + cloud->describe());
   auto notifications = std::make_unique<NotificationService>(*store);
-  Services::setNotifications(notifications.get());
   Log::info(std::string("notify: delivery through the ") + notifications->deliveryName());
 
   int code = 0;
   {
     World world;
+    Services& services = Services::of(world);
+    services.setStore(store.get());
+    services.setAds(&ads);
+    services.setCloud(cloud.get());
+    services.setNotifications(notifications.get());
     // A screenshot run plays no sound.
     installEngineSystems(world, EngineOptions{!windowed, windowed && options.screenshot.empty()});
     world.addSystem<AdSystem>(world, ads);
@@ -335,13 +347,9 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   }
   if (bugReport) bugReport->end(*store);
   // The services stop before the store closes: what they have not sent stays in it.
-  Services::setNotifications(nullptr);
   notifications.reset();
-  Services::setCloud(nullptr);
   cloud.reset();
   Content::setCurrent(nullptr);
-  Services::setAds(nullptr);
-  Services::setStore(nullptr);
   listLoadedObjectsIfAsked();
   return code;
 }

@@ -327,7 +327,7 @@ std::string Control::staticField(const std::vector<std::string>& args) {
 }
 
 std::string Control::notifyCommand(const std::vector<std::string>& args) {
-  NotificationService* service = Services::notifications();
+  NotificationService* service = Services::of(world_).notifications();
   if (!service) return fail("no notification service");
   if (args.size() == 2 && args[1] == "list") {
     Json list = Json::array();
@@ -354,7 +354,7 @@ std::string Control::notifyCommand(const std::vector<std::string>& args) {
 }
 
 std::string Control::cloudCommand(const std::vector<std::string>& args) {
-  CloudService* cloud = Services::cloud();
+  CloudService* cloud = Services::of(world_).cloud();
   if (!cloud) return fail("no cloud service");
   if (args.size() == 2 && args[1] == "info") {
     const ConfigInfo info = cloud->info();

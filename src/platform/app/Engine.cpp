@@ -19,9 +19,9 @@ namespace {
 // before tweens, so continuations see this frame's state.
 class DeviceServicesSystem final : public WorldSystem {
  public:
-  void update(World&, float) override {
-    if (CloudService* cloud = Services::cloud()) cloud->pump();
-    if (NotificationService* notify = Services::notifications()) notify->pump();
+  void update(World& world, float) override {
+    if (CloudService* cloud = Services::of(world).cloud()) cloud->pump();
+    if (NotificationService* notify = Services::of(world).notifications()) notify->pump();
   }
 };
 }  // namespace

@@ -26,6 +26,8 @@ namespace {
 // Screenshots step in fixed frames so the same command gives the same picture.
 constexpr float kScreenshotFrame = 1.0f / 60.0f;
 constexpr float kNoticeSeconds = 6.0f;
+// Long enough to read a folder name.
+constexpr float kReadNoticeSeconds = 12.0f;
 
 using Clock = std::chrono::steady_clock;
 
@@ -100,8 +102,16 @@ struct Loop {
 
   // The player is told once, for a few seconds, that progress cannot be saved.
   void showNotice(const std::string& why) {
-    notice = "Progress cannot be saved. The game goes on and keeps trying.\n(" + why + ")";
-    noticeSeconds = kNoticeSeconds;
+    const std::string text = "Progress cannot be saved. The game goes on and keeps trying.\n(" + why + ")";
+    // A notice already up (the progress set aside) stays beside it.
+    notice = notice.empty() ? text : notice + "\n" + text;
+    noticeSeconds = std::max(noticeSeconds, kNoticeSeconds);
+  }
+
+  // Saved progress that was set aside: the player hears where it is kept.
+  void showReadNotice(const std::string& what) {
+    notice = what;
+    noticeSeconds = kReadNoticeSeconds;
   }
 
   // The world's developer controls, while any component has some.
@@ -138,7 +148,8 @@ struct Loop {
   }
 
   int run() {
-    Store* store = Services::hasStore() ? &Services::store() : nullptr;
+    Store* store = Services::of(world).hasStore() ? &Services::of(world).store() : nullptr;
+    if (store && !store->readProblem().empty()) showReadNotice(store->readProblem());
     if (store && !store->saveProblem().empty()) showNotice(store->saveProblem());
     if (store) store->onSaveFailed = [this](const std::string& why) { showNotice(why); };
     // In the browser this never returns: the page calls frame() once per animation frame.

@@ -24,7 +24,7 @@ Bridge gBridge;
 void attachWebBridge(World& world, std::function<void(World&)> beforeFrame, std::function<void(bool)> setDrawing) {
   gBridge.world = &world;
   gBridge.setDrawing = std::move(setDrawing);
-  gBridge.control = std::make_unique<Control>(world, Services::store(), kStepFrame);
+  gBridge.control = std::make_unique<Control>(world, Services::of(world).store(), kStepFrame);
   gBridge.control->beforeFrame = std::move(beforeFrame);
 }
 

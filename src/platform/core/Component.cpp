@@ -3,6 +3,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 
+#include <typeindex>
+#include <unordered_map>
+
 namespace platform {
 
 World& Component::world() const { return owner_->world(); }
@@ -21,6 +24,14 @@ void Component::setEnabled(bool enabled) {
   } else {
     world().componentDeactivated(this);
   }
+}
+
+uint32_t Component::assignKind() const {
+  // Filled as classes first come up (at load), then only read.
+  static std::unordered_map<std::type_index, uint32_t> kinds;
+  const auto [it, fresh] = kinds.try_emplace(std::type_index(typeid(*this)), uint32_t(kinds.size() + 1));
+  kind_ = it->second;
+  return kind_;
 }
 
 const std::string& Component::typeName() const {

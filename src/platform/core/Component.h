@@ -50,6 +50,9 @@ class Component {
   bool destroyed() const { return destroyed_; }
   // The registered type name ("SquadController"), or "" for unregistered types.
   const std::string& typeName() const;
+  // A small number for the component's own class, the same for all its instances; from 1, in
+  // the order classes are first asked about. GameObject::as keeps its answers by it.
+  uint32_t kind() const { return kind_ != 0 ? kind_ : assignKind(); }
 
   // Routines run until they finish or their object is deactivated or destroyed.
   uint64_t startRoutine(Routine routine);
@@ -82,7 +85,10 @@ class Component {
  private:
   friend class GameObject;
   friend class World;
+  uint32_t assignKind() const;
+
   GameObject* owner_ = nullptr;
+  mutable uint32_t kind_ = 0;
   const struct ComponentTypeInfo* type_ = nullptr;
   uint32_t hooks_ = 0;
   uint64_t order_ = 0;  // creation order, for per-frame scheduling

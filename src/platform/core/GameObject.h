@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -11,6 +12,13 @@
 namespace platform {
 
 class World;
+
+// Whether one component class is a T, and where its T part starts.
+struct KindAnswer {
+  std::ptrdiff_t offset = 0;
+  uint8_t known = 0;
+  bool is = false;
+};
 
 // A node of the scene tree: name, tag, layer, active flag, transform, ordered children and
 // components. Created and destroyed only through its World.
@@ -81,12 +89,24 @@ class GameObject {
 
   // A final type is matched by its exact type, which is far cheaper than a cast; these look-ups
   // run for every object drawn or touched each frame. One program holds one type_info per type.
+  // Any other type answers once per component class (the cast compares type names) and keeps
+  // the answer by the class's kind.
   template <class T>
   static T* as(Component* c) {
     if constexpr (std::is_final_v<T>) {
       return &typeid(*c) == &typeid(T) ? static_cast<T*>(c) : nullptr;
     } else {
-      return dynamic_cast<T*>(c);
+      static std::vector<KindAnswer> answers;
+      const uint32_t kind = c->kind();
+      if (kind >= answers.size()) answers.resize(size_t(kind) + 16);
+      KindAnswer& a = answers[kind];
+      if (a.known == 0) {
+        T* t = dynamic_cast<T*>(c);
+        a.known = 1;
+        a.is = t != nullptr;
+        a.offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : 0;
+      }
+      return a.is ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + a.offset) : nullptr;
     }
   }
   template <class T>

@@ -4,24 +4,9 @@
 
 namespace platform {
 
-namespace {
-Store* gStore = nullptr;
-CloudService* gCloud = nullptr;
-NotificationService* gNotifications = nullptr;
-AdClient* gAds = nullptr;
-}  // namespace
-
-Store& Services::store() {
-  assert(gStore && "no store installed");
-  return *gStore;
+Store& Services::store() const {
+  assert(store_ && "no store installed");
+  return *store_;
 }
-bool Services::hasStore() { return gStore != nullptr; }
-void Services::setStore(Store* store) { gStore = store; }
-CloudService* Services::cloud() { return gCloud; }
-void Services::setCloud(CloudService* cloud) { gCloud = cloud; }
-NotificationService* Services::notifications() { return gNotifications; }
-void Services::setNotifications(NotificationService* notifications) { gNotifications = notifications; }
-AdClient* Services::ads() { return gAds; }
-void Services::setAds(AdClient* ads) { gAds = ads; }
 
 }  // namespace platform

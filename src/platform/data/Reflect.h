@@ -118,14 +118,6 @@ bool StaticFields::add(const std::string& className, const std::string& field, F
   return true;
 }
 
-template <class F>
-bool StaticFields::add(const std::string& className, const std::string& field, F* variable) {
-  table()[className + "." + field] =
-      Entry{[variable](World&) { return ValueCodec<F>::save(*variable); },
-            [variable](World&, const Json& j) { return ValueCodec<F>::load(*variable, j, nullptr); }};
-  return true;
-}
-
 }  // namespace platform
 
 #define PLATFORM_CONCAT_INNER(a, b) a##b
@@ -139,18 +131,8 @@ bool StaticFields::add(const std::string& className, const std::string& field, F
       ::platform::Registry::instance().add<T>(#T, &PLATFORM_CONCAT(platformReflect_, T)); \
   static void PLATFORM_CONCAT(platformReflect_, T)([[maybe_unused]] ::platform::TypeBuilder<T> & t)
 
-// Registers a static field for the automation interface: PLATFORM_STATIC_FIELD(ConstanceGame, CURRENT_PLAYER)
-#define PLATFORM_STATIC_FIELD(Class, field)                                          \
-  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformStatic_, __COUNTER__) = \
-      ::platform::StaticFields::add(#Class, #field, &Class::field)
-
 // Registers a field of a world's run state: PLATFORM_RUN_FIELD(ConstanceGame, ConstanceGame, IS_END_GAME)
 // answers `static ConstanceGame IS_END_GAME` with world.state<ConstanceGame>().IS_END_GAME.
 #define PLATFORM_RUN_FIELD(Class, State, field)                                   \
   [[maybe_unused]] static const bool PLATFORM_CONCAT(platformRun_, __COUNTER__) = \
       ::platform::StaticFields::add(#Class, #field, &State::field)
-
-// Registers a reset of static state, run by the test harness between tests.
-#define PLATFORM_STATIC_RESET(fn)                                                   \
-  [[maybe_unused]] static const bool PLATFORM_CONCAT(platformReset_, __COUNTER__) = \
-      ::platform::StaticFields::addReset(fn)

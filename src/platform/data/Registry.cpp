@@ -57,23 +57,9 @@ std::map<std::string, StaticFields::Entry>& StaticFields::table() {
   return t;
 }
 
-std::vector<std::function<void()>>& StaticFields::resets() {
-  static std::vector<std::function<void()>> r;
-  return r;
-}
-
-bool StaticFields::addReset(std::function<void()> reset) {
-  resets().push_back(std::move(reset));
-  return true;
-}
-
 const StaticFields::Entry* StaticFields::find(const std::string& className, const std::string& field) {
   auto it = table().find(className + "." + field);
   return it == table().end() ? nullptr : &it->second;
-}
-
-void StaticFields::resetAll() {
-  for (const auto& r : resets()) r();
 }
 
 std::vector<std::string> StaticFields::names() {

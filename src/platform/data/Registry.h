@@ -83,8 +83,7 @@ class Registry {
 };
 
 // The design's class-level fields, readable and writable by the automation interface. Each
-// lives in its world's run state (World::state), or, while a class still keeps one, in a
-// process-wide variable; the resets are what the test harness runs between tests for those.
+// lives in its world's run state (World::state), so a new world starts them afresh.
 class StaticFields {
  public:
   struct Entry {
@@ -94,16 +93,11 @@ class StaticFields {
   // A field of the run state T that every world owns.
   template <class T, class F>
   static bool add(const std::string& className, const std::string& field, F T::*member);
-  template <class F>
-  static bool add(const std::string& className, const std::string& field, F* variable);
-  static bool addReset(std::function<void()> reset);
   static const Entry* find(const std::string& className, const std::string& field);
-  static void resetAll();
   static std::vector<std::string> names();
 
  private:
   static std::map<std::string, Entry>& table();
-  static std::vector<std::function<void()>>& resets();
 };
 
 }  // namespace platform

@@ -13,8 +13,9 @@ void CameraFollow::follow(float dt) {
   const Vec3 wanted = anchor + (reach > 1e-4f ? offset * ((reach + pullBack) / reach) : offset);
   const float share = (!placed_ || smoothing <= 0.0f || dt <= 0.0f) ? 1.0f : 1.0f - std::exp(-smoothing * dt);
   GameObject& self = gameObject();
-  const Vec3 eye = glm::mix(self.position(), wanted, share);
-  self.setPosition(eye);
+  const Vec3 eye = glm::mix(self.position() - shaken_, wanted, share);
+  self.setPosition(eye + shake);
+  shaken_ = shake;
   const Vec3 look = anchor + lookAhead - eye;
   if (glm::length(look) > 1e-4f) self.setRotation(glm::quatLookAtLH(glm::normalize(look), Vec3(0, 1, 0)));
   placed_ = true;

@@ -19,6 +19,8 @@ class CameraFollow final : public Component {
   // Extra distance back along the offset's direction (a wider view), reached with the same
   // smoothing as any other move of the wanted placement.
   float pullBack = 0.0f;
+  // Added to the placement after the smoothing, so that a shake is not smoothed away.
+  Vec3 shake{0.0f};
 
   // Moves toward the wanted placement by the frame's share of `smoothing`.
   void follow(float dt);
@@ -27,6 +29,7 @@ class CameraFollow final : public Component {
 
  private:
   bool placed_ = false;
+  Vec3 shaken_{0.0f};
 };
 
 }  // namespace platform

@@ -10,7 +10,9 @@
 #include <array>
 #include <cassert>
 #include <climits>
+#include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "platform/core/BlockPool.h"
 #include "platform/core/CrashPoint.h"
@@ -65,6 +67,8 @@ void sqliteStop(void*) {}
   return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
 }();
 
+constexpr int kMaxAsideNames = 1000;
+
 // Compared with the text sqlite keeps in its schema table: a file whose schema differs is not ours.
 constexpr const char* kCreateTable =
     "CREATE TABLE entries ("
@@ -81,7 +85,6 @@ constexpr std::string_view kTypeString = "string";
 // Files of the database that must never be separated from it.
 constexpr std::array<const char*, 3> kCompanionSuffixes = {"-wal", "-shm", "-journal"};
 constexpr int kBusyTimeoutMs = 2000;
-constexpr int kMaxAsideNames = 1000;
 
 // The file holds something, but not a store we can read: it is set aside, not reused.
 class NotAStore : public StoreError {
@@ -177,7 +180,115 @@ MemoryStore loadEntries(sqlite3* db) {
 struct Connection {
   SqliteHandle db;
   MemoryStore contents;
+  std::string notice;  // for the player: what was set aside, and where it is kept
 };
+
+fs::path withSuffix(const fs::path& file, std::string_view suffix);
+bool taken(const fs::path& path);
+std::string localTimestamp();
+void moveFile(const fs::path& from, const fs::path& to);
+
+// What the player reads when saved progress was set aside.
+std::string setAsideNotice(const fs::path& kept) {
+  return "Saved progress could not be read. It is kept in " + kept.string() + "; a new game has started.";
+}
+
+#ifndef __EMSCRIPTEN__
+uint32_t bigEndian32(const unsigned char* bytes) {
+  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+// The log's running checksum: pairs of 32-bit words in the order its magic number names.
+void walChecksum(const unsigned char* data, size_t size, bool bigEndianWords, uint32_t sums[2]) {
+  for (size_t i = 0; i + 8 <= size; i += 8) {
+    uint32_t x0 = bigEndian32(data + i), x1 = bigEndian32(data + i + 4);
+    if (!bigEndianWords) {
+      x0 = __builtin_bswap32(x0);
+      x1 = __builtin_bswap32(x1);
+    }
+    sums[0] += x0 + sums[1];
+    sums[1] += x1 + sums[0];
+  }
+}
+
+// Why the -wal beside a store file cannot be trusted, or "" when it can. SQLite drops a log whose
+// header is damaged without a word, and stops at the first damaged frame: a commit that still
+// follows a damaged frame was lost to damage, not to a torn last write.
+std::string walDamage(const std::string& wal) {
+  constexpr size_t kHeader = 32, kFrameHeader = 24;
+  if (wal.size() < kHeader) return "";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(wal.data());
+  const uint32_t magic = bigEndian32(bytes);
+  if (magic != 0x377f0682 && magic != 0x377f0683) return "its header is damaged";
+  const bool bigEndianWords = magic == 0x377f0683;
+  uint32_t sums[2] = {0, 0};
+  walChecksum(bytes, 24, bigEndianWords, sums);
+  if (sums[0] != bigEndian32(bytes + 24) || sums[1] != bigEndian32(bytes + 28)) return "its header is damaged";
+  const uint32_t pageSize = bigEndian32(bytes + 8);
+  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return "its header is damaged";
+  const uint32_t salt1 = bigEndian32(bytes + 16), salt2 = bigEndian32(bytes + 20);
+  const size_t frameSize = kFrameHeader + pageSize;
+  bool broken = false;
+  for (size_t at = kHeader; at + frameSize <= wal.size(); at += frameSize) {
+    const unsigned char* frame = bytes + at;
+    if (bigEndian32(frame + 8) != salt1 || bigEndian32(frame + 12) != salt2) break;  // an older round
+    const bool commit = bigEndian32(frame + 4) != 0;
+    if (broken) {
+      if (commit) return "a frame before its last commit is damaged";
+      continue;
+    }
+    walChecksum(frame, 8, bigEndianWords, sums);
+    walChecksum(frame + kFrameHeader, pageSize, bigEndianWords, sums);
+    if (sums[0] != bigEndian32(frame + 16) || sums[1] != bigEndian32(frame + 20)) broken = true;
+  }
+  return "";
+}
+
+std::string readWhole(const fs::path& file) {
+  std::string bytes;
+  if (FILE* in = std::fopen(file.c_str(), "rb")) {
+    char chunk[16384];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, got);
+    std::fclose(in);
+  }
+  return bytes;
+}
+
+// Before SQLite reads the log: a damaged one is moved aside (SQLite would drop it silently) and a
+// missing one is said. Either costs what was saved since the last checkpoint, at most the level in
+// play, since every level end checkpoints. Returns the player's notice, or "".
+std::string checkWal(const fs::path& file) {
+  const fs::path wal = withSuffix(file, "-wal");
+  std::error_code error;
+  if (!taken(wal)) {
+    // The header's read and write versions are 2 in a file that uses a WAL: it had a log. Another
+    // program that closes the file cleanly removes the log with its index; a log gone alone was
+    // removed from under the store.
+    if (!taken(withSuffix(file, "-shm"))) return "";
+    unsigned char header[20] = {};
+    if (FILE* in = std::fopen(file.c_str(), "rb")) {
+      const size_t got = std::fread(header, 1, sizeof header, in);
+      std::fclose(in);
+      if (got == sizeof header && header[18] == 2 && header[19] == 2) {
+        Log::error("store: " + wal.string() +
+                   " was missing; progress saved after the last finished level may be lost");
+      }
+    }
+    return "";
+  }
+  const std::string why = walDamage(readWhole(wal));
+  if (why.empty()) return "";
+  fs::path kept = withSuffix(wal, ".damaged-" + localTimestamp());
+  for (int counter = 1; taken(kept) && counter < kMaxAsideNames; ++counter)
+    kept = withSuffix(wal, ".damaged-" + localTimestamp() + "-" + std::to_string(counter));
+  moveFile(wal, kept);
+  fs::remove(withSuffix(file, "-shm"), error);  // its index describes the log that went
+  Log::error("store: " + wal.string() + " is damaged (" + why + "); moved it to " + kept.string() +
+             ": progress saved after the last finished level may be lost");
+  return "The progress of the level in play may be lost: its save log was damaged. The log is kept in " +
+         kept.string() + ".";
+}
+#endif
 
 Connection connect(const fs::path& file) {
   sqlite3* raw = nullptr;
@@ -210,7 +321,7 @@ Connection connect(const fs::path& file) {
   run(db.get(), "PRAGMA wal_autocheckpoint = 100");
 #endif
   if (fresh) run(db.get(), kCreateTable);
-  return {std::move(db), std::move(contents)};
+  return {std::move(db), std::move(contents), {}};
 }
 
 fs::path withSuffix(const fs::path& file, std::string_view suffix) {
@@ -270,6 +381,12 @@ fs::path setAside(const fs::path& file) {
 Connection connectOrSetAside(const fs::path& file) {
   try {
     return connect(file);
+  } catch (const NotAStore&) {
+    // A read that failed once (a transient I/O error) makes a sound file look damaged: it is set
+    // aside only when a second reading agrees.
+  }
+  try {
+    return connect(file);
   } catch (const NotAStore& unreadable) {
     fs::path aside;
     try {
@@ -279,7 +396,28 @@ Connection connectOrSetAside(const fs::path& file) {
     }
     Log::error("store: " + file.string() + " is not a readable store (" + unreadable.what() + "); moved it to " +
                aside.string() + " and started an empty store");
-    return connect(file);
+    Connection connection = connect(file);
+    connection.notice = setAsideNotice(aside);
+    return connection;
+  }
+}
+
+// What the file holds, read without writing a byte, for a store that cannot be opened for
+// writing: empty when there is no file; nothing when it cannot be read either.
+std::optional<MemoryStore> readWithoutWriting(const fs::path& file) {
+  if (!taken(file)) return MemoryStore();
+  sqlite3* raw = nullptr;
+  const int code = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  SqliteHandle db(raw);
+  if (code != SQLITE_OK) return std::nullopt;
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  try {
+    checkIntegrity(db.get());
+    if (isFresh(db.get())) return MemoryStore();
+    return loadEntries(db.get());
+  } catch (const StoreError&) {
+    return std::nullopt;
   }
 }
 
@@ -328,9 +466,15 @@ void step(sqlite3* db, const SqliteStatement& statement) {
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
   const fs::path file = storeFileIn(dataDir);
+  std::string walNotice;
+#ifndef __EMSCRIPTEN__
+  // Only at start: a log removed while the store is open is the store's own business.
+  if (taken(file)) walNotice = checkWal(file);
+#endif
   Connection connection = connectIn(file);
   std::unique_ptr<SqliteStore> store(new SqliteStore(file));
   store->cache_ = std::move(connection.contents);
+  store->readProblem_ = connection.notice.empty() ? walNotice : connection.notice;
   store->attach(std::move(connection.db));
   return store;
 }
@@ -344,6 +488,12 @@ std::unique_ptr<SqliteStore> SqliteStore::openOrDetach(const fs::path& dataDir, 
   std::error_code ignored;
   std::unique_ptr<SqliteStore> store(new SqliteStore(fs::absolute(dataDir, ignored) / kFileName));
   store->problem_ = reason;
+  // Playing on from zero would write zero over the real progress at the first save that works.
+  if (auto contents = readWithoutWriting(store->file_)) {
+    store->cache_ = std::move(*contents);
+  } else {
+    store->unread_ = true;
+  }
   return store;
 }
 
@@ -362,7 +512,18 @@ SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)), walFile_(withS
 SqliteStore::~SqliteStore() {
   batchDepth_ = 0;
   flush();
+  checkpoint();
   statements_ = {};
+}
+
+// Passive is enough: this connection is the file's only one, so nothing holds frames back.
+void SqliteStore::checkpoint() {
+#ifndef __EMSCRIPTEN__
+  if (!db_ || batchDepth_ > 0 || !pending_.empty() || rewriteAll_) return;
+  crashPoint("store.checkpoint");
+  const int code = sqlite3_wal_checkpoint_v2(db_.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (code != SQLITE_OK) Log::info(std::string("store: checkpoint failed: ") + sqlite3_errmsg(db_.get()));
+#endif
 }
 
 void SqliteStore::attach(SqliteHandle db) {
@@ -457,7 +618,21 @@ void SqliteStore::reconnectIfNeeded() {
     Log::info("store: " + file_.string() +
               " was removed or replaced while in use; reopened it to save the current progress again");
   }
-  attach(connectIn(file_).db);
+  Connection connection = connectIn(file_);
+  if (unread_) {
+    // The file could not be read at start: what it holds now is set aside, not overwritten.
+    if (!connection.contents.keys().empty()) {
+      connection = {};
+      const fs::path aside = setAside(file_);
+      Log::error("store: " + file_.string() + " could not be read at start; moved it to " + aside.string() +
+                 " before saving this game's progress");
+      readProblem_ = setAsideNotice(aside);
+      connection = connectIn(file_);
+    }
+    unread_ = false;
+    rewriteAll_ = true;
+  }
+  attach(std::move(connection.db));
 }
 
 void SqliteStore::writePending() {

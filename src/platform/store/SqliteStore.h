@@ -30,7 +30,9 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, detail::SqliteFinalizer>;
 // batch). Reads are served from a copy loaded at open, so they never touch the disk.
 //
 // A write that cannot be saved (disk full, file gone read-only) stays pending; the first later
-// write that can be saved commits every pending one with it. A file removed or replaced while the
+// write that can be saved commits every pending one with it. A store that cannot be opened for
+// writing plays from what the file holds when it can be read, so pending writes only ever add to
+// it; a file that could not be read at all is set aside before anything is written. A file removed or replaced while the
 // store is open is noticed at the next write: the store reopens it and writes its whole state again.
 class SqliteStore final : public Store {
  public:
@@ -53,6 +55,8 @@ class SqliteStore final : public Store {
   void beginBatch() override { ++batchDepth_; }
   void endBatch() override;
   std::string saveProblem() const override { return problem_; }
+  std::string readProblem() const override { return readProblem_; }
+  void checkpoint() override;
 
   // The SQLite backup of every committed write, the -wal file's included.
   std::string backupTo(const std::filesystem::path& file) override;
@@ -88,6 +92,8 @@ class SqliteStore final : public Store {
   bool rewriteAll_ = false;  // the file must be made to hold exactly the cache
   int batchDepth_ = 0;
   std::string problem_;
+  std::string readProblem_;
+  bool unread_ = false;  // a file was there at open and nothing of it could be read
   FileId dbId_, walId_;
 };
 

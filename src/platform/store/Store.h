@@ -61,6 +61,12 @@ class Store {
   // Empty while every write is saved; otherwise why saving fails. Later writes keep trying, and
   // the first that succeeds saves everything still unsaved.
   virtual std::string saveProblem() const { return {}; }
+  // Empty unless saved progress could not be read at open and was set aside (where it is kept is
+  // in the text): the player must hear of it, not find a fresh game.
+  virtual std::string readProblem() const { return {}; }
+  // Moves every saved write into the main file, so that a damaged or lost log costs nothing
+  // saved before this call. A level end and leaving the game call it.
+  virtual void checkpoint() {}
   // A consistent copy of every saved write into file (a store of the same kind), taken while the
   // store is open. Empty on success, else why not.
   virtual std::string backupTo(const std::filesystem::path& file);
@@ -72,7 +78,8 @@ class Store {
 std::filesystem::path defaultDataDir();
 
 // The persistent store in dataDir. When the folder or its file cannot be used, one error line
-// is logged, the run goes on in memory and every later write tries the file again.
+// is logged and the run goes on from what the file holds, if it can be read at all, and every
+// later write tries the file again.
 std::unique_ptr<Store> openStore(const std::filesystem::path& dataDir);
 
 }  // namespace platform

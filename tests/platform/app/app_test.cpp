@@ -2,10 +2,14 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/app/CommandLine.h"
 #include "platform/app/Control.h"
@@ -307,6 +311,50 @@ TEST(Program, ProgressThatCannotBeSavedIsShownOnScreen) {
   EXPECT_EQ(differing(0, 200), 0) << "the rest of the screen changed";
   EXPECT_NE(unsaved.err.find("cannot be saved"), std::string::npos) << unsaved.err;
   EXPECT_EQ(saved.err.find("cannot be saved"), std::string::npos) << saved.err;
+}
+
+// Saved progress that could not be read is set aside, and the player is told where it went
+// instead of finding a fresh game without a word.
+TEST(Program, ProgressSetAsideIsShownOnScreen) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "damaged");
+  std::ofstream(dir.path() / "damaged" / "progress.db") << "LEVEL=9 COINS=7340";
+  auto shoot = [&](const std::string& data) {
+    const std::string png = (dir.path() / (data + ".png")).string();
+    const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot", png,
+                                       "--at-frame", "5", "--data-dir", (dir.path() / data).string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return rgbaPixels(png);
+  };
+  const std::vector<uint8_t> plain = shoot("fresh");
+  const std::vector<uint8_t> noticed = shoot("damaged");
+  ASSERT_EQ(plain.size(), size_t(360 * 640 * 4));
+  ASSERT_EQ(noticed.size(), plain.size());
+  int differing = 0;
+  for (size_t i = size_t(250) * 360 * 4; i < size_t(330) * 360 * 4; ++i) differing += plain[i] != noticed[i];
+  EXPECT_GT(differing, 2000) << "no notice in the middle of the screen";
+}
+
+// One game per data folder: a second one says so in one line and leaves, touching nothing.
+TEST(Program, ASecondGameOnAFolderInUseSaysSoAndLeaves) {
+  testing::TempDir dir;
+  const std::string data = (dir.path() / "data").string();
+  testing::GameProcess first({"--headless", "--autoplay", "--levels", "100", "--data-dir", data});
+  const auto lockFile = dir.path() / "data" / "progress.lock";
+  for (int i = 0; i < 200 && !(std::filesystem::exists(lockFile) && std::filesystem::file_size(lockFile) > 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto second = testing::runGame({"--headless", "--control", "--data-dir", data}, "store set COINS 1\nquit\n");
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("crowdrun: the data folder " + data + " is in use by another game (process "),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+  first.kill(SIGKILL);
+  first.wait();
+  // Once the first has gone, the folder is free again.
+  const auto third = testing::runGame({"--headless", "--control", "--data-dir", data}, "store get COINS\nquit\n");
+  EXPECT_EQ(third.exitCode, 0) << third.err;
+  EXPECT_EQ(third.out.find("\"value\":1}"), std::string::npos) << third.out;
 }
 
 // A screenshot run steps the frames before its shot without drawing them; drawing every frame

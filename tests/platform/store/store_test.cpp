@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/core/Log.h"
+#include "platform/store/FolderLock.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
 
@@ -396,6 +397,8 @@ TEST_P(UnreadableFile, IsMovedAsideWhole_ReportedOnce_AndReplacedByAnEmptyStore)
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(file.string() + " is not a readable store"), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("moved it to " + aside[0].string()), std::string::npos) << errors[0];
+  // What the player is shown: where the old progress is kept.
+  EXPECT_NE(store->readProblem().find(aside[0].string()), std::string::npos) << store->readProblem();
 
   store->setInt("COINS", 77);
   store.reset();
@@ -659,6 +662,330 @@ TEST(DefaultDataDir, FollowsXdgDataHomeWhenAbsoluteElseHome) {
   EXPECT_EQ(defaultDataDir(), fs::path("/home/player/.local/share/crowdrun"));
   dataHome.set(nullptr);
   EXPECT_EQ(defaultDataDir(), fs::path("/home/player/.local/share/crowdrun"));
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// ---- Failures while the store opens: what was saved is never written over ----
+
+// The default file system of sqlite with one kind of call failing: the at-th one, or every one
+// when at is 0. It is the default while the object lives; files opened through it outlive it
+// (a store keeps its connection) and then pass every call on.
+class FaultyFiles {
+ public:
+  enum class Call { Read, Write, Sync };
+
+  FaultyFiles() {
+    static sqlite3_vfs* const real = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs vfs = [] {
+      sqlite3_vfs v = *real;
+      v.zName = "faulty";
+      v.szOsFile = int(sizeof(File)) + real->szOsFile;
+      v.xOpen = &FaultyFiles::open;
+      return v;
+    }();
+    real_ = real;
+    vfs_ = &vfs;
+    sqlite3_vfs_register(vfs_, 1);
+    current_ = this;
+  }
+  ~FaultyFiles() {
+    sqlite3_vfs_register(real_, 1);
+    current_ = nullptr;
+  }
+
+  void arm(Call call, int at, int code) {
+    call_ = call;
+    at_ = at;
+    code_ = code;
+    seen_ = 0;
+    armed_ = true;
+  }
+  void disarm() { armed_ = false; }
+  // Whether the armed failure has been given at least once.
+  bool fired() const { return at_ == 0 ? seen_ > 0 : seen_ >= at_; }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+  };
+
+  static File* as(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+  static sqlite3_file* real(sqlite3_file* f) { return as(f)->real(); }
+
+  bool fails(Call call) {
+    if (!armed_ || call != call_) return false;
+    ++seen_;
+    return at_ == 0 || seen_ == at_;
+  }
+
+  static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    sqlite3_vfs* real = sqlite3_vfs_find("unix");
+    File* wrapped = as(file);
+    const int code = real->xOpen(real, name, wrapped->real(), flags, outFlags);
+    wrapped->base.pMethods = wrapped->real()->pMethods ? &kMethods : nullptr;
+    return code;
+  }
+
+  static int close(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
+  static int read(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+    if (current_ && current_->fails(Call::Read)) return current_->code_;
+    return real(f)->pMethods->xRead(real(f), out, amount, offset);
+  }
+  static int write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+    if (current_ && current_->fails(Call::Write)) return current_->code_;
+    return real(f)->pMethods->xWrite(real(f), data, amount, offset);
+  }
+  static int truncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
+  static int sync(sqlite3_file* f, int flags) {
+    if (current_ && current_->fails(Call::Sync)) return current_->code_;
+    return real(f)->pMethods->xSync(real(f), flags);
+  }
+  static int fileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
+  static int lock(sqlite3_file* f, int level) { return real(f)->pMethods->xLock(real(f), level); }
+  static int unlock(sqlite3_file* f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
+  static int checkLock(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
+  static int control(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
+  static int sectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
+  static int characteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+  static int shmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    return real(f)->pMethods->xShmMap(real(f), region, size, extend, out);
+  }
+  static int shmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+  }
+  static void shmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
+  static int shmUnmap(sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); }
+  static int fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+    *out = nullptr;  // no memory map: every page goes through read
+    (void)f, (void)offset, (void)amount;
+    return SQLITE_OK;
+  }
+  static int unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+    return page ? SQLITE_OK : real(f)->pMethods->xUnfetch(real(f), offset, page);
+  }
+
+  static constexpr sqlite3_io_methods kMethods = {
+      3, close, read, write, truncate, sync, fileSize, lock, unlock, checkLock,
+      control, sectorSize, characteristics, shmMap, shmLock, shmBarrier, shmUnmap, fetch, unfetch};
+
+  static inline FaultyFiles* current_ = nullptr;
+  sqlite3_vfs* real_ = nullptr;
+  sqlite3_vfs* vfs_ = nullptr;
+  Call call_ = Call::Read;
+  int at_ = 0, code_ = SQLITE_IOERR, seen_ = 0;
+  bool armed_ = false;
+};
+
+struct OpenFault {
+  const char* name;
+  FaultyFiles::Call call;
+  int code;
+};
+
+const OpenFault kOpenFaults[] = {
+    {"ReadError", FaultyFiles::Call::Read, SQLITE_IOERR_READ},
+    {"WriteError", FaultyFiles::Call::Write, SQLITE_IOERR_WRITE},
+    {"DiskFull", FaultyFiles::Call::Write, SQLITE_FULL},
+    {"SyncError", FaultyFiles::Call::Sync, SQLITE_IOERR_FSYNC},
+};
+
+class FailedOpen : public ::testing::TestWithParam<OpenFault> {};
+
+// One failure at each call of its kind while the store opens and saves a level's end (the open
+// itself never waits for the disk): the player plays on from the saved progress, and the saves
+// that work only ever add to it.
+TEST_P(FailedOpen, PlaysOnFromTheSavedProgressAndOnlyEverAddsToIt) {
+  int failuresTried = 0;
+  for (int at = 1; at < 200; ++at) {
+    TempDir dir;
+    {
+      const auto saved = SqliteStore::open(dir.path());
+      const Store::Batch batch(*saved);
+      saved->setInt("LEVEL", 6);
+      saved->setInt("COINS", 4860);
+      saved->setInt("IndexPlayer", 2);
+    }
+    Log::setEchoToStderr(false);
+    std::unique_ptr<Store> store;
+    bool fired = false;
+    {
+      FaultyFiles faults;
+      faults.arm(GetParam().call, at, GetParam().code);
+      store = openStore(dir.path());
+      EXPECT_EQ(store->getInt("LEVEL"), 6) << "failure at call " << at;
+      EXPECT_EQ(store->getInt("COINS"), 4860) << "failure at call " << at;
+      {
+        const Store::Batch levelEnd(*store);
+        store->setInt("LEVEL", store->getInt("LEVEL") + 1);
+        store->setInt("COINS", store->getInt("COINS") + 205);
+      }
+      fired = faults.fired();
+    }
+    Log::setEchoToStderr(true);
+    if (!fired) break;  // fewer such calls than at
+    ++failuresTried;
+    store->setInt("SOUNDS", 1);  // a later save, once the disk works
+    EXPECT_EQ(store->saveProblem(), "") << "failure at call " << at;
+    store.reset();
+    const auto reopened = SqliteStore::open(dir.path());
+    EXPECT_EQ(reopened->getInt("LEVEL"), 7) << "failure at call " << at;
+    EXPECT_EQ(reopened->getInt("COINS"), 5065) << "failure at call " << at;
+    EXPECT_EQ(reopened->getInt("IndexPlayer"), 2) << "failure at call " << at;
+  }
+  EXPECT_GT(failuresTried, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedOpen, ::testing::ValuesIn(kOpenFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that cannot be read at all at start, but can later: it is set aside whole before this
+// launch's progress is saved, and the player is told where it is.
+TEST(FailedOpen, AFileThatCouldNotBeReadIsSetAsideBeforeTheFirstSave) {
+  TempDir dir;
+  {
+    const auto saved = SqliteStore::open(dir.path());
+    saved->setInt("LEVEL", 6);
+    saved->setInt("COINS", 4860);
+  }
+  Log::clear();
+  std::unique_ptr<Store> store;
+  {
+    FaultyFiles faults;
+    faults.arm(FaultyFiles::Call::Read, 0, SQLITE_IOERR_READ);
+    store = openStore(dir.path());
+  }
+  EXPECT_NE(store->saveProblem(), "");
+  EXPECT_EQ(store->getInt("LEVEL"), 0) << "nothing could be read";
+  store->setInt("COINS", 205);
+  EXPECT_EQ(store->saveProblem(), "");
+  const std::string notice = store->readProblem();
+  store.reset();
+
+  const auto aside = setAsideFiles(dir.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_NE(notice.find(aside[0].string()), std::string::npos) << notice;
+  fs::create_directories(dir.path() / "kept");
+  fs::copy_file(aside[0], storeFile(dir.path() / "kept"));
+  if (fs::exists(aside[0].string() + "-wal"))
+    fs::copy_file(aside[0].string() + "-wal", storeFile(dir.path() / "kept").string() + "-wal");
+  const auto old = SqliteStore::open(dir.path() / "kept");
+  EXPECT_EQ(old->getInt("LEVEL"), 6);
+  EXPECT_EQ(old->getInt("COINS"), 4860);
+  EXPECT_EQ(SqliteStore::open(dir.path())->getInt("COINS"), 205);
+}
+
+// ---- The log after a crash: every finished level is in the main file ----
+
+// In a child that ends as a kill would: a level is finished and checkpointed, then the next one
+// is saved into the -wal only.
+void crashAfterTwoLevels(const fs::path& dir) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Log::setEchoToStderr(false);
+    auto* store = SqliteStore::open(dir).release();
+    for (int i = 0; i < 8; ++i) store->setInt("K" + std::to_string(i), i);
+    store->setInt("LEVEL", 8);
+    store->setInt("COINS", 7000);
+    store->checkpoint();
+    store->setInt("LEVEL", 9);
+    store->setInt("COINS", 7340);
+    store->setInt("K0", 100);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void flipByte(const fs::path& file, size_t at) {
+  std::string bytes = readBytes(file);
+  ASSERT_GT(bytes.size(), at);
+  bytes[at] = char(bytes[at] ^ 0x10);
+  writeBytes(file, bytes);
+}
+
+struct LogDamage {
+  const char* name;
+  std::function<void(const fs::path& wal)> spoil;
+  const char* said;
+};
+
+const LogDamage kLogDamages[] = {
+    {"HeaderBitFlipped", [](const fs::path& wal) { flipByte(wal, 17); }, "is damaged (its header is damaged)"},
+    // The first frame of the last round; the round's commits follow it.
+    {"FrameBitFlipped", [](const fs::path& wal) { flipByte(wal, 32 + 24 + 100); },
+     "is damaged (a frame before its last commit is damaged)"},
+    {"Deleted", [](const fs::path& wal) { fs::remove(wal); }, "-wal was missing"},
+};
+
+class DamagedLog : public ::testing::TestWithParam<LogDamage> {};
+
+TEST_P(DamagedLog, IsSaidInOneLine_CostsOnlyTheLevelInPlay_AndIsKept) {
+  TempDir dir;
+  crashAfterTwoLevels(dir.path());
+  const fs::path wal = storeFile(dir.path()).string() + "-wal";
+  const std::string before = readBytes(wal);
+  GetParam().spoil(wal);
+  const std::string spoilt = fs::exists(wal) ? readBytes(wal) : "";
+
+  Log::clear();
+  const auto store = SqliteStore::open(dir.path());
+  EXPECT_EQ(store->getInt("LEVEL"), 8);
+  EXPECT_EQ(store->getInt("COINS"), 7000);
+  EXPECT_EQ(store->getInt("K7", -1), 7);
+  const auto errors = errorLines();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(GetParam().said), std::string::npos) << errors[0];
+  if (!spoilt.empty()) {
+    // The damaged log is kept as it was, beside the store.
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      kept += entry.path().filename().string().starts_with("progress.db-wal.damaged-") && readBytes(entry.path()) == spoilt;
+    EXPECT_EQ(kept, 1);
+    EXPECT_NE(store->readProblem().find("progress.db-wal.damaged-"), std::string::npos) << store->readProblem();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, DamagedLog, ::testing::ValuesIn(kLogDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The usual crash, a log that is whole: nothing is said and nothing is lost.
+TEST(DamagedLog, AWholeLogAfterACrashIsReadWithoutALine) {
+  TempDir dir;
+  crashAfterTwoLevels(dir.path());
+  Log::clear();
+  const auto store = SqliteStore::open(dir.path());
+  EXPECT_EQ(store->getInt("LEVEL"), 9);
+  EXPECT_EQ(store->getInt("COINS"), 7340);
+  EXPECT_TRUE(errorLines().empty());
+  EXPECT_EQ(store->readProblem(), "");
+}
+
+// ---- One game per folder ----
+
+TEST(FolderLock, ASecondTakerIsToldTheFolderIsInUseUntilTheFirstLetsGo) {
+  TempDir dir;
+  std::string busy;
+  auto first = FolderLock::take(dir.path() / "data", busy);
+  EXPECT_TRUE(first.held());
+  EXPECT_EQ(busy, "");
+  auto second = FolderLock::take(dir.path() / "data", busy);
+  EXPECT_FALSE(second.held());
+  EXPECT_NE(busy.find((dir.path() / "data").string() + " is in use by another game (process " +
+                      std::to_string(getpid()) + ")"),
+            std::string::npos)
+      << busy;
+  first = FolderLock();
+  busy.clear();
+  EXPECT_TRUE(FolderLock::take(dir.path() / "data", busy).held());
+  EXPECT_EQ(busy, "");
 }
 
 }  // namespace
