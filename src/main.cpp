@@ -31,19 +31,24 @@ struct GameOptions {
 platform::GameOptionParser gameOptions(GameOptions& out) {
   return [&out](CLI::App& app) {
     namespace group = platform::optionGroup;
-    auto* bot = app.add_flag("--autoplay", out.autoplay, "the game plays itself, through input only")->group(group::kBot);
+    auto* bot =
+        app.add_flag("--autoplay", out.autoplay, "the game plays itself, through input only")->group(group::kBot);
     auto needsBot = [bot](CLI::Option* option) { option->needs(bot)->group(group::kBot); };
     needsBot(platform::cli::addChoice(app, "--skill", out.skill, {"expert", "novice", "idle"},
                                       "with --autoplay: how well it plays (default expert)"));
     needsBot(platform::cli::addNumber(app, "--levels", out.levels, 1, "with --autoplay: stop after N level ends"));
-    needsBot(app.add_flag("--x3", out.x3, "with --autoplay: press x3 on each level-complete screen and watch the video"));
-    needsBot(app.add_flag("--shop", out.shop, "with --autoplay: shop between levels (the cheapest skin, else one roulette)"));
-    needsBot(platform::cli::addText(app, "--report", out.report, "a file",
-                                    "with --autoplay: one CSV row per level end (level, result, runners, coins, seconds, seed)"));
+    needsBot(
+        app.add_flag("--x3", out.x3, "with --autoplay: press x3 on each level-complete screen and watch the video"));
+    needsBot(app.add_flag("--shop", out.shop,
+                          "with --autoplay: shop between levels (the cheapest skin, else one roulette)"));
+    needsBot(platform::cli::addText(
+        app, "--report", out.report, "a file",
+        "with --autoplay: one CSV row per level end (level, result, runners, coins, seconds, seed)"));
     platform::cli::addNumber(app, "--start-level", out.startLevel, 0,
                              "start from stored level N (0 is the first), on a copy of the saved progress")
         ->group(group::kBot);
-    app.add_flag("--trace-stages", out.traceStages, "a line at each stage of the game scene (run, gift, boss, complete)")
+    app.add_flag("--trace-stages", out.traceStages,
+                 "a line at each stage of the game scene (run, gift, boss, complete)")
         ->group(group::kBot);
     platform::cli::addChoice(app, "--screen", out.screen, {"settings", "gameover"},
                              "open a screen of the game scene at once, for pictures")

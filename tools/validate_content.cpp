@@ -15,7 +15,7 @@
 namespace {
 
 struct ValidateOptions {
-  std::string content;                 // "" for the program's own content folder
+  std::string content;                  // "" for the program's own content folder
   std::vector<std::string> renderClip;  // --render-clip NAME FILE.wav
 };
 

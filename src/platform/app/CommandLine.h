@@ -2,7 +2,6 @@
 // Helpers for the programs' command lines, on CLI11: .cpp files only (the parser is a large
 // header).
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <optional>
 #include <string>
@@ -36,8 +35,8 @@ CLI::Option* addText(CLI::App& app, const std::string& name, std::string& out, c
                      const std::string& help);
 
 // One of `choices` (the error lists them).
-CLI::Option* addChoice(CLI::App& app, const std::string& name, std::string& out, const std::vector<std::string>& choices,
-                       const std::string& help);
+CLI::Option* addChoice(CLI::App& app, const std::string& name, std::string& out,
+                       const std::vector<std::string>& choices, const std::string& help);
 
 // "a, b or c"
 std::string listOf(const std::vector<std::string>& names, const std::string& last = "or");

@@ -60,7 +60,8 @@ void configure(CLI::App& app, const std::string& name, const std::string& descri
   app.description(description);
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.set_help_flag("-h,--help", "this list, then exit");
-  app.set_version_flag("--version", name + " " + versionLine(), "the version and the commit it was built from, then exit");
+  app.set_version_flag("--version", name + " " + versionLine(),
+                       "the version and the commit it was built from, then exit");
   app.formatter(std::make_shared<HelpFormatter>());
 }
 
@@ -86,8 +87,8 @@ std::string listOf(const std::vector<std::string>& names, const std::string& las
   return out;
 }
 
-CLI::Option* addChoice(CLI::App& app, const std::string& name, std::string& out, const std::vector<std::string>& choices,
-                       const std::string& help) {
+CLI::Option* addChoice(CLI::App& app, const std::string& name, std::string& out,
+                       const std::vector<std::string>& choices, const std::string& help) {
   std::string type;
   for (const auto& c : choices) type += (type.empty() ? "" : "|") + c;
   return app
@@ -175,7 +176,8 @@ ParsedEngineOptions addOptions(CLI::App& app, AppOptions& o, const GameOptionPar
       ->type_name("WxH")
       ->group(group::kPlay);
   addNumber(app, "--frames", o.frames, int64_t(0), "stop after N frames")->group(group::kPlay);
-  addNumber(app, "--seed", o.seed, uint64_t(0), "the random seed (default 1): the same seed and input play the same run")
+  addNumber(app, "--seed", o.seed, uint64_t(0),
+            "the random seed (default 1): the same seed and input play the same run")
       ->group(group::kPlay);
   app.add_option_function<std::string>(
          "--scene",
@@ -190,9 +192,11 @@ ParsedEngineOptions addOptions(CLI::App& app, AppOptions& o, const GameOptionPar
   app.add_flag("--overlay", o.overlay, "the debug figures over the picture (F1 in a window)")->group(group::kPlay);
   if (game) game(app);
 
-  auto* shot = addText(app, "--screenshot", o.screenshot, "a file", "with --at-frame N: write a PNG of frame N and exit")
-                   ->group(group::kPictures);
-  auto* at = addNumber(app, "--at-frame", o.atFrame, int64_t(1), "with --screenshot: the frame it draws")->group(group::kPictures);
+  auto* shot =
+      addText(app, "--screenshot", o.screenshot, "a file", "with --at-frame N: write a PNG of frame N and exit")
+          ->group(group::kPictures);
+  auto* at = addNumber(app, "--at-frame", o.atFrame, int64_t(1), "with --screenshot: the frame it draws")
+                 ->group(group::kPictures);
   auto* every = app.add_flag("--draw-every-frame", o.drawEveryFrame,
                              "with --screenshot: draw the frames before it too (the slow way, for comparing)")
                     ->group(group::kPictures);
@@ -200,9 +204,9 @@ ParsedEngineOptions addOptions(CLI::App& app, AppOptions& o, const GameOptionPar
   at->needs(shot);
   every->needs(shot);
 
-  auto* control = app.add_flag("--control", o.control,
-                               "line commands on standard input, one JSON line answered for each (README)")
-                      ->group(group::kAutomation);
+  auto* control =
+      app.add_flag("--control", o.control, "line commands on standard input, one JSON line answered for each (README)")
+          ->group(group::kAutomation);
   auto* record = addText(app, "--record", o.record, "a file", "keep the run's options, store, input and frames in FILE")
                      ->group(group::kAutomation);
   auto* replay = addText(app, "--replay", o.replay, "a file",
@@ -215,14 +219,16 @@ ParsedEngineOptions addOptions(CLI::App& app, AppOptions& o, const GameOptionPar
   auto* level = cli::addChoice(app, "--log-level", o.logLevel, {"debug", "info", "warning", "error"},
                                "the least level of log line also shown on standard error (default warning)")
                     ->group(group::kAutomation);
-  app.add_flag_callback("--verbose", [&o] { o.logLevel = "debug"; }, "every log line on standard error too")
+  app.add_flag_callback(
+         "--verbose", [&o] { o.logLevel = "debug"; }, "every log line on standard error too")
       ->group(group::kAutomation)
       ->excludes(level);
   shot->excludes(control);
 
   addText(app, "--data-dir", o.dataDir, "a folder", "where the saved progress lives (default $XDG_DATA_HOME/crowdrun)")
       ->group(group::kServices);
-  addText(app, "--content", o.contentDir, "a folder", "the content folder to play (default: content beside the program)")
+  addText(app, "--content", o.contentDir, "a folder",
+          "the content folder to play (default: content beside the program)")
       ->group(group::kServices);
   app.add_option_function<std::string>(
          "--cloud",

@@ -1,8 +1,8 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -247,13 +247,15 @@ TEST(Program, MistakesGiveTwoLinesAndHelpAndVersionAnswer) {
   const auto help = testing::runGame({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.err.empty()) << help.err;
-  for (const char* part : {"Usage: crowdrun [OPTIONS]", "The autoplay bot:\n", "Pictures:\n", "--levels N", "--version"})
+  for (const char* part :
+       {"Usage: crowdrun [OPTIONS]", "The autoplay bot:\n", "Pictures:\n", "--levels N", "--version"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part << " in\n" << help.out;
   const auto version = testing::runGame({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("crowdrun 0.", 0), 0u) << version.out;
   EXPECT_NE(version.out.find("(commit "), std::string::npos) << version.out;
-  EXPECT_EQ(version.out.find("commit unknown"), std::string::npos) << "a git checkout knows its commit";
+  if (std::filesystem::exists(std::filesystem::path(CROWDRUN_SOURCE_DIR) / ".git"))
+    EXPECT_EQ(version.out.find("commit unknown"), std::string::npos) << "a git checkout knows its commit";
 }
 
 // Level lines and log chatter go to standard error; standard output holds one answer a line.
@@ -321,8 +323,8 @@ TEST(Program, ProgressSetAsideIsShownOnScreen) {
   std::ofstream(dir.path() / "damaged" / "progress.db") << "LEVEL=9 COINS=7340";
   auto shoot = [&](const std::string& data) {
     const std::string png = (dir.path() / (data + ".png")).string();
-    const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot", png,
-                                       "--at-frame", "5", "--data-dir", (dir.path() / data).string()});
+    const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot", png, "--at-frame",
+                                       "5", "--data-dir", (dir.path() / data).string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return rgbaPixels(png);
   };

@@ -278,7 +278,9 @@ TEST(BugReport, HoldsTheRecordingTheLogTheVersionAndTheStoresLastWrites) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string version = readFile(report / "version.txt");
   EXPECT_NE(version.find("crowdrun 0.1.0"), std::string::npos) << version;
-  EXPECT_TRUE(std::regex_search(version, std::regex("\\(commit [0-9a-f]{12}"))) << "names its commit: " << version;
+  const bool checkout = fs::exists(fs::path(CROWDRUN_SOURCE_DIR) / ".git");
+  EXPECT_TRUE(std::regex_search(version, std::regex(checkout ? "\\(commit [0-9a-f]{12}" : "\\(commit ")))
+      << "names its commit: " << version;
   EXPECT_NE(readFile(report / "log.txt").find("bug-report: wrote"), std::string::npos) << readFile(report / "log.txt");
   Recording r;
   ASSERT_EQ(loadRecording(report / "recording.jsonl", r), "");

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/core/Log.h"
 #include "platform/notify/NotificationService.h"
@@ -168,8 +167,8 @@ TEST(DesktopNotifications, WithNoServerAnsweringTheReminderGoesToTheLog) {
     std::ofstream(config) << "<busconfig><include>" << kSessionConfig << "</include>"
                           << (startable ? "<servicedir>" + (dir.path() / "services").string() + "</servicedir>" : "")
                           << "</busconfig>";
-    testing::ChildProcess bus({"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork",
-                               "--print-address=1"});
+    testing::ChildProcess bus(
+        {"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=1"});
     std::string address;
     ASSERT_TRUE(bus.readLine(address)) << "the bus did not start";
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
