@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "autoplay/Autoplay.h"
+#include "autoplay/RoadProfile.h"
 #include "autoplay/StageTrace.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
@@ -12,6 +13,8 @@
 #include "platform/core/Services.h"
 #include "platform/store/Store.h"
 #include "run/UIManager.h"
+#include "workshop/Measure.h"
+#include "workshop/Workshop.h"
 
 namespace {
 
@@ -25,6 +28,10 @@ struct GameOptions {
   std::string screen;        // --screen: a screen of the game scene opened at once, for pictures
   bool traceStages = false;  // --trace-stages: a line at each stage of the game scene
   std::string skill;         // --skill: how well the autoplay plays
+  std::string roadProfile;   // --road-profile: a JSON line per level end, where runners came and went
+  bool editor = false;       // --editor: the level workshop
+  int measureLevel = 0;      // with --editor: the level it opens on and measures at once
+  int runs = 10;             // seeds per skill for that measurement
 };
 
 // The game's own options, added to the engine's parser.
@@ -50,6 +57,18 @@ platform::GameOptionParser gameOptions(GameOptions& out) {
     app.add_flag("--trace-stages", out.traceStages,
                  "a line at each stage of the game scene (run, gift, boss, complete)")
         ->group(group::kBot);
+    needsBot(platform::cli::addText(app, "--road-profile", out.roadProfile, "a file",
+                                    "with --autoplay: a JSON line per level end, where runners came and went"));
+    auto* editor =
+        app.add_flag("--editor", out.editor, "the level workshop")->group("The level workshop")->excludes(bot);
+    auto* measure = platform::cli::addNumber(app, "--measure-level", out.measureLevel, 1,
+                                             "with --editor: open on level N and measure it at once (alone: "
+                                             "measure it headless and print the result, --json for a JSON line)")
+                        ->group("The level workshop")
+                        ->needs(editor);
+    platform::cli::addNumber(app, "--runs", out.runs, 1, "with --measure-level: seeds per skill (default 10)")
+        ->group("The level workshop")
+        ->needs(measure);
     platform::cli::addChoice(app, "--screen", out.screen, {"settings", "gameover"},
                              "open a screen of the game scene at once, for pictures")
         ->group(group::kPictures);
@@ -79,6 +98,7 @@ void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto code = game::measureLevelCommand(args)) return *code;
   platform::AppHooks hooks;
   hooks.program = {"crowdrun", "Corvane Dash: lead a growing crowd down the road, through gates and past the boss."};
   hooks.firstScene = "Splash";
@@ -93,6 +113,12 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   const auto options = platform::readCommandLine(hooks.program, args, gameOptions(game), exitCode);
   if (!options) return exitCode;
+  if (game.editor) {
+    if (auto err = game::attachWorkshop(hooks, options->contentDir, game.measureLevel, game.runs); !err.empty()) {
+      std::fprintf(stderr, "crowdrun: --editor: %s\n", err.c_str());
+      return 1;
+    }
+  }
   game::Autoplay autoplay;
   autoplay.pressX3 = game.x3;
   autoplay.shop().enabled = game.shop;
@@ -106,6 +132,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     game::attachAutoplayReport(hooks, autoplay, report, options->seed);
+  }
+  std::ofstream roadProfile;
+  if (!game.roadProfile.empty()) {
+    roadProfile.open(game.roadProfile, std::ios::trunc);
+    if (!roadProfile) {
+      std::fprintf(stderr, "crowdrun: --road-profile: cannot write \"%s\"\n", game.roadProfile.c_str());
+      return 2;
+    }
+    game::attachRoadProfile(hooks, autoplay, roadProfile, options->seed);
   }
   if (!game.screen.empty()) attachScreen(hooks, game.screen);
   if (game.traceStages) game::attachStageTrace(hooks, std::cout);

@@ -1,5 +1,6 @@
 #include "flow/LevelCompleteControl.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/GameObject.h"
@@ -7,6 +8,8 @@
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
@@ -103,7 +106,22 @@ void LevelCompleteControl::PressX3Coin_VideoAds() {
   GoogleAdsController* ads = GoogleAdsController::statics(world()).instance;
   if (!ads) return;
   ads->currentTYPEREWARDVIDEO = TYPEREWARDVIDEO::X3COIN;
+  const bool ready = ads->RewardedAdReady();
   ads->ShowRewardedAd();
+  if (!ready) NoVideo();
+}
+
+// No video to show: the button says so and greys out, instead of doing nothing at all.
+void LevelCompleteControl::NoVideo() {
+  if (!X3Coin_Btn) return;
+  if (auto* image = X3Coin_Btn->getComponent<platform::Image>()) image->color = platform::Vec4(0.55f, 0.57f, 0.6f, 1.0f);
+  if (auto* button = X3Coin_Btn->getComponent<platform::Button>()) button->interactable = false;
+  for (platform::GameObject* child : X3Coin_Btn->children()) {
+    if (auto* label = child->getComponent<platform::Text>()) {
+      label->text = kNoVideo;
+      label->fontSize = std::min(label->fontSize, 34.0f);
+    }
+  }
 }
 
 void LevelCompleteControl::RewardX3Coin_VideoAds() {

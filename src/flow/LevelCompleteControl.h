@@ -18,7 +18,9 @@ class LevelCompleteControl : public platform::Component {
   void onUpdate() override;
   void onDestroyed() override;
 
+  static constexpr const char* kNoVideo = "No video right now";
   void PressX3Coin_VideoAds();
+  void NoVideo();
   void RewardX3Coin_VideoAds();
 
   static constexpr int kBaseReward = 200;

@@ -211,6 +211,8 @@ void UIManager::UpdateCoins() {
   menuCoinsText->text = Utils::FormatAmountString(statics(world()).COINS);
   if (gameCoinsText) gameCoinsText->text = menuCoinsText->text;
   if (levelCompleteCoinsText) levelCompleteCoinsText->text = menuCoinsText->text;
+  // The item shop shows the balance it spends too.
+  if (shopCoinsText) shopCoinsText->text = menuCoinsText->text;
 }
 
 // At most one interstitial per kAdsSpacingSeconds of wall-clock time, remembered across

@@ -111,15 +111,23 @@ void GoogleAdsController::ShowRewardedAd() {
 
 void GoogleAdsController::HandleOnAdClosed() { RequestInterstitial(); }
 
-void GoogleAdsController::HandleRewardedAdClosed() { CreateAndLoadRewardedAd(); }
+bool GoogleAdsController::RewardedAdReady() const { return rewardedAd && rewardedAd->isLoaded(); }
+
+void GoogleAdsController::HandleRewardedAdClosed() {
+  statics(world()).onRewardedClosed.invoke();
+  CreateAndLoadRewardedAd();
+}
 
 void GoogleAdsController::HandleUserEarnedReward(const platform::Reward&) {
   // The reward type stays set: a later video pays the same way.
   if (currentTYPEREWARDVIDEO == TYPEREWARDVIDEO::X3COIN) statics(world()).onRewardX3Coin.invoke();
+  if (currentTYPEREWARDVIDEO == TYPEREWARDVIDEO::SHOPCOIN) statics(world()).onRewardShopCoins.invoke();
 }
 
 [[maybe_unused]] static const bool kRewardNames =
-    platform::registerEnum<TYPEREWARDVIDEO>({{"NONE", TYPEREWARDVIDEO::NONE}, {"X3COIN", TYPEREWARDVIDEO::X3COIN}});
+    platform::registerEnum<TYPEREWARDVIDEO>({{"NONE", TYPEREWARDVIDEO::NONE},
+                                               {"X3COIN", TYPEREWARDVIDEO::X3COIN},
+                                               {"SHOPCOIN", TYPEREWARDVIDEO::SHOPCOIN}});
 
 PLATFORM_REGISTER_COMPONENT(GoogleAdsController) {
   t.field("currentTYPEREWARDVIDEO", &GoogleAdsController::currentTYPEREWARDVIDEO);

@@ -8,7 +8,8 @@
 
 namespace game {
 
-enum class TYPEREWARDVIDEO { NONE = 0, X3COIN = 1 };
+// SHOPCOIN: the item shop's video pays its coins.
+enum class TYPEREWARDVIDEO { NONE = 0, X3COIN = 1, SHOPCOIN = 2 };
 
 // The game's one gateway to the advertising network: starts the client once, keeps a hidden
 // banner, an interstitial and a rewarded video loaded, shows them when asked, loads a fresh
@@ -23,6 +24,9 @@ class GoogleAdsController : public platform::Component {
     // level-complete screen pays it.
     // Room for one: the level-complete screen subscribes when it shows, in the middle of play.
     platform::Delegate<> onRewardX3Coin{1};
+    // The item shop's video watched to the end, and any rewarded video closed (paid or not).
+    platform::Delegate<> onRewardShopCoins{1};
+    platform::Delegate<> onRewardedClosed{2};
   };
   static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 
@@ -40,6 +44,8 @@ class GoogleAdsController : public platform::Component {
   void DestroyInterstitialAd();
   void CreateAndLoadRewardedAd();
   void ShowRewardedAd();
+  // A rewarded video is loaded and would show now.
+  bool RewardedAdReady() const;
 
   void HandleOnAdClosed();
   void HandleRewardedAdClosed();

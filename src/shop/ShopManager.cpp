@@ -13,7 +13,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "run/PlayerPrefsManager.h"
+#include "platform/fx/ParticleEffect.h"
 #include "run/UIManager.h"
+#include "services/GoogleAdsController.h"
 #include "shop/ShopButton.h"
 
 namespace Corvane {
@@ -24,13 +26,27 @@ void ShopManager::play(platform::AudioSource* sound) {
   if (sound) sound->play();
 }
 
+int ShopManager::SelectedItem(platform::World& world) {
+  return platform::Services::of(world).store().getInt(kSelectedKey, -1);
+}
+
 void ShopManager::onEnable() {
+  auto& ads = game::GoogleAdsController::statics(world());
+  statics(world()).onRewardedVideoPressed.add(this, &ShopManager::PlayRewardedVideo);
+  ads.onRewardShopCoins.add(this, &ShopManager::VideoPaid);
+  ads.onRewardedClosed.add(this, &ShopManager::VideoClosed);
   if (pendingWin_ >= 0) {
     won_ = std::exchange(pendingWin_, -1);
     unlocking = true;  // finishRoll ends it
     finishRoll();
   }
   OpenShop();
+  // The stand shows the item last picked.
+  const int selected = SelectedItem(world());
+  if (rotatingItemParent && selected >= 0 && IsItemUnlocked(selected) && !unlocking) {
+    for (size_t i = 0; i < rotatingItemParent->childCount(); ++i)
+      rotatingItemParent->child(i)->setActive(int(i) == selected);
+  }
 }
 
 void ShopManager::onStart() {
@@ -52,7 +68,8 @@ void ShopManager::LoadData() {
     auto* cell = buttonsParent->child(i)->getComponent<ShopButton>();
     if (!cell) continue;
     if (cell->itemImage) cell->itemImage->sprite = itemsSprites[i];
-    if (i == 0) cell->SetSelected(true);
+    const int selected = SelectedItem(world()) >= 0 && IsItemUnlocked(SelectedItem(world())) ? SelectedItem(world()) : 0;
+    cell->SetSelected(int(i) == selected);
     shopButtons[i] = cell;
     if (unlocked) {
       if (cell->containerImage) cell->containerImage->sprite = unlockedSprite;
@@ -74,7 +91,15 @@ void ShopManager::AddListeners() {
 
 void ShopManager::OpenShop() {
   if (!unlockRandomButton) return;
-  unlockRandomButton->interactable = UIManager::statics(world()).COINS >= itemPrice;
+  const bool affordable = UIManager::statics(world()).COINS >= itemPrice;
+  unlockRandomButton->interactable = affordable;
+  // Plainly out of reach when the balance is short: greyed, the price in red.
+  if (auto* image = unlockRandomButton->gameObject().getComponent<platform::Image>()) {
+    if (randomColor_.a == 0.0f) randomColor_ = image->color;
+    image->color = affordable ? randomColor_ : platform::Vec4(0.5f, 0.53f, 0.56f, 1.0f);
+  }
+  if (unlockRandomPriceText)
+    unlockRandomPriceText->color = affordable ? platform::Vec4(1.0f) : platform::Vec4(1.0f, 0.42f, 0.38f, 1.0f);
   // The last item is saved when its roll starts; the button goes only once that roll is over.
   if (!unlocking && AllItemsUnlocked()) unlockRandomButton->gameObject().setActive(false);
 }
@@ -146,7 +171,9 @@ void ShopManager::finishRoll() {
   won->Unlock();
   if (won->containerImage) won->containerImage->sprite = unlockedSprite;
   ShowItem(unlockableIndex_);
+  platform::Services::of(world()).store().setInt(kSelectedKey, unlockableIndex_);
   play(unlockedItemSound);
+  if (celebration) celebration->play();
   unlocking = false;
 }
 
@@ -154,6 +181,10 @@ void ShopManager::finishRoll() {
 // the grid shows it when the shop opens again (objects are not switched on while the panel is
 // being switched off).
 void ShopManager::onDisable() {
+  auto& ads = game::GoogleAdsController::statics(world());
+  statics(world()).onRewardedVideoPressed.remove(this, &ShopManager::PlayRewardedVideo);
+  ads.onRewardShopCoins.remove(this, &ShopManager::VideoPaid);
+  ads.onRewardedClosed.remove(this, &ShopManager::VideoClosed);
   if (roll_) stopRoutine(roll_);
   roll_ = 0;
   const bool interrupted = unlocking && !unlockableItems.empty();
@@ -166,6 +197,7 @@ void ShopManager::SelectItem(int itemIndex) {
   for (size_t i = 0; i < shopButtons.size(); ++i)
     if (shopButtons[i]) shopButtons[i]->SetSelected(int(i) == itemIndex);
   ShowItem(itemIndex);
+  if (IsItemUnlocked(itemIndex)) platform::Services::of(world()).store().setInt(kSelectedKey, itemIndex);
 }
 
 void ShopManager::ShowItem(int itemIndex) {
@@ -189,9 +221,48 @@ void ShopManager::CloseShop() {
 
 void ShopManager::RewardVideoButtonCallback() { statics(world()).onRewardedVideoPressed.invoke(rewardAmount); }
 
+void ShopManager::PlayRewardedVideo(int amount) {
+  auto* ads = game::GoogleAdsController::statics(world()).instance;
+  if (!ads || !ads->RewardedAdReady()) {
+    Say("No video right now");
+    return;
+  }
+  videoAmount_ = amount;
+  videoPaid_ = false;
+  ads->currentTYPEREWARDVIDEO = game::TYPEREWARDVIDEO::SHOPCOIN;
+  ads->ShowRewardedAd();
+}
+
+void ShopManager::VideoPaid() {
+  if (videoAmount_ <= 0) return;
+  UIManager::AddCoins(world(), videoAmount_);
+  Say("+" + std::to_string(videoAmount_) + " coins!");
+  if (celebration) celebration->play();
+  play(unlockedItemSound);
+  videoPaid_ = true;
+  videoAmount_ = 0;
+  OpenShop();
+}
+
+void ShopManager::VideoClosed() {
+  if (videoAmount_ > 0 && !videoPaid_) Say("Watch the video to the end for the coins");
+  videoAmount_ = 0;
+}
+
+void ShopManager::Say(const std::string& message) {
+  if (!messageText) return;
+  messageText->text = message;
+  messageText->gameObject().setActive(true);
+  messageLeft_ = kMessageSeconds;
+}
+
 // The keyboard shortcut obeys the button's balance rule, so it cannot spend coins the player
 // does not have.
 void ShopManager::onUpdate() {
+  if (messageLeft_ > 0.0f) {
+    messageLeft_ -= world().time().deltaTime;
+    if (messageLeft_ <= 0.0f && messageText) messageText->gameObject().setActive(false);
+  }
   if (world().input().getKeyDown(platform::Key::A) && UIManager::statics(world()).COINS >= itemPrice) UnlockItem();
 }
 
@@ -209,6 +280,8 @@ PLATFORM_REGISTER_COMPONENT(ShopManager) {
   t.field("unlockedItemSound", &ShopManager::unlockedItemSound);
   t.field("rewardAmount", &ShopManager::rewardAmount);
   t.field("rewardVideoAmountText", &ShopManager::rewardVideoAmountText);
+  t.field("messageText", &ShopManager::messageText);
+  t.field("celebration", &ShopManager::celebration);
   t.method("OpenShop", &ShopManager::OpenShop);
   t.method("UnlockItem", static_cast<void (ShopManager::*)()>(&ShopManager::UnlockItem));
   t.method("UnlockItemIndex", static_cast<void (ShopManager::*)(int)>(&ShopManager::UnlockItem));
@@ -219,6 +292,7 @@ PLATFORM_REGISTER_COMPONENT(ShopManager) {
   t.method("Switch", &ShopManager::Switch);
   t.method("CloseShop", &ShopManager::CloseShop);
   t.method("RewardVideoButtonCallback", &ShopManager::RewardVideoButtonCallback);
+  t.method("PlayRewardedVideo", &ShopManager::PlayRewardedVideo);
   t.method("unlocking", &ShopManager::unlockingNow);
   t.check([](const ShopManager& s) -> std::string {
     if (s.itemPrice < 0) return "itemPrice must not be negative";

@@ -10,6 +10,7 @@
 namespace platform {
 class AudioSource;
 class Button;
+class ParticleEffect;
 class Text;
 }  // namespace platform
 
@@ -44,6 +45,15 @@ class ShopManager : public platform::Component {
   platform::AudioSource* unlockedItemSound = nullptr;
   int rewardAmount = 100;
   platform::Text* rewardVideoAmountText = nullptr;
+  // Says what became of the video (none loaded, skipped, paid); hidden after kMessageSeconds.
+  platform::Text* messageText = nullptr;
+  // Shown when a purchase or a video's coins land.
+  platform::ParticleEffect* celebration = nullptr;
+
+  static constexpr float kMessageSeconds = 2.5f;
+  // The item the player picked last, carried in play and shown on the stands (-1: none yet).
+  static constexpr const char* kSelectedKey = "ITEMSELECTED";
+  static int SelectedItem(platform::World& world);
 
   void OpenShop();
   void UnlockItem();
@@ -55,6 +65,9 @@ class ShopManager : public platform::Component {
   void Switch(int index);
   void CloseShop();
   void RewardVideoButtonCallback();
+  // The video button's subscriber: plays a rewarded video that pays `amount` when finished.
+  void PlayRewardedVideo(int amount);
+  void Say(const std::string& message);
 
   bool unlockingNow() const { return unlocking; }
   const std::vector<ShopButton*>& cells() const { return shopButtons; }
@@ -72,6 +85,8 @@ class ShopManager : public platform::Component {
   size_t cellCount() const;
   static void play(platform::AudioSource* sound);
   void finishRoll();
+  void VideoPaid();
+  void VideoClosed();
 
   std::vector<ShopButton*> shopButtons;
   bool unlocking = false;
@@ -80,6 +95,10 @@ class ShopManager : public platform::Component {
   int won_ = 0;  // drawn and saved when the roll starts
   uint64_t roll_ = 0;
   int pendingWin_ = -1;  // won by a roll the closing of the shop cut short
+  int videoAmount_ = 0;   // coins a video under way pays when finished
+  bool videoPaid_ = false;
+  float messageLeft_ = 0.0f;
+  platform::Vec4 randomColor_{0.0f};
 };
 
 }  // namespace Corvane

@@ -47,7 +47,8 @@ void CrowdFeedback::onUpdate() {
   } else if (count > lastCount_ && UIManager::IsGame(world())) {
     show("+" + std::to_string(count - lastCount_), addColor);  // the gift area's prize
   }
-  if (count < lastCount_) {
+  // Only the run loses runners: the new level's reset to one runner is no loss.
+  if (count < lastCount_ && UIManager::IsGame(world())) {
     if (pendingLoss_ == 0) lossAge_ = 0.0f;
     pendingLoss_ += lastCount_ - count;
   }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "flow/LevelCompleteControl.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "services/ads_session.h"
+#include "shop/ShopManager.h"
 
 namespace game::testing {
 namespace {
@@ -94,6 +96,7 @@ struct X3Case {
   int coinsAfter;  // stored balance, from 1000
   bool buttonLeft;
   const char* totalShown;
+  const char* buttonSays;
   friend void PrintTo(const X3Case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -128,15 +131,74 @@ TEST_P(X3, TriplesTheRewardOnlyForAVideoWatchedToTheEnd) {
   EXPECT_EQ(h.store.getInt("COINS", 0), GetParam().coinsAfter);
   EXPECT_EQ(control->X3Coin_Btn->activeSelf(), GetParam().buttonLeft);
   EXPECT_EQ(control->TotalCoin_Txt->text, GetParam().totalShown);
+  EXPECT_EQ(control->X3Coin_Btn->findChild("Label")->getComponent<platform::Text>()->text, GetParam().buttonSays);
   EXPECT_EQ(logged("Not Create And Load RewardedAd"), std::string(GetParam().ads) == "off" ? 1 : 0);
   seconds(4.0f);
   EXPECT_EQ(h.store.getInt("COINS", 0), GetParam().coinsAfter) << "paid once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, X3,
-                         ::testing::Values(X3Case{"filled", "fill=1", false, 1385 + 770, false, "1155"},
-                                           X3Case{"off", "off", false, 1385, true, "385"},
-                                           X3Case{"closedEarly", "fill=1", true, 1385, true, "385"}));
+                         ::testing::Values(X3Case{"filled", "fill=1", false, 1385 + 770, false, "1155", "x3 COINS"},
+                                           X3Case{"off", "off", false, 1385, true, "385", "No video right now"},
+                                           X3Case{"closedEarly", "fill=1", true, 1385, true, "385", "x3 COINS"}));
+
+struct ShopVideoCase {
+  const char* name;
+  const char* ads;
+  bool closeEarly;
+  int coinsAfter;  // from 300
+  const char* message;
+  friend void PrintTo(const ShopVideoCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ShopVideo : public AdsSession, public ::testing::WithParamInterface<ShopVideoCase> {};
+
+// The item shop's video button pays its amount for a video watched to the end, and says why
+// when it pays nothing.
+TEST_P(ShopVideo, PaysItsAmountOnlyForAFinishedVideo) {
+  std::string error;
+  auto overrides = platform::AdOverrides::parse(GetParam().ads, error);
+  ASSERT_TRUE(overrides) << error;
+  auto config = quickConfig();
+  overrides->applyTo(config);
+  startAds(config);
+  h.store.setInt("COINS", 300);
+  startInMenu();
+  h.load("Main");
+  h.step(2);
+  const auto at = h.component<platform::RectTransform>("Canvas/Menu/ItemsButton")->worldRect().center();
+  h.touchDown(at.x, at.y);
+  h.step(1);
+  h.touchUp(at.x, at.y);
+  h.step(2);
+  auto* shop = h.component<Corvane::ShopManager>("Canvas/ItemShop");
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(h.component<platform::Text>("Canvas/ItemShop/Coins/Text")->text, "300") << "the balance shows";
+  ASSERT_NE(shop->messageText, nullptr);
+  std::string said;
+  shop->RewardVideoButtonCallback();
+  if (shop->messageText->gameObject().activeSelf()) said = shop->messageText->text;
+  if (GetParam().closeEarly) {
+    seconds(1.0f);
+    ASSERT_TRUE(service->canClose());
+    service->closeFullScreen();
+    h.step(2);
+    if (shop->messageText->gameObject().activeSelf()) said = shop->messageText->text;
+  }
+  seconds(4.0f);
+  if (shop->messageText->gameObject().activeSelf()) said = shop->messageText->text;
+  EXPECT_EQ(h.store.getInt("COINS", 0), GetParam().coinsAfter);
+  EXPECT_EQ(said, GetParam().message);
+  EXPECT_EQ(h.component<platform::Text>("Canvas/ItemShop/Coins/Text")->text, std::to_string(GetParam().coinsAfter));
+  seconds(4.0f);
+  EXPECT_EQ(h.store.getInt("COINS", 0), GetParam().coinsAfter) << "paid once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShopVideo,
+                         ::testing::Values(ShopVideoCase{"filled", "fill=1", false, 400, "+100 coins!"},
+                                           ShopVideoCase{"off", "off", false, 300, "No video right now"},
+                                           ShopVideoCase{"skipped", "fill=1", true, 300,
+                                                         "Watch the video to the end for the coins"}));
 
 TEST_F(Controller, TheBannerShownAtALevelEndIsHiddenByTheNextLevelButton) {
   startAds();

@@ -3,6 +3,7 @@
 #include "level/RoadManager.h"
 #include "platform/physics/Colliders.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Text3D.h"
 #include "squad/squad_scene.h"
 
 namespace {
@@ -164,6 +165,31 @@ TEST_F(ControllerScene, ALoneRunnersBadgeStandsJustOverIt) {
   squadOf(50, 80);
   h.step(60);
   EXPECT_LE(h.find("Squad/Counter")->position().y - squad->position().y, game::SquadFormation::kCounterHighest);
+}
+
+}  // namespace
+
+namespace {
+
+// After NEXT the new level starts over with one runner: that reset floats no "-78" over it.
+TEST(CrowdFeedbackLoss, TheNewLevelsResetToOneRunnerIsNoLoss) {
+  platform::testing::Harness h;
+  h.load("Main");
+  h.step(2);
+  h.component<Corvane::UIManager>("Canvas")->SetGame();
+  ConstanceGame::of(h.world).CURRENT_PLAYER = 79;
+  h.step(2);
+  h.component<Corvane::UIManager>("Canvas")->SetLevelComplete(3);
+  h.step(2);
+  h.load("Main");  // what NEXT leads to
+  bool lossShown = false;
+  for (int i = 0; i < 90; ++i) {
+    h.step(1);
+    for (const auto* text : h.world.findComponents<platform::Text3D>())
+      lossShown = lossShown || (text->gameObject().name() == "Floater" && text->text.rfind("-", 0) == 0);
+  }
+  EXPECT_EQ(ConstanceGame::of(h.world).CURRENT_PLAYER, 1);
+  EXPECT_FALSE(lossShown);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct AppHooks {
   bool drivesInput = false;
   // The run plays on an in-memory copy of the saved progress: what it changes is not saved.
   bool playOnStoreCopy = false;
+  // The run keeps its store in memory: a tool's runs leave the player's progress alone.
+  bool storeInMemory = false;
   // Once the world exists, before the first scene loads (input drivers and the like).
   std::function<void(World&, const AppOptions&)> setup;
   // Before every frame.

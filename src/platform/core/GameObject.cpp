@@ -3,27 +3,20 @@
 #include <algorithm>
 
 #include <cassert>
-#include <unordered_set>
 
 #include "platform/core/World.h"
 
 namespace platform {
 
+HandleWorldEntry gHandleWorlds[kMaxLiveWorlds];
+
 namespace {
-std::unordered_set<uint64_t>& liveIds() {
-  static std::unordered_set<uint64_t> ids;
-  return ids;
-}
 uint64_t nextTransformVersion = 1;
 }  // namespace
 
-bool isAlive(uint64_t objectId) { return objectId != 0 && liveIds().count(objectId) != 0; }
+GameObject::GameObject(World& world, uint64_t id, std::string name) : world_(&world), id_(id), name_(std::move(name)) {}
 
-GameObject::GameObject(World& world, uint64_t id, std::string name) : world_(&world), id_(id), name_(std::move(name)) {
-  liveIds().insert(id_);
-}
-
-GameObject::~GameObject() { liveIds().erase(id_); }
+GameObject::~GameObject() = default;
 
 void GameObject::setLayer(int layer) {
   assert(layer >= 0 && layer < 32 && "layer out of range");

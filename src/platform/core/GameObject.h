@@ -12,6 +12,50 @@
 namespace platform {
 
 class World;
+class GameObject;
+
+// Names one object for as long as it lives, as one 64-bit value: its world's entry in the table
+// of live worlds (12 bits), its slot in that world (24 bits) and the slot's generation (28 bits).
+// A slot that is freed or taken again gets a new generation, so a handle to what was there no
+// longer resolves; validity costs two array reads, no set.
+struct ObjectHandle {
+  uint64_t bits = 0;  // 0: no object
+
+  static constexpr uint32_t kIndexBits = 24, kWorldBits = 12, kGenerationBits = 28;
+  static ObjectHandle make(uint32_t world, uint32_t index, uint32_t generation) {
+    return {uint64_t(index) | uint64_t(world) << kIndexBits | uint64_t(generation) << (kIndexBits + kWorldBits)};
+  }
+  uint32_t index() const { return uint32_t(bits & ((1u << kIndexBits) - 1)); }
+  uint32_t world() const { return uint32_t(bits >> kIndexBits) & ((1u << kWorldBits) - 1); }
+  uint32_t generation() const { return uint32_t(bits >> (kIndexBits + kWorldBits)); }
+  bool operator==(const ObjectHandle&) const = default;
+};
+
+// One slot of a world's handle table.
+struct HandleSlot {
+  GameObject* object = nullptr;
+  uint32_t generation = 0;  // 0 while free
+};
+
+// The handle tables of the live worlds, by entry (0 is never used). A world takes an entry when
+// it is made and clears it when it goes; an entry's generations keep counting across the worlds
+// that take it, so a handle into a gone world never resolves in the next one.
+struct HandleWorldEntry {
+  const std::vector<HandleSlot>* slots = nullptr;
+  uint32_t lastGeneration = 0;
+};
+inline constexpr size_t kMaxLiveWorlds = size_t(1) << ObjectHandle::kWorldBits;
+extern HandleWorldEntry gHandleWorlds[kMaxLiveWorlds];
+
+// The object the handle names, or null once it was removed (at the end of the frame it was
+// destroyed in) or its world has gone.
+inline GameObject* resolve(ObjectHandle handle) {
+  const std::vector<HandleSlot>* slots = gHandleWorlds[handle.world()].slots;
+  if (!slots || handle.index() >= slots->size()) return nullptr;
+  const HandleSlot& slot = (*slots)[handle.index()];
+  return slot.generation == handle.generation() && slot.generation != 0 ? slot.object : nullptr;
+}
+inline bool isAlive(ObjectHandle handle) { return resolve(handle) != nullptr; }
 
 // Whether one component class is a T, and where its T part starts.
 struct KindAnswer {
@@ -29,6 +73,7 @@ class GameObject {
   ~GameObject();
 
   uint64_t id() const { return id_; }
+  ObjectHandle handle() const { return handle_; }
   World& world() const { return *world_; }
 
   const std::string& name() const { return name_; }
@@ -167,6 +212,8 @@ class GameObject {
 
   World* world_;
   uint64_t id_;
+  ObjectHandle handle_;
+  size_t denseIndex_ = 0;  // place in the world's object list
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
@@ -203,25 +250,22 @@ class Ref {
 
  private:
   T* target_ = nullptr;
-  uint64_t objectId_ = 0;
+  ObjectHandle object_;
 };
-
-// True until the object with this id is removed at the end of the frame it was destroyed in.
-bool isAlive(uint64_t objectId);
 
 template <class T>
 Ref<T>::Ref(T* target) : target_(target) {
   if (!target) return;
   if constexpr (std::is_base_of_v<GameObject, T>) {
-    objectId_ = target->id();
+    object_ = target->handle();
   } else {
-    objectId_ = target->gameObject().id();
+    object_ = target->gameObject().handle();
   }
 }
 
 template <class T>
 T* Ref<T>::get() const {
-  if (!target_ || !isAlive(objectId_)) return nullptr;
+  if (!target_ || !isAlive(object_)) return nullptr;
   if constexpr (std::is_base_of_v<Component, T>) {
     if (target_->destroyed()) return nullptr;
   }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <mutex>
 
 #include "platform/core/CrashPoint.h"
 #include "platform/core/Log.h"
@@ -22,7 +23,24 @@ size_t World::newStateSlot() {
   return next.fetch_add(1);
 }
 
+// The entry a new world takes in the handle table; worlds may be made on several threads.
+static std::mutex& handleWorldsMutex() {
+  static std::mutex m;
+  return m;
+}
+
 World::World() {
+  {
+    const std::lock_guard lock(handleWorldsMutex());
+    for (uint32_t entry = 1; entry < kMaxLiveWorlds; ++entry) {
+      if (!gHandleWorlds[entry].slots) {
+        gHandleWorlds[entry].slots = &handleSlots_;
+        handleWorld_ = entry;
+        break;
+      }
+    }
+  }
+  assert(handleWorld_ != 0 && "too many worlds alive at once");
   previousCurrent_ = gCurrent;
   // A level's worth of room from the start, so that no frame of it grows these.
   constexpr size_t kTypicalPerFrame = 1024;
@@ -41,13 +59,31 @@ World::~World() {
   routines_.clear();
   systems_.clear();
   states_.clear();
+  {
+    const std::lock_guard lock(handleWorldsMutex());
+    gHandleWorlds[handleWorld_].slots = nullptr;
+  }
   if (gCurrent == this) gCurrent = previousCurrent_;
 }
 
 GameObject* World::createUnconstructed(std::string name, GameObject* parent) {
   auto owned = std::unique_ptr<GameObject>(new GameObject(*this, nextObjectId++, std::move(name)));
   GameObject* o = owned.get();
-  slotOf_[o->id()] = objects_.size();
+  uint32_t slot;
+  if (!freeHandleSlots_.empty()) {
+    slot = freeHandleSlots_.back();
+    freeHandleSlots_.pop_back();
+  } else {
+    slot = uint32_t(handleSlots_.size());
+    assert(slot < (1u << ObjectHandle::kIndexBits) && "too many objects in one world");
+    handleSlots_.emplace_back();
+  }
+  uint32_t& last = gHandleWorlds[handleWorld_].lastGeneration;
+  last = (last + 1) & ((1u << ObjectHandle::kGenerationBits) - 1);
+  if (last == 0) last = 1;
+  handleSlots_[slot] = {o, last};
+  o->handle_ = ObjectHandle::make(handleWorld_, slot, last);
+  o->denseIndex_ = objects_.size();
   objects_.push_back(std::move(owned));
   o->parent_ = parent;
   (parent ? parent->children_ : roots_).push_back(o);
@@ -117,7 +153,7 @@ void World::objectDeactivated(GameObject* o) {
 void World::destroy(GameObject* object, float delaySeconds) {
   if (!object || object->destroying_) return;
   if (delaySeconds > 0.0f) {
-    delayedDestroys_.push_back({time_.time + double(delaySeconds), object->id()});
+    delayedDestroys_.push_back({time_.time + double(delaySeconds), object->handle()});
     return;
   }
   object->destroying_ = true;
@@ -210,9 +246,9 @@ void World::step(float frameSeconds) {
 
   for (size_t i = 0; i < delayedDestroys_.size();) {
     if (delayedDestroys_[i].time <= time_.time + 1e-6) {
-      const uint64_t id = delayedDestroys_[i].id;
+      const ObjectHandle object = delayedDestroys_[i].object;
       delayedDestroys_.erase(delayedDestroys_.begin() + long(i));
-      if (auto it = slotOf_.find(id); it != slotOf_.end()) destroy(objects_[it->second].get());
+      if (GameObject* o = resolve(object)) destroy(o);
     } else {
       ++i;
     }
@@ -266,7 +302,7 @@ void World::flushDestroyed() {
 }
 
 void World::destroyNow(GameObject* o) {
-  if (slotOf_.find(o->id()) == slotOf_.end()) return;
+  if (resolve(o->handle()) != o) return;
   ++structureVersion_;
   // Children first, as they were created under it.
   while (!o->children_.empty()) {
@@ -289,11 +325,13 @@ void World::destroyNow(GameObject* o) {
       if (c && c->owner_ == o) c = nullptr;
     }
   }
-  const size_t slot = slotOf_[o->id()];
-  slotOf_.erase(o->id());
-  if (slot != objects_.size() - 1) {
-    std::swap(objects_[slot], objects_.back());
-    slotOf_[objects_[slot]->id()] = slot;
+  const uint32_t slot = o->handle_.index();
+  handleSlots_[slot] = {};
+  freeHandleSlots_.push_back(slot);
+  const size_t place = o->denseIndex_;
+  if (place != objects_.size() - 1) {
+    std::swap(objects_[place], objects_.back());
+    objects_[place]->denseIndex_ = place;
   }
   objects_.pop_back();
 }
@@ -351,18 +389,18 @@ void World::switchSceneIfDue() {
 void World::dontDestroyOnLoad(GameObject* object) {
   GameObject* root = object;
   while (root->parent()) root = root->parent();
-  if (!survivesSceneLoads(*root)) persistentRoots_.push_back(root->id());
+  if (!survivesSceneLoads(*root)) persistentRoots_.push_back(root->handle());
 }
 
 bool World::survivesSceneLoads(const GameObject& object) const {
   const GameObject* root = &object;
   while (root->parent()) root = root->parent();
-  return std::find(persistentRoots_.begin(), persistentRoots_.end(), root->id()) != persistentRoots_.end();
+  return std::find(persistentRoots_.begin(), persistentRoots_.end(), root->handle()) != persistentRoots_.end();
 }
 
 void World::clearScene() {
   for (auto& sys : systems_) sys->sceneUnloading(*this);
-  std::erase_if(persistentRoots_, [this](uint64_t id) { return !slotOf_.contains(id); });
+  std::erase_if(persistentRoots_, [](ObjectHandle root) { return !isAlive(root); });
   for (auto* root : std::vector<GameObject*>(roots_)) {
     if (!survivesSceneLoads(*root)) destroy(root);
   }

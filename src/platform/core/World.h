@@ -190,8 +190,11 @@ class World {
   double physicsAccumulator_ = 0.0;
   uint64_t nextComponentOrder_ = 1;
   uint64_t structureVersion_ = 1;
-  std::vector<std::unique_ptr<GameObject>> objects_;  // slot index kept in GameObject
-  std::unordered_map<uint64_t, size_t> slotOf_;
+  std::vector<std::unique_ptr<GameObject>> objects_;  // dense; each object keeps its place
+  // What handles resolve through: slots keep their place while objects come and go.
+  std::vector<HandleSlot> handleSlots_;
+  std::vector<uint32_t> freeHandleSlots_;
+  uint32_t handleWorld_ = 0;  // this world's entry in gHandleWorlds
   std::vector<GameObject*> roots_;
   std::vector<Component*> updaters_;
   std::vector<Component*> fixedUpdaters_;
@@ -203,7 +206,7 @@ class World {
   std::vector<GameObject*> movedObjects_;
   struct DelayedDestroy {
     double time;
-    uint64_t id;
+    ObjectHandle object;
   };
   std::vector<DelayedDestroy> delayedDestroys_;
   RoutineScheduler routines_;
@@ -212,7 +215,7 @@ class World {
   SceneBuilder sceneBuilder_;
   std::function<bool(const std::string&)> sceneExists_;
   bool refuseUnknownScene(const std::string& name) const;
-  std::vector<uint64_t> persistentRoots_;  // object ids
+  std::vector<ObjectHandle> persistentRoots_;
   std::string sceneName_;
   std::string pendingScene_;
   std::shared_ptr<AsyncSceneLoad> asyncLoad_;

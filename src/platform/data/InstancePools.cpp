@@ -11,19 +11,44 @@ void InstancePools::fill(World& world, const TemplateRef& ref, int count) {
   Content* content = Content::current();
   if (!content || ref.empty() || count <= 0) return;
   members_.reserve(members_.size() + size_t(count));
+  Pool* pool = poolOf(ref.name);
+  if (!pool) pool = &pools_.emplace_back(Pool{ref.name, {}});
   for (int i = 0; i < count; ++i) {
     GameObject* copy = content->instantiate(world, ref.name);
     if (!copy) return;  // the content layer has logged why
     copy->setActive(false);
-    members_.push_back({copy, ref.name});
+    const ObjectHandle handle = copy->handle();
+    if (handle.index() >= memberBySlot_.size()) memberBySlot_.resize(size_t(handle.index()) + 1, -1);
+    memberBySlot_[handle.index()] = int32_t(members_.size());
+    pool->members.push_back(members_.size());
+    members_.push_back({copy, handle});
   }
 }
 
-InstancePools::Member* InstancePools::memberOf(const GameObject& instance) {
-  for (Member& m : members_) {
-    if (m.object.get() == &instance) return &m;
+void InstancePools::sceneUnloading(World&) {
+  members_.clear();
+  pools_.clear();
+  memberBySlot_.clear();
+}
+
+InstancePools::Pool* InstancePools::poolOf(const std::string& templateName) {
+  for (Pool& p : pools_) {
+    if (p.templateName == templateName) return &p;
   }
   return nullptr;
+}
+
+const InstancePools::Pool* InstancePools::poolOf(const std::string& templateName) const {
+  return const_cast<InstancePools*>(this)->poolOf(templateName);
+}
+
+// The copy's slot says which member it is; the handle says it is still that copy.
+InstancePools::Member* InstancePools::memberOf(const GameObject& instance) {
+  const ObjectHandle handle = instance.handle();
+  if (handle.index() >= memberBySlot_.size()) return nullptr;
+  const int32_t index = memberBySlot_[handle.index()];
+  if (index < 0 || !(members_[size_t(index)].handle == handle)) return nullptr;
+  return &members_[size_t(index)];
 }
 
 const InstancePools::Member* InstancePools::memberOf(const GameObject& instance) const {
@@ -31,16 +56,19 @@ const InstancePools::Member* InstancePools::memberOf(const GameObject& instance)
 }
 
 GameObject* InstancePools::take(const TemplateRef& ref, const Vec3& position, const Quat& rotation) {
-  for (Member& m : members_) {
-    if (m.out || m.templateName != ref.name) continue;
-    GameObject* copy = m.object.get();
-    if (!copy || copy->destroying()) continue;
-    m.out = true;
-    m.retireAt = kNever;
-    copy->setPosition(position);
-    copy->setRotation(rotation);
-    copy->setActive(true);
-    return copy;
+  if (Pool* pool = poolOf(ref.name)) {
+    for (size_t index : pool->members) {
+      Member& m = members_[index];
+      if (m.out) continue;
+      GameObject* copy = m.object.get();
+      if (!copy || copy->destroying()) continue;
+      m.out = true;
+      m.retireAt = kNever;
+      copy->setPosition(position);
+      copy->setRotation(rotation);
+      copy->setActive(true);
+      return copy;
+    }
   }
   return instantiate(ref, position, rotation);
 }
@@ -62,8 +90,10 @@ bool InstancePools::retiring(const GameObject& instance) const {
 }
 
 size_t InstancePools::spareCount(const TemplateRef& ref) const {
-  return size_t(std::count_if(members_.begin(), members_.end(),
-                              [&](const Member& m) { return !m.out && m.templateName == ref.name && m.object.get(); }));
+  const Pool* pool = poolOf(ref.name);
+  if (!pool) return 0;
+  return size_t(std::count_if(pool->members.begin(), pool->members.end(),
+                              [&](size_t index) { return !members_[index].out && members_[index].object.get(); }));
 }
 
 void InstancePools::update(World& world, float) {

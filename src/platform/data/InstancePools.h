@@ -28,20 +28,29 @@ class InstancePools final : public WorldSystem {
   size_t spareCount(const TemplateRef& ref) const;
 
   void update(World& world, float dt) override;
-  void sceneUnloading(World&) override { members_.clear(); }
+  void sceneUnloading(World&) override;
 
  private:
   static constexpr double kNever = std::numeric_limits<double>::infinity();
   struct Member {
     Ref<GameObject> object;
-    std::string templateName;
+    ObjectHandle handle;
     bool out = false;
     double retireAt = kNever;
   };
+  // The copies of one template, in the order they were made.
+  struct Pool {
+    std::string templateName;
+    std::vector<size_t> members;
+  };
   Member* memberOf(const GameObject& instance);
   const Member* memberOf(const GameObject& instance) const;
+  Pool* poolOf(const std::string& templateName);
+  const Pool* poolOf(const std::string& templateName) const;
 
   std::vector<Member> members_;
+  std::vector<Pool> pools_;            // a scene pools a few templates at most
+  std::vector<int32_t> memberBySlot_;  // by the copy's handle slot; -1 where none
 };
 
 // Shorthands on the current world; without an InstancePools system they instantiate and destroy.

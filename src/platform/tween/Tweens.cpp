@@ -17,11 +17,12 @@ TweenSystem& tweensOf(const GameObject& object) {
 }  // namespace
 
 TweenTarget objectTarget(GameObject& owner, std::function<Vec3()> read, std::function<void(const Vec3&)> write) {
-  const uint64_t id = owner.id();
-  // The pointer is only read while the id is alive; an object marked for destruction at the
+  const ObjectHandle handle = owner.handle();
+  // The pointer is only read while the handle resolves; an object marked for destruction at the
   // end of this frame stops now.
   const GameObject* o = &owner;
-  return TweenTarget{id, [o, id] { return isAlive(id) && !o->destroying(); }, std::move(read), std::move(write)};
+  return TweenTarget{owner.id(), [o, handle] { return isAlive(handle) && !o->destroying(); }, std::move(read),
+                     std::move(write)};
 }
 
 TweenTarget worldPositionTarget(GameObject& object) {

@@ -83,13 +83,13 @@ TEST_F(Lifecycle, DestroyHappensAtEndOfFrameWithTheSubtree) {
   GameObject* child = world.createObject("c", parent);
   parent->addComponent<Probe>();
   child->addComponent<Probe>();
-  const uint64_t childId = child->id();
+  const ObjectHandle childHandle = child->handle();
   world.step(1.0f / 60.0f);
   gHooks.clear();
   world.destroy(parent);
-  EXPECT_TRUE(isAlive(childId));
+  EXPECT_TRUE(isAlive(childHandle));
   world.step(1.0f / 60.0f);
-  EXPECT_FALSE(isAlive(childId));
+  EXPECT_FALSE(isAlive(childHandle));
   EXPECT_EQ(world.objectCount(), 0u);
   // Still updated in the frame it was destroyed in, then torn down children first.
   EXPECT_EQ(gHooks, (std::vector<std::string>{"p:fixed", "c:fixed", "p:update", "c:update", "c:disable", "c:destroyed",
