@@ -42,7 +42,9 @@ std::filesystem::path Content::currentRoot() { return gContent ? gContent->root(
 Content::Parsed Content::parseFile(const std::filesystem::path& file) const {
   Parsed out;
   std::error_code ec;
-  out.file = std::filesystem::relative(file, root_.parent_path(), ec).string();
+  // The game's own folder reads as "content/scenes/Main.json"; another folder by its whole path,
+  // as it was given.
+  if (root_.filename() == "content") out.file = std::filesystem::relative(file, root_.parent_path(), ec).string();
   if (ec || out.file.empty()) out.file = file.string();
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -123,19 +125,25 @@ std::string Content::describe(const std::string& file, const std::string& object
 
 std::string Content::loadComponents(GameObject& object, const Json& list, LoadContext& ctx) {
   if (!list.is_array()) return "components: expected an array";
-  const std::string base = ctx.where;
+  const std::string& base = ctx.where;
+  // An error leaves no component named for the lines that come after it.
+  struct Unname {
+    LoadContext& ctx;
+    ~Unname() { ctx.component = ctx.field = {}; }
+  } unname{ctx};
   for (const auto& entry : list) {
     if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
       return "components: each entry needs a \"type\"";
     }
-    const std::string typeName = entry["type"].get<std::string>();
+    const std::string& typeName = entry["type"].get_ref<const std::string&>();
     const ComponentType* type = Registry::instance().find(typeName);
     if (!type) return typeName + ": unknown component type";
     if (!type->create) return typeName + ": abstract component type";
     std::unique_ptr<Component> component = type->create();
+    ctx.component = typeName;
     for (const auto& [key, value] : entry.items()) {
       if (key == "type") continue;
-      ctx.where = base + ": " + typeName + "." + key;
+      ctx.field = key;
       if (key == "enabled") {
         if (!value.is_boolean()) return typeName + "." + key + ": " + typeMismatch("a boolean", value);
         component->setEnabled(value.get<bool>());
@@ -145,11 +153,11 @@ std::string Content::loadComponents(GameObject& object, const Json& list, LoadCo
       if (!field) return typeName + "." + key + ": unknown field";
       if (auto err = field->load(*component, value, &ctx); !err.empty()) return typeName + "." + key + ": " + err;
     }
-    ctx.where = base + ": " + typeName;
+    ctx.component = {};
+    ctx.field = {};
     Component* attached = object.attach(std::move(component), type->hooks, type);
-    ctx.loaded.emplace_back(attached, ctx.where);
+    ctx.loaded.emplace_back(attached, base + ": " + typeName);
   }
-  ctx.where = base;
   return "";
 }
 
@@ -378,7 +386,11 @@ std::string Content::buildRoots(World& world, const Json& doc, const std::string
 std::string Content::buildScene(World& world, const std::string& name) {
   const auto file = root_ / "scenes" / (name + ".json");
   std::error_code unusable;
-  if (!std::filesystem::exists(file, unusable)) return "unknown scene \"" + name + "\"";
+  if (!std::filesystem::exists(file, unusable)) {
+    std::string known;
+    for (const auto& scene : sceneNames()) known += (known.empty() ? "" : ", ") + scene;
+    return "unknown scene \"" + name + "\" (the scenes: " + known + ")";
+  }
   return buildSceneFile(world, file);
 }
 
