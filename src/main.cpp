@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "autoplay/Autoplay.h"
+#include "autoplay/RoadProfile.h"
 #include "autoplay/StageTrace.h"
 #include "platform/app/App.h"
 #include "platform/app/WindowModule.h"
 #include "platform/core/Services.h"
 #include "platform/store/Store.h"
 #include "run/UIManager.h"
+#include "workshop/Measure.h"
+#include "workshop/Workshop.h"
 
 namespace {
 
@@ -25,6 +28,10 @@ struct GameOptions {
   std::string screen;        // --screen: a screen of the game scene opened at once, for pictures
   bool traceStages = false;  // --trace-stages: a line at each stage of the game scene
   std::string skill;         // --skill: how well the autoplay plays
+  std::string roadProfile;   // --road-profile: a JSON line per level end, where runners came and went
+  bool editor = false;       // --editor: the level workshop
+  int measureLevel = 0;      // with --editor: the level it opens on and measures at once
+  int runs = 10;             // seeds per skill for that measurement
 };
 
 // A whole number of at least `least` for option `name`, or an error.
@@ -38,7 +45,9 @@ bool wholeNumber(const std::string& name, const std::string& v, int least, int& 
 // The bot's measuring options; false when args[i] is none of them.
 bool measuringOption(const std::vector<std::string>& args, size_t& i, std::string& error, GameOptions& out) {
   const std::string& name = args[i];
-  if (name != "--report" && name != "--start-level" && name != "--screen" && name != "--skill") return false;
+  if (name != "--report" && name != "--start-level" && name != "--screen" && name != "--skill" &&
+      name != "--road-profile" && name != "--measure-level" && name != "--runs")
+    return false;
   if (i + 1 >= args.size()) return error = name + " needs a value", true;
   const std::string& v = args[++i];
   if (name == "--report") {
@@ -51,9 +60,18 @@ bool measuringOption(const std::vector<std::string>& args, size_t& i, std::strin
     if (!game::skillNamed(v)) error = "--skill expects expert, novice or idle, got \"" + v + "\"";
     return true;
   }
+  if (name == "--road-profile") {
+    out.roadProfile = v;
+    if (v.empty()) error = "--road-profile needs a file name";
+    return true;
+  }
   if (name == "--screen") {
     out.screen = v;
     if (v != "settings" && v != "gameover") error = "--screen expects settings or gameover, got \"" + v + "\"";
+    return true;
+  }
+  if (name == "--measure-level" || name == "--runs") {
+    wholeNumber(name, v, 1, name == "--runs" ? out.runs : out.measureLevel, error);
     return true;
   }
   wholeNumber(name, v, 0, out.startLevel, error);
@@ -63,7 +81,8 @@ bool measuringOption(const std::vector<std::string>& args, size_t& i, std::strin
 constexpr const char* kGameUsage =
     "usage: crowdrun [--autoplay] [--skill expert|novice|idle] [--x3] [--shop] [--levels N] [--report FILE] "
     "[--start-level N] "
-    "[--screen settings|gameover] [--trace-stages] ";
+    "[--screen settings|gameover] [--trace-stages] [--road-profile FILE] [--editor [--measure-level N [--runs R]]] "
+    "| --measure-level N [--runs R] [--json] | ";
 
 // The game's own options, asked by the engine's parser for each option it does not know.
 platform::GameOptionParser gameOptions(GameOptions& out) {
@@ -72,6 +91,7 @@ platform::GameOptionParser gameOptions(GameOptions& out) {
     if (args[i] == "--x3") return out.x3 = true;
     if (args[i] == "--shop") return out.shop = true;
     if (args[i] == "--trace-stages") return out.traceStages = true;
+    if (args[i] == "--editor") return out.editor = true;
     if (measuringOption(args, i, error, out)) return true;
     if (args[i] != "--levels") return false;
     if (i + 1 >= args.size()) return error = "--levels needs a value", true;
@@ -106,6 +126,7 @@ void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto code = game::measureLevelCommand(args)) return *code;
   platform::AppHooks hooks;
   hooks.usage = std::string(kGameUsage) + platform::kUsage;
   hooks.firstScene = "Splash";
@@ -130,6 +151,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "crowdrun: --shop needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
   }
+  if (!game.roadProfile.empty() && !game.autoplay) {
+    std::fprintf(stderr, "crowdrun: --road-profile needs --autoplay; %s\n", hooks.usage.c_str());
+    return 2;
+  }
   if (!game.skill.empty() && !game.autoplay) {
     std::fprintf(stderr, "crowdrun: --skill needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
@@ -137,6 +162,20 @@ int main(int argc, char** argv) {
   if (!game.report.empty() && !game.autoplay) {
     std::fprintf(stderr, "crowdrun: --report needs --autoplay; %s\n", hooks.usage.c_str());
     return 2;
+  }
+  if (game.measureLevel > 0 && !game.editor) {
+    std::fprintf(stderr, "crowdrun: --measure-level goes alone or with --editor; %s\n", hooks.usage.c_str());
+    return 2;
+  }
+  if (game.editor) {
+    if (game.autoplay) {
+      std::fprintf(stderr, "crowdrun: --editor cannot go with --autoplay; %s\n", hooks.usage.c_str());
+      return 2;
+    }
+    if (auto err = game::attachWorkshop(hooks, options->contentDir, game.measureLevel, game.runs); !err.empty()) {
+      std::fprintf(stderr, "crowdrun: --editor: %s\n", err.c_str());
+      return 1;
+    }
   }
   game::Autoplay autoplay;
   autoplay.pressX3 = game.x3;
@@ -151,6 +190,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     game::attachAutoplayReport(hooks, autoplay, report, options->seed);
+  }
+  std::ofstream roadProfile;
+  if (!game.roadProfile.empty()) {
+    roadProfile.open(game.roadProfile, std::ios::trunc);
+    if (!roadProfile) {
+      std::fprintf(stderr, "crowdrun: --road-profile: cannot write \"%s\"\n", game.roadProfile.c_str());
+      return 2;
+    }
+    game::attachRoadProfile(hooks, autoplay, roadProfile, options->seed);
   }
   if (!game.screen.empty()) attachScreen(hooks, game.screen);
   if (game.traceStages) game::attachStageTrace(hooks, std::cout);

@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Low to high: a folder includes itself, platform and the folders before it.
-constexpr std::array<std::string_view, 10> kGameFolders = {"audio", "render",  "services", "run",  "level",
-                                                           "squad", "enemies", "shop",     "flow", "autoplay"};
+constexpr std::array<std::string_view, 11> kGameFolders = {"audio", "render",  "services", "run",      "level",   "squad",
+                                                           "enemies", "shop", "flow",     "autoplay", "workshop"};
 
 // The engine's folders, low to high, in the same way.
 constexpr std::array<std::string_view, 18> kPlatformFolders = {"math",    "time",  "input", "core",  "data",   "store",

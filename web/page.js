@@ -83,8 +83,9 @@
 
   window.Module = {
     canvas,
-    // Extra program options for developers and tests: ?args=--scene%20Main
-    arguments: (params.get("args") || "").split(" ").filter(Boolean),
+    // Extra program options for developers and tests: ?args=--scene%20Main; ?editor opens the
+    // level workshop.
+    arguments: (params.has("editor") ? ["--editor"] : []).concat((params.get("args") || "").split(" ").filter(Boolean)),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: (text) => {

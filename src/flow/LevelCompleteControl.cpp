@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "run/Coins.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "services/GoogleAdsController.h"
@@ -43,9 +44,9 @@ void setText(platform::Text* label, std::string text) {
   if (label) label->text = std::move(text);
 }
 
-void addStoredCoins(platform::World& world, int amount) {
+void addStoredCoins(platform::World& world, int64_t amount) {
   platform::Store& store = platform::Services::of(world).store();
-  store.setInt("COINS", store.getInt("COINS", 0) + amount);
+  store.setInt("COINS", Corvane::saturatedCoins(store.getInt("COINS", 0) + amount));
 }
 
 }  // namespace
@@ -59,10 +60,10 @@ void LevelCompleteControl::onStart() {
   reward.add(&s.instance, [&s] {
     if (s.instance) s.instance->RewardX3Coin_VideoAds();
   });
-  const int bonus = ConstanceGame::of(world()).CURRENT_PLAYER * kCoinsPerRunner;
+  const int bonus = Corvane::saturatedCoins(int64_t(ConstanceGame::of(world()).CURRENT_PLAYER) * kCoinsPerRunner);
   setText(Coins_Txt, "+ " + std::to_string(kBaseReward));
   setText(BonusCoin_Txt, "+" + std::to_string(bonus));
-  totalCoin = bonus + kBaseReward;
+  totalCoin = Corvane::saturatedCoins(int64_t(bonus) + kBaseReward);
   setText(TotalCoin_Txt, std::to_string(totalCoin));
   addStoredCoins(world(), totalCoin);
   Corvane::UIManager::endLevelCompleteSave(world());
@@ -125,8 +126,8 @@ void LevelCompleteControl::NoVideo() {
 }
 
 void LevelCompleteControl::RewardX3Coin_VideoAds() {
-  setText(TotalCoin_Txt, std::to_string(totalCoin * 3));
-  addStoredCoins(world(), totalCoin * 2);
+  setText(TotalCoin_Txt, std::to_string(Corvane::saturatedCoins(int64_t(totalCoin) * 3)));
+  addStoredCoins(world(), int64_t(totalCoin) * 2);
   if (X3Coin_Btn) X3Coin_Btn->setActive(false);
 }
 

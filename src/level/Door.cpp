@@ -58,6 +58,12 @@ PLATFORM_REGISTER_COMPONENT(Door) {
   t.field("fadedAlpha", &Door::fadedAlpha);
   t.method("usedAge", &Door::usedAge);
   t.check([](const Door& d) { return d.flashSeconds <= 0.0f ? "flashSeconds must be above 0" : ""; });
+  // A gate of 0 (or less) would take a set bonus's whole point away; drawn bonuses are never below 2.
+  t.check([](const Door& d) -> std::string {
+    if (d.randomBonuses) return "";
+    if (d.rightBonus.GetValue() < 1) return "rightBonus: value must be at least 1";
+    return d.leftBonus.GetValue() < 1 ? "leftBonus: value must be at least 1" : "";
+  });
 }
 
 void Door::onStart() {

@@ -34,7 +34,7 @@ class RoadManager : public platform::Component {
   // a fresh draw in [5, count); a negative counter (a damaged save) builds sequence 0.
   int chooseSequenceIndex() const;
   int currentLevel() const { return level; }
-  const std::vector<platform::TemplateRef>& builtChunks() const { return levelChunks; }
+  const std::vector<LevelPiece>& builtChunks() const { return levelChunks; }
 
   void onCreated() override;
   void onStart() override;
@@ -47,12 +47,12 @@ class RoadManager : public platform::Component {
   // Puts the level's theme (a LevelTheme on this object, if any) on what was just laid.
   void dress();
   // Places a copy at spawnPos and advances spawnPos by the template's length.
-  void place(const platform::TemplateRef& chunk);
+  void place(const LevelPiece& chunk);
 
   int level = 0;
   platform::Vec3 finishPos{0.0f};
   platform::Vec3 spawnPos{0.0f};
-  std::vector<platform::TemplateRef> levelChunks;
+  std::vector<LevelPiece> levelChunks;
 };
 
 }  // namespace Corvane

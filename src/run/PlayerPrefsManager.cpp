@@ -1,6 +1,10 @@
 #include "run/PlayerPrefsManager.h"
 
+#include <optional>
+
+#include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "platform/core/World.h"
 #include "platform/store/Store.h"
 
 namespace Corvane {
@@ -36,6 +40,24 @@ namespace game::prefs {
 namespace {
 platform::Store& store(platform::World& world) { return platform::Services::of(world).store(); }
 int ownedByDefault(int index) { return index == 0 ? 1 : 0; }
+
+// The bad stored values already said, so that each is said once, not by every runner.
+struct BadIndexSaid {
+  std::optional<int> player, pet;
+};
+
+// A stored choice that names no skin or pet: said in one line naming the key and the value, and
+// the first one (always owned) is used, in every scene alike.
+int storedChoice(platform::World& world, std::string_view key, int count, std::optional<int>& said) {
+  const int index = store(world).getInt(key, 0);
+  if (index >= 0 && index < count) return index;
+  if (said != index) {
+    said = index;
+    platform::Log::error("store: \"" + std::string(key) + "\" is " + std::to_string(index) + ", which is not 0 to " +
+                         std::to_string(count - 1) + "; using 0");
+  }
+  return 0;
+}
 }  // namespace
 
 std::string indexedKey(std::string_view prefix, int index) { return std::string(prefix) + std::to_string(index); }
@@ -53,9 +75,13 @@ int GetUnlockedPet(platform::World& world, int index) {
   return store(world).getInt(unlockedPetKey(index), ownedByDefault(index));
 }
 void SetUnlockedPet(platform::World& world, int index, int state) { store(world).setInt(unlockedPetKey(index), state); }
-int GetIndexPlayer(platform::World& world) { return store(world).getInt(kIndexPlayer, 0); }
+int GetIndexPlayer(platform::World& world) {
+  return storedChoice(world, kIndexPlayer, kSkinCount, world.state<BadIndexSaid>().player);
+}
 void SetIndexPlayer(platform::World& world, int index) { store(world).setInt(kIndexPlayer, index); }
-int GetIndexPet(platform::World& world) { return store(world).getInt(kIndexPet, 0); }
+int GetIndexPet(platform::World& world) {
+  return storedChoice(world, kIndexPet, kPetCount, world.state<BadIndexSaid>().pet);
+}
 void SetIndexPet(platform::World& world, int index) { store(world).setInt(kIndexPet, index); }
 int GetMusicState(platform::World& world) { return store(world).getInt(kMusic, 0); }
 void SetMusicState(platform::World& world, int state) { store(world).setInt(kMusic, state); }

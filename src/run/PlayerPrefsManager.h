@@ -57,6 +57,9 @@ int GetUnlockedPlayer(platform::World& world, int index);
 void SetUnlockedPlayer(platform::World& world, int index, int state);
 int GetUnlockedPet(platform::World& world, int index);
 void SetUnlockedPet(platform::World& world, int index, int state);
+// The number of skins and of pets; a stored choice outside 0..count-1 reads as 0, said once.
+inline constexpr int kSkinCount = 5;
+inline constexpr int kPetCount = 5;
 int GetIndexPlayer(platform::World& world);
 void SetIndexPlayer(platform::World& world, int index);
 int GetIndexPet(platform::World& world);

@@ -5,6 +5,7 @@
 #include "audio/AudioManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "run/Coins.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
@@ -201,7 +202,7 @@ void UIManager::UpdateProgressBar(float value) {
 
 void UIManager::AddCoins(platform::World& world, int amount) {
   Statics& s = statics(world);
-  s.COINS += amount;
+  s.COINS = saturatedCoins(int64_t(s.COINS) + amount);
   if (s.instance) s.instance->UpdateCoins();
   PlayerPrefsManager::SaveCoins(world, s.COINS);
 }

@@ -19,8 +19,9 @@ void PetController::DrawWaypoint() {
 void PetController::onStart() {
   tempPointMovePets = listPointMovePets;
   const int pet = prefs::GetIndexPet(world());
-  if (pet < 0 || size_t(pet) >= listPets.size()) {
-    platform::Log::error("shop: stored IndexPet " + std::to_string(pet) + " names no pet; no pet follows the squad");
+  if (size_t(pet) >= listPets.size()) {
+    platform::Log::error("shop: PetController.listPets holds no pet " + std::to_string(pet) +
+                         "; no pet follows the squad");
     return;
   }
   DrawWaypoint();

@@ -14,6 +14,7 @@
 #include "platform/time/Routine.h"
 #include "platform/tween/Ease.h"
 #include "run/ConstanceGame.h"
+#include "run/PlayerPrefsManager.h"
 #include "run/UIManager.h"
 #include "squad/SlideInput.h"
 #include "squad/SquadFormation.h"
@@ -36,7 +37,7 @@ Runner::Runner() { hits_.reserve(platform::PhysicsSystem::kTypicalHits); }
 void Runner::onStart() {
   platform::Store& store = platform::Services::of(world()).store();
   isContainerBoss = store.getInt("LEVEL", 0) % 2 != 0;
-  const int skin = store.getInt("IndexPlayer", 0);
+  const int skin = prefs::GetIndexPlayer(world());
   if (skinned && skin >= 0 && size_t(skin) < listMaterialPlayer.size()) {
     skinned->setMaterial(listMaterialPlayer[size_t(skin)]);
   }

@@ -6,6 +6,7 @@
 namespace platform {
 
 std::string ValueCodec<Corvane::OnMouseDrag>::load(Corvane::OnMouseDrag& v, const Json& j, LoadContext* ctx) {
+  if (!ctx) return "bindings can only be set from scene data";
   if (auto err = ValueCodec<BindingList>::load(v.bindings, j, ctx); !err.empty()) return err;
   // Runs after the bindings themselves are resolved.
   ctx->defer([&v]() -> std::string {

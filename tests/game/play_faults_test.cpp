@@ -93,7 +93,7 @@ TEST_P(TowerLevel, PlaysToItsEnd) {
   h.load("Main");
   auto* road = h.component<Corvane::RoadManager>("RoadManager");
   auto& chunks = road->levelSequences.at(size_t(GetParam().level)).chunks;
-  chunks.insert(chunks.begin() + 2, platform::TemplateRef{"EnemyChunkTower"});
+  chunks.insert(chunks.begin() + 2, Corvane::LevelPiece{{"EnemyChunkTower"}, nullptr});
   h.step();
   bool gift = false;
   for (int frame = 0; frame < 60 * 90 && !UIManager::IsLevelComplete(h.world) && !UIManager::IsGameover(h.world);

@@ -108,11 +108,12 @@ TEST(PetController, TheFirstMoveUsesTheSlowSpeed) {
   EXPECT_FLOAT_EQ(s.pets->speedPet, 1.5f);
 }
 
-TEST(PetController, AStoredPetOutsideTheListSpawnsNothing) {
+// As in the shop: the line names the key and the value, and the first pet follows.
+TEST(PetController, AStoredPetOutsideTheListIsSaidAndTheFirstPetFollows) {
   PetScene s(7);
   s.h.step(3);
-  EXPECT_EQ(s.pet(), nullptr);
-  EXPECT_TRUE(platform::Log::contains("IndexPet 7"));
+  EXPECT_NE(s.pet(), nullptr);
+  EXPECT_TRUE(platform::Log::contains("\"IndexPet\" is 7"));
 }
 
 }  // namespace

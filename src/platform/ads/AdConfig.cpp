@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 
 namespace platform {
@@ -22,12 +23,18 @@ std::string checkRanges(const AdConfig& c) {
   if (!unit(c.fillRate)) return "fillRate must be within 0..1";
   if (!unit(c.failureRate)) return "failureRate must be within 0..1";
   if (!(c.loadLatency >= 0.0f)) return "loadLatency must not be negative";
-  if (!(c.interstitialSeconds > 0.0f)) return "interstitialSeconds must be positive";
-  if (!(c.rewardedSeconds > 0.0f)) return "rewardedSeconds must be positive";
-  return "";
+  if (auto err = checkAdSeconds("interstitialSeconds", c.interstitialSeconds); !err.empty()) return err;
+  return checkAdSeconds("rewardedSeconds", c.rewardedSeconds);
 }
 
 }  // namespace
+
+std::string checkAdSeconds(std::string_view setting, float seconds) {
+  if (seconds >= kMinAdSeconds && seconds <= kMaxAdSeconds) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, " must be within %g..%g seconds", double(kMinAdSeconds), double(kMaxAdSeconds));
+  return std::string(setting) + text;
+}
 
 std::optional<AdOverrides> AdOverrides::parse(const std::string& text, std::string& error) {
   AdOverrides o;
@@ -52,10 +59,9 @@ std::optional<AdOverrides> AdOverrides::parse(const std::string& text, std::stri
       o.failureRate = f;
     } else if (key == "latency" && number && f >= 0.0f) {
       o.loadLatency = f;
-    } else if (key == "interstitial" && number && f > 0.0f) {
-      o.interstitialSeconds = f;
-    } else if (key == "rewarded" && number && f > 0.0f) {
-      o.rewardedSeconds = f;
+    } else if ((key == "interstitial" || key == "rewarded") && number) {
+      if (auto err = checkAdSeconds(key, f); !err.empty()) return error = "--ads " + err, std::nullopt;
+      (key == "interstitial" ? o.interstitialSeconds : o.rewardedSeconds) = f;
     } else if (key == "autoclose" && (value == "0" || value == "1")) {
       o.autoClose = value == "1";
     } else if (key == "seed" && !value.empty()) {

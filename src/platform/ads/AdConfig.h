@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -21,6 +22,12 @@ struct AdConfig {
   // Close full-screen ads by themselves once their time is up (headless runs have no player).
   bool autoClose = false;
 };
+
+// How long a full-screen ad may last, in seconds: an ad the player cannot get past is no ad.
+constexpr float kMinAdSeconds = 1.0f;
+constexpr float kMaxAdSeconds = 120.0f;
+// "" when an ad length is within those bounds, else the problem, naming the setting.
+std::string checkAdSeconds(std::string_view setting, float seconds);
 
 // Changes asked for on the command line: "off", or key=value pairs joined by commas
 // (fill, failure, latency, interstitial, rewarded, seed, autoclose).

@@ -235,6 +235,8 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     // A replay starts from the recorded store and leaves the player's own alone.
     store = std::make_unique<MemoryStore>();
     for (const auto& [key, value] : replay->store) store->set(key, value);
+  } else if (hooks.storeInMemory) {
+    store = std::make_unique<MemoryStore>();
   } else {
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir);

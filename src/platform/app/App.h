@@ -16,6 +16,8 @@ struct AppHooks {
   std::string usage;
   // The game feeds the input itself (a bot); the window's pointer and keys are not attached.
   bool drivesInput = false;
+  // The run keeps its store in memory: a tool's runs leave the player's progress alone.
+  bool storeInMemory = false;
   // Once the world exists, before the first scene loads (input drivers and the like).
   std::function<void(World&, const AppOptions&)> setup;
   // Before every frame.

@@ -286,13 +286,8 @@ std::string Control::set(const std::vector<std::string>& args) {
   const FieldInfo* f = type->field(field);
   if (!f) return fail(comp + " has no field \"" + field + "\"");
   // The same checks as a scene load: a value the component cannot take is refused, the old one stays.
-  const Json before = f->save(*c);
-  std::string err = f->load(*c, value, nullptr);
-  if (err.empty()) err = type->check(*c);
-  if (!err.empty()) {
-    (void)f->load(*c, before, nullptr);
-    return fail(args[1] + ": " + comp + "." + field + ": " + err);
-  }
+  const std::string err = f->assign(*c, value, [&] { return type->check(*c); });
+  if (!err.empty()) return fail(args[1] + ": " + comp + "." + field + ": " + err);
   return ok({{"value", f->save(*c)}});
 }
 
@@ -428,6 +423,11 @@ std::string Control::adsCommand(const std::vector<std::string>& args) {
              {"requests", requests}});
 }
 
+namespace {
+// 2200-01-01: well inside the 292 years a 64-bit nanosecond count holds.
+constexpr double kLatestClockSeconds = 7258118400.0;
+}  // namespace
+
 std::string Control::clockCommand(const std::vector<std::string>& args) {
   using namespace std::chrono;
   const auto answer = [] {
@@ -437,11 +437,19 @@ std::string Control::clockCommand(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[1] == "now") return answer();
   double value = 0;
   if (args.size() == 3 && parseDouble(args[2], value)) {
+    // The clock counts nanoseconds in 64 bits: times beyond these bounds would wrap.
+    const double nowSeconds = double(duration_cast<milliseconds>(WallClock::now().time_since_epoch()).count()) / 1000.0;
     if (args[1] == "advance") {
+      if (!std::isfinite(value) || nowSeconds + value < 0.0 || nowSeconds + value > kLatestClockSeconds)
+        return fail("clock advance: the clock must stay between 1970 and 2200 (now " + std::to_string(nowSeconds) +
+                    " s after 1970)");
       WallClock::advance(duration_cast<nanoseconds>(duration<double>(value)));
       return answer();
     }
     if (args[1] == "freeze") {
+      if (!std::isfinite(value) || value < 0.0 || value > kLatestClockSeconds)
+        return fail("clock freeze: UNIX_SECONDS must be between 0 and " + std::to_string(int64_t(kLatestClockSeconds)) +
+                    " (the year 2200)");
       WallClock::freeze(WallClock::TimePoint(duration_cast<WallClock::Clock::duration>(duration<double>(value))));
       return answer();
     }

@@ -185,6 +185,8 @@ struct ValueCodec<GameObject*> {
 template <class T>
 struct ValueCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static std::string load(T*& v, const Json& j, LoadContext* ctx) {
+    // Null too: outside scene data nothing can say the reference may be empty.
+    if (!ctx) return "references can only be set from scene data";
     if (j.is_null()) {
       v = nullptr;
       return "";
@@ -208,6 +210,8 @@ struct ValueCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 template <class T>
 struct ValueCodec<Ref<T>> {
   static std::string load(Ref<T>& v, const Json& j, LoadContext* ctx) {
+    // Null too: outside scene data nothing can say the reference may be empty.
+    if (!ctx) return "references can only be set from scene data";
     if (j.is_null()) {
       v = Ref<T>();
       return "";

@@ -160,15 +160,8 @@ std::string Content::loadTemplateInstance(World& world, const std::string& name,
   if (!parsed.error.empty()) return parsed.error;
   const std::shared_ptr<const Json> json = parsed.json;
   const std::string file = parsed.file;
-  LoadContext ctx;
   GameObject* root = nullptr;
-  ctx.resolvePath = [&root](std::string_view path) -> GameObject* {
-    if (!root) return nullptr;
-    if (path.empty() || path == ".") return root;
-    return root->findChild(path);
-  };
-  ctx.templateExists = [this](std::string_view n) { return templateExists(n); };
-  ctx.layerIndex = [this](std::string_view n) { return layerIndex(n); };
+  LoadContext ctx = instanceContext(root);
   if (!json->is_object()) return file + ": expected one object";
   if (auto err = loadNode(world, *json, parent, file, ctx, root, depth + 1, &name); !err.empty()) {
     if (root) world.discardUnconstructed(root);
@@ -257,30 +250,7 @@ std::string Content::loadNode(World& world, const Json& node, GameObject* parent
     if (auto err = loadComponents(*o, node["components"], ctx); !err.empty()) return where + ": " + err;
   }
   if (node.contains("overrides")) {
-    // "Child/Path:Component.field": value — adjusts a template instance's data.
-    const Json& ov = node["overrides"];
-    if (!ov.is_object()) return where + ": overrides: expected an object";
-    for (const auto& [key, value] : ov.items()) {
-      const size_t colon = key.find(':');
-      const size_t dot = key.find('.', colon == std::string::npos ? 0 : colon);
-      if (colon == std::string::npos || dot == std::string::npos)
-        return where + ": overrides: \"" + key + "\" is not \"path:Component.field\"";
-      GameObject* target = o->findChild(key.substr(0, colon));
-      if (!target) return where + ": overrides: no child \"" + key.substr(0, colon) + "\"";
-      const std::string typeName = key.substr(colon + 1, dot - colon - 1);
-      const std::string fieldName = key.substr(dot + 1);
-      const ComponentType* type = Registry::instance().find(typeName);
-      Component* component = nullptr;
-      for (const auto& c : target->components()) {
-        if (Registry::instance().typeOf(*c) == type) component = c.get();
-      }
-      if (!type || !component) return where + ": overrides: \"" + key + "\": no component " + typeName;
-      const FieldInfo* field = type->field(fieldName);
-      if (!field) return where + ": overrides: \"" + key + "\": unknown field";
-      ctx.where = where + ": " + typeName + "." + fieldName;
-      if (auto err = field->load(*component, value, &ctx); !err.empty())
-        return where + ": overrides: \"" + key + "\": " + err;
-    }
+    if (auto err = applyOverrides(*o, node["overrides"], ctx, where); !err.empty()) return err;
   }
   if (node.contains("children")) {
     if (!node["children"].is_array()) return where + ": children: expected an array";
@@ -290,6 +260,57 @@ std::string Content::loadNode(World& world, const Json& node, GameObject* parent
     }
   }
   return "";
+}
+
+std::string Content::applyOverrides(GameObject& o, const Json& ov, LoadContext& ctx, const std::string& where) {
+  // "Child/Path:Component.field": value adjusts a template instance's data; "Child/Path:GameObject.active"
+  // switches an object of it on or off. An empty path is the instance's root.
+  if (!ov.is_object()) return where + ": overrides: expected an object";
+  for (const auto& [key, value] : ov.items()) {
+    const size_t colon = key.find(':');
+    const size_t dot = key.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon == std::string::npos || dot == std::string::npos)
+      return where + ": overrides: \"" + key + "\" is not \"path:Component.field\"";
+    const std::string path = key.substr(0, colon);
+    GameObject* target = path.empty() ? &o : o.findChild(path);
+    if (!target) return where + ": overrides: no child \"" + path + "\"";
+    const std::string typeName = key.substr(colon + 1, dot - colon - 1);
+    const std::string fieldName = key.substr(dot + 1);
+    if (typeName == "GameObject") {
+      if (fieldName != "active") return where + ": overrides: \"" + key + "\": unknown field";
+      if (!value.is_boolean()) return where + ": overrides: \"" + key + "\": " + typeMismatch("a boolean", value);
+      target->activeSelf_ = value.get<bool>();
+      continue;
+    }
+    const ComponentType* type = Registry::instance().find(typeName);
+    Component* component = nullptr;
+    for (const auto& c : target->components()) {
+      if (Registry::instance().typeOf(*c) == type) component = c.get();
+    }
+    if (!type || !component) return where + ": overrides: \"" + key + "\": no component " + typeName;
+    const FieldInfo* field = type->field(fieldName);
+    if (!field) return where + ": overrides: \"" + key + "\": unknown field";
+    ctx.where = where + ": " + typeName + "." + fieldName;
+    if (auto err = field->load(*component, value, &ctx); !err.empty())
+      return where + ": overrides: \"" + key + "\": " + err;
+    // Checked with the rest once references resolve: one override may need another (a gun
+    // enemy and its bullet).
+    ctx.loaded.emplace_back(component, where + ": overrides: \"" + key + "\"");
+  }
+  return "";
+}
+
+LoadContext Content::instanceContext(GameObject*& root) {
+  LoadContext ctx;
+  ctx.resolvePath = [&root](std::string_view path) -> GameObject* {
+    if (!root) return nullptr;
+    if (path.empty() || path == ".") return root;
+    return root->findChild(path);
+  };
+  ctx.templateExists = [this](std::string_view n) { return templateExists(n); };
+  ctx.layerIndex = [this](std::string_view n) { return layerIndex(n); };
+  ctx.checkOverrides = [this](std::string_view n, const Json& ov) { return checkOverrides(std::string(n), ov); };
+  return ctx;
 }
 
 std::string Content::finish(LoadContext& ctx, const std::vector<GameObject*>&) {
@@ -324,6 +345,7 @@ std::string Content::buildRoots(World& world, const Json& doc, const std::string
   };
   ctx.templateExists = [this](std::string_view n) { return templateExists(n); };
   ctx.layerIndex = [this](std::string_view n) { return layerIndex(n); };
+  ctx.checkOverrides = [this](std::string_view n, const Json& ov) { return checkOverrides(std::string(n), ov); };
   std::string err;
   for (const auto& node : doc["objects"]) {
     GameObject* root = nullptr;
@@ -360,17 +382,54 @@ std::string Content::buildSceneFile(World& world, const std::filesystem::path& f
 }
 
 GameObject* Content::instantiate(World& world, const std::string& templateName, GameObject* parent,
-                                 const Vec3* position, const Quat* rotation) {
+                                 const Vec3* position, const Quat* rotation, const Json* overrides) {
   GameObject* root = nullptr;
   if (auto err = loadTemplateInstance(world, templateName, parent, root, 0); !err.empty()) {
     Log::error("instantiate " + templateName + ": " + err);
     return nullptr;
+  }
+  if (overrides) {
+    LoadContext ctx = instanceContext(root);
+    std::string err = applyOverrides(*root, *overrides, ctx, templateName);
+    if (err.empty()) err = finish(ctx, {root});
+    if (!err.empty()) {
+      Log::error("instantiate " + err);
+      world.discardUnconstructed(root);
+      return nullptr;
+    }
   }
   root->setName(templateName + "(Clone)");
   if (position) root->setPosition(*position);
   if (rotation) root->setRotation(*rotation);
   world.finishConstruction(root);
   return root;
+}
+
+std::string Content::inspect(const std::string& templateName, const Json* overrides,
+                             const std::function<void(GameObject&)>& fn) {
+  World scratch;
+  GameObject* root = nullptr;
+  if (auto err = loadTemplateInstance(scratch, templateName, nullptr, root, 0); !err.empty()) return err;
+  std::string err;
+  if (overrides) {
+    LoadContext ctx = instanceContext(root);
+    err = applyOverrides(*root, *overrides, ctx, templateName);
+    if (err.empty()) err = finish(ctx, {root});
+  }
+  if (err.empty() && fn) fn(*root);
+  scratch.discardUnconstructed(root);
+  return err;
+}
+
+std::string Content::checkOverrides(const std::string& templateName, const Json& overrides) {
+  return inspect(templateName, &overrides, {});
+}
+
+std::string Content::checkSceneText(const std::string& text, const std::string& file) {
+  Json doc;
+  if (auto err = parseJsonText(text, doc); !err.empty()) return file + ":" + err;
+  World scratch;
+  return buildRoots(scratch, doc, file, false);
 }
 
 std::vector<std::string> Content::validateAll() {
@@ -416,14 +475,15 @@ GameObject* instantiate(const TemplateRef& ref, GameObject* parent) {
   return content->instantiate(*world, ref.name, parent);
 }
 
-GameObject* instantiate(const TemplateRef& ref, const Vec3& position, const Quat& rotation, GameObject* parent) {
+GameObject* instantiate(const TemplateRef& ref, const Vec3& position, const Quat& rotation, GameObject* parent,
+                        const Json* overrides) {
   Content* content = Content::current();
   World* world = World::current();
   if (!content || !world || ref.empty()) {
     Log::error("instantiate: no content, world or template");
     return nullptr;
   }
-  return content->instantiate(*world, ref.name, parent, &position, &rotation);
+  return content->instantiate(*world, ref.name, parent, &position, &rotation, overrides);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +39,19 @@ class Content {
   // Builds a scene from a file path (fixtures); "" or the error.
   std::string buildSceneFile(World& world, const std::filesystem::path& file);
   // A live copy of a template named "<template>(Clone)"; null (and one error line) on failure.
+  // overrides ({"path:Component.field": value, ...}, as on a template node) apply before it starts.
   GameObject* instantiate(World& world, const std::string& templateName, GameObject* parent = nullptr,
-                          const Vec3* position = nullptr, const Quat* rotation = nullptr);
+                          const Vec3* position = nullptr, const Quat* rotation = nullptr,
+                          const Json* overrides = nullptr);
+  // An unconstructed copy of the template with the overrides, in a scratch world, handed to fn
+  // (for tools that read a template's values); "" or the problem.
+  std::string inspect(const std::string& templateName, const Json* overrides,
+                      const std::function<void(GameObject&)>& fn);
+  // Whether the overrides apply to the template and its components accept them; "" or the problem.
+  std::string checkOverrides(const std::string& templateName, const Json& overrides);
+  // Loads a scene's text into a scratch world, as validateAll does with a scene file; "" or the
+  // first error, named after file.
+  std::string checkSceneText(const std::string& text, const std::string& file);
   // Loads every scene and template into a scratch world; returns every error found.
   std::vector<std::string> validateAll();
 
@@ -60,6 +72,8 @@ class Content {
   std::string loadComponents(GameObject& object, const Json& list, LoadContext& ctx);
   std::string loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out,
                                    int depth);
+  std::string applyOverrides(GameObject& o, const Json& overrides, LoadContext& ctx, const std::string& where);
+  LoadContext instanceContext(GameObject*& root);
   std::string finish(LoadContext& ctx, const std::vector<GameObject*>& created);
   std::string describe(const std::string& file, const std::string& objectPath) const;
 
@@ -71,6 +85,6 @@ class Content {
 // Shorthand for game code: a copy of a template from the current content into the current world.
 GameObject* instantiate(const TemplateRef& ref, GameObject* parent = nullptr);
 GameObject* instantiate(const TemplateRef& ref, const Vec3& position, const Quat& rotation,
-                        GameObject* parent = nullptr);
+                        GameObject* parent = nullptr, const Json* overrides = nullptr);
 
 }  // namespace platform

@@ -3,12 +3,44 @@
 // codecs it instantiates. Only .cpp files include this.
 #include <functional>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "platform/core/World.h"
 #include "platform/data/Codecs.h"
 #include "platform/data/Registry.h"
 
 namespace platform {
+
+// Field types whose values name things in the scene: only scene data can set them.
+template <class F>
+struct NeedsScene : std::false_type {};
+template <class T>
+struct NeedsScene<T*> : std::true_type {};
+template <class T>
+struct NeedsScene<Ref<T>> : std::true_type {};
+template <>
+struct NeedsScene<MethodBinding> : std::true_type {};
+template <>
+struct NeedsScene<BindingList> : std::true_type {};
+template <>
+struct NeedsScene<TemplateRef> : std::true_type {};
+template <class T>
+struct NeedsScene<std::vector<T>> : NeedsScene<T> {};
+
+// Decodes j into a copy of the current value; on success hands the copy to put.
+template <class F, class Put>
+std::string assignCopy(const F& current, const Json& j, Put&& put) {
+  if constexpr (NeedsScene<F>::value) {
+    return "references can only be set from scene data";
+  } else if constexpr (!std::is_copy_constructible_v<F>) {
+    return "this field cannot be set from outside scene data";
+  } else {
+    F next = current;
+    if (auto err = ValueCodec<F>::load(next, j, nullptr); !err.empty()) return err;
+    return put(std::move(next));
+  }
+}
 
 template <class T>
 class TypeBuilder {
@@ -22,7 +54,20 @@ class TypeBuilder {
                   [member](Component& c, const Json& j, LoadContext* ctx) {
                     return ValueCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
                   },
-                  [member](const Component& c) { return ValueCodec<F>::save(static_cast<const T&>(c).*member); }});
+                  [member](const Component& c) { return ValueCodec<F>::save(static_cast<const T&>(c).*member); },
+                  [member](Component& c, const Json& j, const std::function<std::string()>& check) {
+                    F& slot = static_cast<T&>(c).*member;
+                    return assignCopy(slot, j, [&](F next) -> std::string {
+                      if constexpr (std::is_copy_constructible_v<F>) {
+                        F before = std::exchange(slot, std::move(next));
+                        std::string err = check();
+                        if (!err.empty()) slot = std::move(before);
+                        return err;
+                      } else {
+                        return "";
+                      }
+                    });
+                  }});
     return *this;
   }
 
@@ -39,7 +84,17 @@ class TypeBuilder {
           if (err.empty()) std::invoke(set, self, value);
           return err;
         },
-        [get](const Component& c) { return ValueCodec<F>::save(std::invoke(get, static_cast<const T&>(c))); }});
+        [get](const Component& c) { return ValueCodec<F>::save(std::invoke(get, static_cast<const T&>(c))); },
+        [get, set](Component& c, const Json& j, const std::function<std::string()>& check) {
+          T& self = static_cast<T&>(c);
+          const F before = std::invoke(get, self);
+          return assignCopy(before, j, [&](F next) -> std::string {
+            std::invoke(set, self, next);
+            std::string err = check();
+            if (!err.empty()) std::invoke(set, self, before);
+            return err;
+          });
+        }});
     return *this;
   }
 
@@ -114,7 +169,13 @@ template <class T, class F>
 bool StaticFields::add(const std::string& className, const std::string& field, F T::*member) {
   table()[className + "." + field] =
       Entry{[member](World& w) { return ValueCodec<F>::save(w.state<T>().*member); },
-            [member](World& w, const Json& j) { return ValueCodec<F>::load(w.state<T>().*member, j, nullptr); }};
+            [member](World& w, const Json& j) {
+              F& slot = w.state<T>().*member;
+              return assignCopy(slot, j, [&](F next) -> std::string {
+                slot = std::move(next);
+                return "";
+              });
+            }};
   return true;
 }
 

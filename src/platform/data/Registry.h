@@ -24,6 +24,12 @@ struct FieldInfo {
   // Returns "" or what is wrong with the value.
   std::function<std::string(Component&, const Json&, LoadContext*)> load;  // no context: no references
   std::function<Json(const Component&)> save;
+  // Sets the field from outside scene data (the control line), safe by construction: the value is
+  // decoded into a copy, so a refused one leaves the field exactly as it was; check (the
+  // component's whole checks) runs with the new value in place, and when it refuses the old value
+  // goes back whole. Fields that hold references (objects, components, bindings, templates) need
+  // the scene's context and are refused.
+  std::function<std::string(Component&, const Json&, const std::function<std::string()>& check)> assign;
 };
 
 // A public operation that a scene binding or the automation interface can call.

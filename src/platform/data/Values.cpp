@@ -25,6 +25,7 @@ std::string floatNumber(const Json& j, float& out) {
 Json savePath(const GameObject* o) { return o ? Json(o->path()) : Json(nullptr); }
 
 std::string loadGameObjectRef(GameObject*& out, const Json& j, LoadContext* ctx) {
+  if (!ctx) return "references can only be set from scene data";
   if (j.is_null()) {
     out = nullptr;
     return "";

@@ -22,6 +22,8 @@ class LoadContext {
   std::function<GameObject*(std::string_view)> resolvePath;
   std::function<bool(std::string_view)> templateExists;
   std::function<int(std::string_view)> layerIndex;  // -1 when unknown
+  // Whether overrides ({"path:Component.field": value}) apply to a copy of the template; "" or the problem.
+  std::function<std::string(std::string_view, const Json&)> checkOverrides;
   // Runs after the whole tree exists; each returns "" or the problem.
   std::vector<std::function<std::string()>> deferred;
   std::vector<std::string> deferredWhere;

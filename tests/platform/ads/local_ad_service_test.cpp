@@ -205,14 +205,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Overrides,
                                            OverrideCase{"fill=2", false, 0, 0}, OverrideCase{"latency=-1", false, 0, 0},
                                            OverrideCase{"fill", false, 0, 0}, OverrideCase{"colour=red", false, 0, 0},
                                            OverrideCase{"", false, 0, 0}, OverrideCase{"fill=0.5,", false, 0, 0},
-                                           OverrideCase{"seed=x", false, 0, 0}));
+                                           OverrideCase{"seed=x", false, 0, 0},
+                                           // An ad lasts 1 to 120 seconds: beyond, the game would sit behind it.
+                                           OverrideCase{"interstitial=1,rewarded=120", true, 1.0f, 0.5f},
+                                           OverrideCase{"interstitial=1e9", false, 0, 0},
+                                           OverrideCase{"rewarded=0.5", false, 0, 0},
+                                           OverrideCase{"interstitial=121", false, 0, 0}));
 
 TEST(AdConfigFile, ABrokenFileIsOneErrorNamingItAndAMissingOneGivesTheDefaults) {
   const auto dir = std::filesystem::temp_directory_path() / ("crowdrun-ads-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(loadAdConfig(dir / "absent.json", error));
-  for (const char* text : {"{\"fillRate\": 3}", "{\"fill\": 1}", "{\"bannerUnitId\": 5}", "[1]", "{"}) {
+  for (const char* text : {"{\"fillRate\": 3}", "{\"fill\": 1}", "{\"bannerUnitId\": 5}", "[1]", "{",
+                           "{\"interstitialSeconds\": 1e9}", "{\"rewardedSeconds\": 0}"}) {
     std::ofstream(dir / "ads.json") << text;
     error.clear();
     EXPECT_FALSE(loadAdConfig(dir / "ads.json", error)) << text;
