@@ -37,8 +37,11 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kLoopBackZ = 30.0f;
 
 [[gnu::noinline]] void measuredFrame(platform::World& world) { world.step(kFrame); }
+// The stand-in player's part of a frame, for BM_AutoplayFrame (toggle on '*measuredBot*').
+[[gnu::noinline]] void measuredBot(game::Autoplay& autoplay, platform::World& world) { autoplay.beforeFrame(world); }
 
-void runMainFrame(benchmark::State& state, int crowd, bool render) {
+// With `autoplay`, the stand-in player steers before each frame and only its part is timed.
+void runMainFrame(benchmark::State& state, int crowd, bool render, game::Autoplay* autoplay = nullptr) {
   platform::Log::setEchoToStderr(false);
   platform::Random::seed(1);
   platform::MemoryStore store;
@@ -59,7 +62,10 @@ void runMainFrame(benchmark::State& state, int crowd, bool render) {
   world.find("Canvas")->getComponent<Corvane::UIManager>()->SetGame();
   if (crowd > 1) world.find("Squad/Runners Parent")->getComponent<game::SquadFormation>()->AddRunners(crowd - 1, true);
   platform::GameObject* squad = world.find("Squad");
-  for (int i = 0; i < 120; ++i) world.step(kFrame);
+  for (int i = 0; i < 120; ++i) {
+    if (autoplay) autoplay->beforeFrame(world);
+    world.step(kFrame);
+  }
   const int shown = int(world.find("Squad/Runners Parent")->childCount());
   if (shown != std::min(crowd, 50) || game::ConstanceGame::of(world).CURRENT_PLAYER != crowd) {
     state.SkipWithError("the squad does not hold the asked crowd");
@@ -76,8 +82,16 @@ void runMainFrame(benchmark::State& state, int crowd, bool render) {
       state.ResumeTiming();
     }
     const long before = bench::gAllocations.load(std::memory_order_relaxed);
-    measuredFrame(world);
-    steadyAllocations += bench::gAllocations.load(std::memory_order_relaxed) - before;
+    if (autoplay) {
+      const auto start = std::chrono::steady_clock::now();
+      measuredBot(*autoplay, world);
+      state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      steadyAllocations += bench::gAllocations.load(std::memory_order_relaxed) - before;
+      world.step(kFrame);
+    } else {
+      measuredFrame(world);
+      steadyAllocations += bench::gAllocations.load(std::memory_order_relaxed) - before;
+    }
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(steadyAllocations) / double(frames);
@@ -98,6 +112,14 @@ BENCHMARK(BM_MainFrameByCrowd)
 
 void BM_MainFrameWithoutRender(benchmark::State& state) { runMainFrame(state, 50, false); }
 BENCHMARK(BM_MainFrameWithoutRender)->Unit(benchmark::kMicrosecond);
+
+// The autoplay's own work in one frame of the run (50 runners shown, steering round the first
+// level's hazards and gates); allocs_per_frame is the bot's alone.
+void BM_AutoplayFrame(benchmark::State& state) {
+  game::Autoplay autoplay;
+  runMainFrame(state, 50, false, &autoplay);
+}
+BENCHMARK(BM_AutoplayFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Frames of a level's run that may allocate: the first ones after its scene loads.
 constexpr int kLoadFrames = 30;

@@ -1,5 +1,8 @@
 // Cold start of the built program: `crowdrun --headless --frames 1` spawned whole, from a fresh
-// data folder (the store is created) and from one reused across runs (the store is opened).
+// data folder (the store is created) and from one reused across runs (the store is opened); then
+// the start straight into a scene, `--scene Main --frames 2` (the level built) and `--scene
+// MainMenu --frames 2`, from a reused folder. For instruction counts run the same command lines
+// under valgrind --tool=cachegrind --cache-sim=no.
 // Wall time is the manual time; cpu_ms is the child's user and system time. Run with
 // --benchmark_repetitions for medians.
 #include <benchmark/benchmark.h>
@@ -24,8 +27,10 @@ namespace fs = std::filesystem;
 fs::path program() { return fs::read_symlink("/proc/self/exe").parent_path() / "crowdrun"; }
 
 // Runs the program once; false when it could not start or did not end with status 0.
-bool runOnce(const fs::path& dataDir, double& wallSeconds, double& cpuSeconds) {
-  std::vector<std::string> args = {program().string(), "--headless", "--frames", "1", "--data-dir", dataDir.string()};
+bool runOnce(const fs::path& dataDir, double& wallSeconds, double& cpuSeconds, const std::string& scene = "") {
+  std::vector<std::string> args = {program().string(), "--headless", "--frames", scene.empty() ? "1" : "2",
+                                   "--data-dir", dataDir.string()};
+  if (!scene.empty()) args.insert(args.end(), {"--scene", scene});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -47,18 +52,18 @@ bool runOnce(const fs::path& dataDir, double& wallSeconds, double& cpuSeconds) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void coldStart(benchmark::State& state, bool freshDataDir) {
+void coldStart(benchmark::State& state, bool freshDataDir, const std::string& scene = "") {
   char pattern[] = "/tmp/crowdrun-bench-start-XXXXXX";
   if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
   const fs::path root = pattern;
   const fs::path reused = root / "reused";
   double wall = 0, cpu = 0, cpuTotal = 0;
   // The reused folder holds its store before timing starts.
-  if (!freshDataDir && !runOnce(reused, wall, cpu)) state.SkipWithError("crowdrun failed");
+  if (!freshDataDir && !runOnce(reused, wall, cpu, scene)) state.SkipWithError("crowdrun failed");
   int n = 0;
   for (auto _ : state) {
     const fs::path dir = freshDataDir ? root / ("fresh-" + std::to_string(n)) : reused;
-    if (!runOnce(dir, wall, cpu)) {
+    if (!runOnce(dir, wall, cpu, scene)) {
       state.SkipWithError("crowdrun failed");
       break;
     }
@@ -73,6 +78,8 @@ void coldStart(benchmark::State& state, bool freshDataDir) {
 
 void BM_ColdStartFreshDataDir(benchmark::State& state) { coldStart(state, true); }
 void BM_ColdStartReusedDataDir(benchmark::State& state) { coldStart(state, false); }
+void BM_StartIntoMain(benchmark::State& state) { coldStart(state, false, "Main"); }
+void BM_StartIntoMainMenu(benchmark::State& state) { coldStart(state, false, "MainMenu"); }
 
 BENCHMARK(BM_ColdStartFreshDataDir)
     ->UseManualTime()
@@ -85,6 +92,18 @@ BENCHMARK(BM_ColdStartReusedDataDir)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartIntoMain)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartIntoMainMenu)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

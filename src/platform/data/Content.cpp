@@ -154,7 +154,7 @@ std::string Content::loadComponents(GameObject& object, const Json& list, LoadCo
 }
 
 std::string Content::loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out,
-                                          int depth) {
+                                          int depth, bool reuseChecks) {
   if (depth > kMaxTemplateDepth) return "templates nest too deeply (a template that contains itself?)";
   const Parsed& parsed = templateJson(name);
   if (!parsed.error.empty()) return parsed.error;
@@ -168,10 +168,16 @@ std::string Content::loadTemplateInstance(World& world, const std::string& name,
     return err;
   }
   std::vector<GameObject*> created{root};
-  if (auto err = finish(ctx, created); !err.empty()) {
+  if (reuseChecks && checkedWorld_ != &world) {
+    checkedWorld_ = &world;
+    checkedTemplates_.clear();
+  }
+  const bool checked = reuseChecks && checkedTemplates_.contains(name);
+  if (auto err = finish(ctx, created, !checked); !err.empty()) {
     world.discardUnconstructed(root);
     return err;
   }
+  if (reuseChecks && !checked) checkedTemplates_.insert(name);
   out = root;
   return "";
 }
@@ -313,10 +319,11 @@ LoadContext Content::instanceContext(GameObject*& root) {
   return ctx;
 }
 
-std::string Content::finish(LoadContext& ctx, const std::vector<GameObject*>&) {
+std::string Content::finish(LoadContext& ctx, const std::vector<GameObject*>&, bool runChecks) {
   for (size_t i = 0; i < ctx.deferred.size(); ++i) {
     if (auto err = ctx.deferred[i](); !err.empty()) return ctx.deferredWhere[i] + ": " + err;
   }
+  if (!runChecks) return "";
   for (const auto& [component, where] : ctx.loaded) {
     const ComponentType* type = Registry::instance().typeOf(*component);
     if (!type) continue;
@@ -384,7 +391,7 @@ std::string Content::buildSceneFile(World& world, const std::filesystem::path& f
 GameObject* Content::instantiate(World& world, const std::string& templateName, GameObject* parent,
                                  const Vec3* position, const Quat* rotation, const Json* overrides) {
   GameObject* root = nullptr;
-  if (auto err = loadTemplateInstance(world, templateName, parent, root, 0); !err.empty()) {
+  if (auto err = loadTemplateInstance(world, templateName, parent, root, 0, true); !err.empty()) {
     Log::error("instantiate " + templateName + ": " + err);
     return nullptr;
   }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,16 +71,23 @@ class Content {
   std::string loadNode(World& world, const Json& node, GameObject* parent, const std::string& file, LoadContext& ctx,
                        GameObject*& out, int depth, const std::string* defaultName = nullptr);
   std::string loadComponents(GameObject& object, const Json& list, LoadContext& ctx);
+  // With reuseChecks the component checks run for the first copy of a template in a world only;
+  // later copies of one that passed skip them.
   std::string loadTemplateInstance(World& world, const std::string& name, GameObject* parent, GameObject*& out,
-                                   int depth);
+                                   int depth, bool reuseChecks = false);
   std::string applyOverrides(GameObject& o, const Json& overrides, LoadContext& ctx, const std::string& where);
   LoadContext instanceContext(GameObject*& root);
-  std::string finish(LoadContext& ctx, const std::vector<GameObject*>& created);
+  std::string finish(LoadContext& ctx, const std::vector<GameObject*>& created, bool runChecks = true);
   std::string describe(const std::string& file, const std::string& objectPath) const;
 
   std::filesystem::path root_;
   std::vector<std::string> layers_;
   std::map<std::string, Parsed, std::less<>> templates_;
+  // Templates whose copies passed the component checks in checkedWorld_: the checks read only
+  // the template's own values and the world's libraries, so the next copy would pass them too
+  // (a pool of 150 runners checked 150 times was a tenth of a level's build).
+  const World* checkedWorld_ = nullptr;
+  std::set<std::string, std::less<>> checkedTemplates_;
 };
 
 // Shorthand for game code: a copy of a template from the current content into the current world.

@@ -34,9 +34,8 @@ int MeshLibrary::find(std::string_view name) const {
 
 int MeshLibrary::findLoaded(std::string_view name) const {
   if (name.empty()) return -1;  // released slots have no name
-  for (size_t i = 0; i < meshes_.size(); ++i)
-    if (meshes_[i].name == name) return int(i);
-  return -1;
+  const auto it = slotByName_.find(name);
+  return it == slotByName_.end() ? -1 : it->second;
 }
 
 const MeshData& MeshLibrary::get(int id) const {
@@ -51,6 +50,7 @@ int MeshLibrary::add(MeshData mesh) {
     ++versions_[size_t(existing)];
     return existing;
   }
+  if (!mesh.name.empty()) slotByName_.emplace(mesh.name, int(meshes_.size()));
   meshes_.push_back(std::move(mesh));
   versions_.push_back(1);
   runtime_.push_back(false);
@@ -66,6 +66,7 @@ int MeshLibrary::addRuntime(MeshData mesh) {
   }
   const int id = freeSlots_.back();
   freeSlots_.pop_back();
+  slotByName_.emplace(mesh.name, id);
   meshes_[size_t(id)] = std::move(mesh);
   ++versions_[size_t(id)];
   return id;
@@ -73,6 +74,7 @@ int MeshLibrary::addRuntime(MeshData mesh) {
 
 void MeshLibrary::release(int id) {
   if (id < 0 || size_t(id) >= meshes_.size() || !runtime_[size_t(id)] || meshes_[size_t(id)].name.empty()) return;
+  slotByName_.erase(meshes_[size_t(id)].name);
   meshes_[size_t(id)] = MeshData{};
   ++versions_[size_t(id)];
   freeSlots_.push_back(id);

@@ -1,4 +1,6 @@
 #pragma once
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +41,8 @@ class MeshLibrary {
   std::vector<unsigned> versions_;
   std::vector<bool> runtime_;
   std::vector<int> freeSlots_;
+  // Every loaded mesh's slot by its name: a level's combined meshes make a linear search slow.
+  std::map<std::string, int, std::less<>> slotByName_;
   unsigned runtimeSerial_ = 0;
 };
 
