@@ -281,11 +281,21 @@ void Workshop::roadPanel(ImmediateGui& gui, const GuiRect& at) {
   if (gui.beginPanel(title, at)) {
     gui.beginList("strip", -78.0f);
     const Level& level = m.current();
+    // The runners lost on each piece, while the measurement is of this road as it stands.
+    const Measurement* measured = m.measurement() && m.measuredLevel() == m.level() ? &*m.measurement() : nullptr;
+    if (measured && measured->pieces.size() != level.size() + 1) measured = nullptr;
+    for (size_t i = 0; measured && i < level.size(); ++i)
+      if (measured->pieces[i] != level[i].piece) measured = nullptr;
     float z = 0.0f;
     for (int i = 0; i < int(level.size()); ++i) {
       const PieceEntry& e = level[size_t(i)];
       std::string label = std::to_string(i + 1) + ". " + e.piece + "   z " + fixed(z, 0);
       if (!e.overrides.empty()) label += "   (" + std::to_string(e.overrides.size()) + " set)";
+      if (measured) {
+        label += "   lost";
+        for (const auto& k : measured->skills)
+          label += " " + fixed(size_t(i) < k.lostPerPiece.size() ? k.lostPerPiece[size_t(i)] : 0.0, 0);
+      }
       z += m.pieceLength(e.piece);
       if (gui.selectable(label + "##piece" + std::to_string(i), i == m.piece())) answer(m.selectPiece(i));
       if (const int step = gui.dragStep(); step != 0 && i == m.piece() && i + step >= 0 && i + step < int(level.size()))

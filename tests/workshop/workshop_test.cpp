@@ -107,25 +107,28 @@ TEST(Workshop, EditsMeasuresAndSavesALevelThatTheGameThenPlays) {
   EXPECT_EQ(g[3]["value"], "x5") << g[3].dump();
 }
 
-// Play starts the selected level at once in the game scene; Escape comes back to the workshop
-// on the same level, with the edits kept.
-TEST(Workshop, PlaysTheLevelAndEscapeComesBack) {
+// A level made from scratch: Play starts it at once in the game scene, edits and all; Escape
+// comes back to the workshop on the same level, with the edits kept.
+TEST(Workshop, PlaysANewLevelAndEscapeComesBack) {
   ContentCopy content;
   const auto run = runGame({"--editor", "--headless", "--control", "--content", content.root().string()},
-                           "step 2\ncall Workshop Workshop SelectLevel 4\ncall Workshop Workshop Insert ChunkSaw\n"
-                           "call Workshop Workshop Play\nstep 10\nfind ChunkSaw(Clone)\nstatic UIManager gameState\n"
-                           "store get LEVEL\nkey Escape\nstep 3\ncall Workshop Workshop State\nquit\n");
+                           "step 2\ncall Workshop Workshop AddLevel\ncall Workshop Workshop Insert RoadPlain\n"
+                           "call Workshop Workshop Insert ChunkSaw\ncall Workshop Workshop Play\nstep 10\n"
+                           "get RoadManager GameObject childCount\nfind RoadManager/ChunkSaw(Clone)\n"
+                           "static UIManager gameState\nstore get LEVEL\nkey Escape\nstep 3\n"
+                           "call Workshop Workshop State\nquit\n");
   const auto a = answers(run.out);
-  ASSERT_EQ(a.size(), 12u) << run.out << run.err;
-  EXPECT_EQ(a[4]["scene"], "Main");
-  EXPECT_TRUE(a[5]["ok"]) << "the inserted saw is on the road: " << a[5].dump();
-  EXPECT_EQ(a[6]["value"], "GAME") << "the run has started: " << a[6].dump();
-  EXPECT_EQ(a[7]["value"], 3);
-  EXPECT_EQ(a[9]["scene"], "Workshop");
-  const json s = state(a[10]);
-  EXPECT_EQ(s["level"], 4);
+  ASSERT_EQ(a.size(), 14u) << run.out << run.err;
+  EXPECT_EQ(a[5]["scene"], "Main");
+  EXPECT_EQ(a[6]["value"], 3) << "two pieces and the finish: " << a[6].dump();
+  EXPECT_TRUE(a[7]["ok"]) << a[7].dump();
+  EXPECT_EQ(a[8]["value"], "GAME") << "the run has started: " << a[8].dump();
+  EXPECT_EQ(a[9]["value"], 30);
+  EXPECT_EQ(a[11]["scene"], "Workshop");
+  const json s = state(a[12]);
+  EXPECT_EQ(s["level"], 31);
+  EXPECT_EQ(s["pieces"], json::parse(R"(["RoadPlain", "ChunkSaw"])"));
   EXPECT_TRUE(s["dirty"]);
-  // The player's own progress was never touched: the workshop's runs keep their store in memory.
 }
 
 TEST(LevelFile, WritesAnUnchangedFileByteForByteAndAnEditAsOneLine) {

@@ -1,4 +1,4 @@
-// The HTTP back end against the development server, and the game against both.
+// The HTTP back end against the cloud server, and the game against both, over either store.
 #if defined(CROWDRUN_CLOUD_SERVER) && defined(CROWDRUN_HAS_CURL)
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +13,7 @@
 #include "platform/cloud/CloudClient.h"
 #include "platform/cloud/HttpTransport.h"
 #include "support/ChildProcess.h"
+#include "support/CloudServer.h"
 
 namespace platform {
 namespace {
@@ -20,35 +21,24 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using testing::ChildProcess;
+using testing::CloudServer;
+using testing::CloudStore;
+using testing::TestDatabase;
 
-constexpr const char* kAdminKey = "test-admin-key";
-
-// A development server on a free port of 127.0.0.1, steered through its admin interface.
-class DevServer {
- public:
-  DevServer() : process_({CROWDRUN_CLOUD_SERVER, "--port", "0", "--admin-key", kAdminKey}) {
-    std::string line;
-    if (process_.readLine(line, 10000)) {
-      const size_t colon = line.rfind(':');
-      if (line.find("listening on") != std::string::npos && colon != std::string::npos)
-        port_ = std::stoi(line.substr(colon + 1));
+// A server over the store a test's parameter names; a test over PostgreSQL is skipped, with the
+// reason, when there is no test cluster.
+class OverEitherStore : public ::testing::TestWithParam<CloudStore> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == CloudStore::Postgres) {
+      db_ = std::make_unique<TestDatabase>();
+      if (db_->url().empty()) GTEST_SKIP() << db_->whyNot();
     }
   }
-  int port() const { return port_; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  Json admin(const std::string& method, const std::string& path, const Json& body = Json::object()) {
-    httplib::Client client("127.0.0.1", port_);
-    const httplib::Headers headers = {{"Authorization", std::string("Bearer ") + kAdminKey}};
-    auto res = method == "GET" ? client.Get(path.c_str(), headers)
-                               : client.Post(path.c_str(), headers, body.dump(), "application/json");
-    if (!res || res->status != 200) return nullptr;
-    return Json::parse(res->body, nullptr, false);
-  }
-  Json events() { return admin("GET", "/admin/events"); }
+  std::string database() const { return db_ ? db_->url() : std::string(); }
 
  private:
-  ChildProcess process_;
-  int port_ = 0;
+  std::unique_ptr<TestDatabase> db_;
 };
 
 // A port nothing listens on: bound, then closed.
@@ -71,8 +61,10 @@ CloudSettings quickSettings() {
   return s;
 }
 
-TEST(HttpTransportTest, SpeaksTheProtocolOfTheDevelopmentServer) {
-  DevServer server;
+using HttpTransportOverStore = OverEitherStore;
+
+TEST_P(HttpTransportOverStore, SpeaksTheProtocolOfTheServer) {
+  CloudServer server(database());
   ASSERT_GT(server.port(), 0);
   ASSERT_FALSE(server.admin("POST", "/admin/config", {{"TimeShowAdsGameOver", 25}, {"s", "text"}}).is_null());
   HttpTransport t(server.url(), quickSettings());
@@ -116,7 +108,7 @@ TEST(HttpTransportTest, ADeadServerIsAnErrorAndAbortEndsASlowRequestAtOnce) {
   EXPECT_FALSE(r.error.empty());
   EXPECT_FALSE(dead.postEvents("i", {{"i-1", "login", 0, {}}}).ok);
 
-  DevServer server;
+  CloudServer server;
   ASSERT_GT(server.port(), 0);
   server.admin("POST", "/admin/mode", {{"configDelay", 30}});
   CloudSettings slow = quickSettings();
@@ -139,12 +131,14 @@ TEST(HttpTransportTest, TheDescriptionNeverShowsACredentialInTheUrl) {
 }
 
 // The game program against the development server, driven through --control.
-class GameAgainstServer : public ::testing::Test {
+class GameAgainstServer : public OverEitherStore {
  protected:
   void SetUp() override {
-    dataDir =
-        std::filesystem::path(::testing::TempDir()) / ("cloud_game_" + std::to_string(getpid()) + "_" +
-                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    OverEitherStore::SetUp();
+    if (IsSkipped()) return;
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dataDir = std::filesystem::path(::testing::TempDir()) / ("cloud_game_" + std::to_string(getpid()) + "_" + name);
     std::filesystem::remove_all(dataDir);
   }
   void TearDown() override { std::filesystem::remove_all(dataDir); }
@@ -179,8 +173,8 @@ class GameAgainstServer : public ::testing::Test {
   std::filesystem::path dataDir;
 };
 
-TEST_F(GameAgainstServer, AFetchStoresTheServedValueAndAThrottledOneSaysUntilWhen) {
-  DevServer server;
+TEST_P(GameAgainstServer, AFetchStoresTheServedValueAndAThrottledOneSaysUntilWhen) {
+  CloudServer server(database());
   ASSERT_GT(server.port(), 0);
   server.admin("POST", "/admin/config", {{"TimeShowAdsGameOver", 41}});
   {
@@ -199,7 +193,7 @@ TEST_F(GameAgainstServer, AFetchStoresTheServedValueAndAThrottledOneSaysUntilWhe
   EXPECT_EQ(ask(*game, "store get TimeShowAdsGameOver")["value"], 41) << "a throttled fetch keeps the stored value";
 }
 
-TEST_F(GameAgainstServer, ADeadOrSlowServerNeverHoldsUpAFrame) {
+TEST_P(GameAgainstServer, ADeadOrSlowServerNeverHoldsUpAFrame) {
   {
     auto game = launch("http://127.0.0.1:" + std::to_string(closedPort()));
     std::vector<std::string> seen;
@@ -208,7 +202,7 @@ TEST_F(GameAgainstServer, ADeadOrSlowServerNeverHoldsUpAFrame) {
     const Json stepped = ask(*game, "step 120");
     EXPECT_EQ(stepped["ok"], true);
   }
-  DevServer server;
+  CloudServer server(database());
   ASSERT_GT(server.port(), 0);
   server.admin("POST", "/admin/mode", {{"configDelay", 20}});
   auto game = launch(server.url());
@@ -222,8 +216,8 @@ TEST_F(GameAgainstServer, ADeadOrSlowServerNeverHoldsUpAFrame) {
   EXPECT_EQ(game->wait(3000), 0) << "quitting does not wait for the server";
 }
 
-TEST_F(GameAgainstServer, EventsQueuedWhileTheServerIsDownArriveOnceAlsoAfterAKill) {
-  DevServer server;
+TEST_P(GameAgainstServer, EventsQueuedWhileTheServerIsDownArriveOnceAlsoAfterAKill) {
+  CloudServer server(database());
   ASSERT_GT(server.port(), 0);
   server.admin("POST", "/admin/mode", {{"events", "fail"}});
   {
@@ -262,6 +256,11 @@ TEST_F(GameAgainstServer, EventsQueuedWhileTheServerIsDownArriveOnceAlsoAfterAKi
   EXPECT_EQ(ids.size(), 4u) << "one login per launch, each kept once";
   EXPECT_GE(events["duplicates"].get<int>(), 2) << "the batch whose answer was lost came again";
 }
+
+const auto kStores = ::testing::Values(CloudStore::Memory, CloudStore::Postgres);
+const auto kStoreName = [](const ::testing::TestParamInfo<CloudStore>& info) { return testing::storeName(info.param); };
+INSTANTIATE_TEST_SUITE_P(Store, HttpTransportOverStore, kStores, kStoreName);
+INSTANTIATE_TEST_SUITE_P(Store, GameAgainstServer, kStores, kStoreName);
 
 }  // namespace
 }  // namespace platform
