@@ -11,9 +11,11 @@ namespace {
 // Long enough for nearly every line; a longer one grows its slot once.
 constexpr std::size_t kLineRoom = 64;
 constexpr std::size_t kFormatRoom = 512;
+// Slots are made this many at a time: a short run never pays for the whole ring.
+constexpr std::size_t kSlotBlock = 256;
 
 struct LogState {
-  std::vector<LogLine> ring;  // kKeptLines slots once the first line is written
+  std::vector<LogLine> ring;  // grows by kSlotBlock slots up to kKeptLines
   std::size_t first = 0;      // the oldest kept line's slot
   std::size_t count = 0;
   std::uint64_t written = 0;  // since the last clear
@@ -65,11 +67,12 @@ void Log::write(LogLevel level, std::string_view text) {
     std::fprintf(s.tee, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", int(text.size()), text.data());
     std::fflush(s.tee);
   }
-  if (s.ring.empty()) {
-    s.ring.resize(kKeptLines);
-    for (LogLine& slot : s.ring) slot.text.reserve(kLineRoom);
-  }
   std::size_t slot = (s.first + s.count) % kKeptLines;
+  if (slot >= s.ring.size()) {
+    const std::size_t from = s.ring.size();
+    s.ring.resize(std::min(kKeptLines, from + kSlotBlock));
+    for (std::size_t i = from; i < s.ring.size(); ++i) s.ring[i].text.reserve(kLineRoom);
+  }
   if (s.count == kKeptLines) {
     s.first = (s.first + 1) % kKeptLines;
   } else {

@@ -64,8 +64,8 @@ class LogLines {
 
 // Process-wide log: every line goes to standard error (unless muted) and to a buffer that
 // tests and the automation interface read. The buffer keeps the latest kKeptLines lines (a long
-// session stays bounded) in slots made once, so writing a line allocates nothing: a frame may
-// log. infof formats in place.
+// session stays bounded) in slots made a block at a time and kept, so writing a line into a made
+// slot allocates nothing: a frame may log. infof formats in place.
 class Log {
  public:
   static constexpr std::size_t kKeptLines = 20000;
