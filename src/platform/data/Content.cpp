@@ -123,19 +123,25 @@ std::string Content::describe(const std::string& file, const std::string& object
 
 std::string Content::loadComponents(GameObject& object, const Json& list, LoadContext& ctx) {
   if (!list.is_array()) return "components: expected an array";
-  const std::string base = ctx.where;
+  const std::string& base = ctx.where;
+  // An error leaves no component named for the lines that come after it.
+  struct Unname {
+    LoadContext& ctx;
+    ~Unname() { ctx.component = ctx.field = {}; }
+  } unname{ctx};
   for (const auto& entry : list) {
     if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
       return "components: each entry needs a \"type\"";
     }
-    const std::string typeName = entry["type"].get<std::string>();
+    const std::string& typeName = entry["type"].get_ref<const std::string&>();
     const ComponentType* type = Registry::instance().find(typeName);
     if (!type) return typeName + ": unknown component type";
     if (!type->create) return typeName + ": abstract component type";
     std::unique_ptr<Component> component = type->create();
+    ctx.component = typeName;
     for (const auto& [key, value] : entry.items()) {
       if (key == "type") continue;
-      ctx.where = base + ": " + typeName + "." + key;
+      ctx.field = key;
       if (key == "enabled") {
         if (!value.is_boolean()) return typeName + "." + key + ": " + typeMismatch("a boolean", value);
         component->setEnabled(value.get<bool>());
@@ -145,11 +151,11 @@ std::string Content::loadComponents(GameObject& object, const Json& list, LoadCo
       if (!field) return typeName + "." + key + ": unknown field";
       if (auto err = field->load(*component, value, &ctx); !err.empty()) return typeName + "." + key + ": " + err;
     }
-    ctx.where = base + ": " + typeName;
+    ctx.component = {};
+    ctx.field = {};
     Component* attached = object.attach(std::move(component), type->hooks, type);
-    ctx.loaded.emplace_back(attached, ctx.where);
+    ctx.loaded.emplace_back(attached, base + ": " + typeName);
   }
-  ctx.where = base;
   return "";
 }
 

@@ -27,13 +27,20 @@ class LoadContext {
   // Runs after the whole tree exists; each returns "" or the problem.
   std::vector<std::function<std::string()>> deferred;
   std::vector<std::string> deferredWhere;
-  std::string where;  // "file: object: Component.field"
+  std::string where;  // "file: object", or "file: object: Component.field" when component is empty
+  // The component and field being loaded, joined to where only when a line needs them (most
+  // fields never do, and a level loads thousands).
+  std::string_view component, field;
   // Components loaded so far with their location, for the checks that run last.
   std::vector<std::pair<Component*, std::string>> loaded;
 
   void defer(std::function<std::string()> fn) {
     deferred.push_back(std::move(fn));
-    deferredWhere.push_back(where);
+    deferredWhere.push_back(location());
+  }
+  std::string location() const {
+    if (component.empty()) return where;
+    return where + ": " + std::string(component) + (field.empty() ? "" : "." + std::string(field));
   }
 };
 
