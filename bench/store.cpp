@@ -1,5 +1,6 @@
-// Cost of the progress store: a durable write (WAL, synchronous=FULL, one commit each), a read,
-// and opening a store with a typical number of keys. Runs in $TMPDIR (default /tmp).
+// Cost of the progress store: a durable write (WAL, synchronous=FULL, one commit each), a level
+// end with and without its checkpoint, a read, and opening a store with a typical number of keys.
+// Runs in $TMPDIR (default /tmp).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -71,6 +72,29 @@ void SqliteSetStringDurable(benchmark::State& state) {
   });
 }
 BENCHMARK(SqliteSetStringDurable)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A level's end as the game saves it: the level and its coins in one commit, then the checkpoint
+// that moves them into the main file. LevelEndCommit is the same without the checkpoint; the
+// difference is what the checkpoint costs.
+template <bool kCheckpoint>
+void levelEnds(benchmark::State& state) {
+  BenchDir dir;
+  const auto store = platform::SqliteStore::open(dir.path());
+  fillProgress(*store);
+  int32_t level = 0;
+  for (auto _ : state) {
+    {
+      const platform::Store::Batch batch(*store);
+      store->setInt("LEVEL", ++level);
+      store->setInt("COINS", level * 205);
+    }
+    if constexpr (kCheckpoint) store->checkpoint();
+  }
+}
+void LevelEndCommit(benchmark::State& state) { levelEnds<false>(state); }
+void LevelEndCommitAndCheckpoint(benchmark::State& state) { levelEnds<true>(state); }
+BENCHMARK(LevelEndCommit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(LevelEndCommitAndCheckpoint)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void SqliteGetInt(benchmark::State& state) {
   BenchDir dir;

@@ -9,7 +9,7 @@ set(P "${CROWDRUN_WEB_PREFIX}")
 
 set(host_include "${CMAKE_BINARY_DIR}/host-include")
 file(MAKE_DIRECTORY "${host_include}")
-foreach(dir nlohmann glm)
+foreach(dir nlohmann glm CLI)
   if(NOT EXISTS "${host_include}/${dir}")
     file(CREATE_LINK "/usr/include/${dir}" "${host_include}/${dir}" SYMBOLIC)
   endif()
@@ -71,6 +71,8 @@ function(crowdrun_web_target target)
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${content_files})
   file(GLOB page_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/*")
+  # The offline worker is written from its template with the build's version (below).
+  list(REMOVE_ITEM page_files "${CMAKE_SOURCE_DIR}/web/sw.js")
   add_custom_command(OUTPUT "${out}/.page"
     COMMAND ${CMAKE_COMMAND} -E copy ${page_files} "${out}"
     COMMAND ${CMAKE_COMMAND} -E touch "${out}/.page"
@@ -79,4 +81,13 @@ function(crowdrun_web_target target)
     COMMAND python3 "${CMAKE_SOURCE_DIR}/tools/make_icons.py" "${out}"
     DEPENDS "${CMAKE_SOURCE_DIR}/tools/make_icons.py" COMMENT "web icons")
   add_custom_target(${target}_page ALL DEPENDS "${out}/.page" "${out}/icon-192.png")
+  # Once the program and the page are there: the versioned offline worker, and gzip and brotli
+  # copies of every file for servers that send them as they are (tools/serve_web.py).
+  add_custom_command(OUTPUT "${out}/.finished"
+    COMMAND python3 "${CMAKE_SOURCE_DIR}/tools/web_finish.py" "${out}" "${CMAKE_SOURCE_DIR}/web/sw.js"
+    COMMAND ${CMAKE_COMMAND} -E touch "${out}/.finished"
+    DEPENDS ${target} ${target}_page "${out}/.page" "${out}/icon-192.png" "${CMAKE_SOURCE_DIR}/tools/web_finish.py"
+      "${CMAKE_SOURCE_DIR}/web/sw.js"
+    COMMENT "web: offline worker and compressed copies")
+  add_custom_target(${target}_finish ALL DEPENDS "${out}/.finished")
 endfunction()

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -9,6 +8,7 @@
 #include "autoplay/RoadProfile.h"
 #include "autoplay/StageTrace.h"
 #include "platform/app/App.h"
+#include "platform/app/CommandLine.h"
 #include "platform/app/WindowModule.h"
 #include "platform/core/Services.h"
 #include "platform/store/Store.h"
@@ -34,72 +34,44 @@ struct GameOptions {
   int runs = 10;             // seeds per skill for that measurement
 };
 
-// A whole number of at least `least` for option `name`, or an error.
-bool wholeNumber(const std::string& name, const std::string& v, int least, int& out, std::string& error) {
-  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-  if (ec == std::errc() && end == v.data() + v.size() && out >= least) return true;
-  error = name + " expects a whole number of at least " + std::to_string(least) + ", got \"" + v + "\"";
-  return false;
-}
-
-// The bot's measuring options; false when args[i] is none of them.
-bool measuringOption(const std::vector<std::string>& args, size_t& i, std::string& error, GameOptions& out) {
-  const std::string& name = args[i];
-  if (name != "--report" && name != "--start-level" && name != "--screen" && name != "--skill" &&
-      name != "--road-profile" && name != "--measure-level" && name != "--runs")
-    return false;
-  if (i + 1 >= args.size()) return error = name + " needs a value", true;
-  const std::string& v = args[++i];
-  if (name == "--report") {
-    out.report = v;
-    if (v.empty()) error = "--report needs a file name";
-    return true;
-  }
-  if (name == "--skill") {
-    out.skill = v;
-    if (!game::skillNamed(v)) error = "--skill expects expert, novice or idle, got \"" + v + "\"";
-    return true;
-  }
-  if (name == "--road-profile") {
-    out.roadProfile = v;
-    if (v.empty()) error = "--road-profile needs a file name";
-    return true;
-  }
-  if (name == "--screen") {
-    out.screen = v;
-    if (v != "settings" && v != "gameover") error = "--screen expects settings or gameover, got \"" + v + "\"";
-    return true;
-  }
-  if (name == "--measure-level" || name == "--runs") {
-    wholeNumber(name, v, 1, name == "--runs" ? out.runs : out.measureLevel, error);
-    return true;
-  }
-  wholeNumber(name, v, 0, out.startLevel, error);
-  return true;
-}
-
-constexpr const char* kGameUsage =
-    "usage: crowdrun [--autoplay] [--skill expert|novice|idle] [--x3] [--shop] [--levels N] [--report FILE] "
-    "[--start-level N] "
-    "[--screen settings|gameover] [--trace-stages] [--road-profile FILE] [--editor [--measure-level N [--runs R]]] "
-    "| --measure-level N [--runs R] [--json] | ";
-
-// The game's own options, asked by the engine's parser for each option it does not know.
+// The game's own options, added to the engine's parser.
 platform::GameOptionParser gameOptions(GameOptions& out) {
-  return [&out](const std::vector<std::string>& args, size_t& i, std::string& error) {
-    if (args[i] == "--autoplay") return out.autoplay = true;
-    if (args[i] == "--x3") return out.x3 = true;
-    if (args[i] == "--shop") return out.shop = true;
-    if (args[i] == "--trace-stages") return out.traceStages = true;
-    if (args[i] == "--editor") return out.editor = true;
-    if (measuringOption(args, i, error, out)) return true;
-    if (args[i] != "--levels") return false;
-    if (i + 1 >= args.size()) return error = "--levels needs a value", true;
-    const std::string& v = args[++i];
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out.levels);
-    if (ec != std::errc() || end != v.data() + v.size() || out.levels < 1)
-      error = "--levels expects a whole number of at least 1, got \"" + v + "\"";
-    return true;
+  return [&out](CLI::App& app) {
+    namespace group = platform::optionGroup;
+    auto* bot =
+        app.add_flag("--autoplay", out.autoplay, "the game plays itself, through input only")->group(group::kBot);
+    auto needsBot = [bot](CLI::Option* option) { option->needs(bot)->group(group::kBot); };
+    needsBot(platform::cli::addChoice(app, "--skill", out.skill, {"expert", "novice", "idle"},
+                                      "with --autoplay: how well it plays (default expert)"));
+    needsBot(platform::cli::addNumber(app, "--levels", out.levels, 1, "with --autoplay: stop after N level ends"));
+    needsBot(
+        app.add_flag("--x3", out.x3, "with --autoplay: press x3 on each level-complete screen and watch the video"));
+    needsBot(app.add_flag("--shop", out.shop,
+                          "with --autoplay: shop between levels (the cheapest skin, else one roulette)"));
+    needsBot(platform::cli::addText(
+        app, "--report", out.report, "a file",
+        "with --autoplay: one CSV row per level end (level, result, runners, coins, seconds, seed)"));
+    platform::cli::addNumber(app, "--start-level", out.startLevel, 0,
+                             "start from stored level N (0 is the first), on a copy of the saved progress")
+        ->group(group::kBot);
+    app.add_flag("--trace-stages", out.traceStages,
+                 "a line at each stage of the game scene (run, gift, boss, complete)")
+        ->group(group::kBot);
+    needsBot(platform::cli::addText(app, "--road-profile", out.roadProfile, "a file",
+                                    "with --autoplay: a JSON line per level end, where runners came and went"));
+    auto* editor =
+        app.add_flag("--editor", out.editor, "the level workshop")->group("The level workshop")->excludes(bot);
+    auto* measure = platform::cli::addNumber(app, "--measure-level", out.measureLevel, 1,
+                                             "with --editor: open on level N and measure it at once (alone: "
+                                             "measure it headless and print the result, --json for a JSON line)")
+                        ->group("The level workshop")
+                        ->needs(editor);
+    platform::cli::addNumber(app, "--runs", out.runs, 1, "with --measure-level: seeds per skill (default 10)")
+        ->group("The level workshop")
+        ->needs(measure);
+    platform::cli::addChoice(app, "--screen", out.screen, {"settings", "gameover"},
+                             "open a screen of the game scene at once, for pictures")
+        ->group(group::kPictures);
   };
 }
 
@@ -128,8 +100,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (auto code = game::measureLevelCommand(args)) return *code;
   platform::AppHooks hooks;
-  hooks.usage = std::string(kGameUsage) + platform::kUsage;
+  hooks.program = {"crowdrun", "Corvane Dash: lead a growing crowd down the road, through gates and past the boss."};
   hooks.firstScene = "Splash";
+  hooks.windowTitle = "Corvane Dash";
   hooks.windowLoop = platform::runWindowedFromModule;
 
   GameOptions game;
@@ -137,41 +110,10 @@ int main(int argc, char** argv) {
   // frames already hold what the bot did.
   GameOptions recorded;
   hooks.gameOptions = gameOptions(recorded);
-  std::string error;
-  const auto options = platform::parseOptions(args, error, gameOptions(game));
-  if (!options) {
-    std::fprintf(stderr, "crowdrun: %s; %s\n", error.c_str(), hooks.usage.c_str());
-    return 2;
-  }
-  if (game.x3 && !game.autoplay) {
-    std::fprintf(stderr, "crowdrun: --x3 needs --autoplay; %s\n", hooks.usage.c_str());
-    return 2;
-  }
-  if (game.shop && !game.autoplay) {
-    std::fprintf(stderr, "crowdrun: --shop needs --autoplay; %s\n", hooks.usage.c_str());
-    return 2;
-  }
-  if (!game.roadProfile.empty() && !game.autoplay) {
-    std::fprintf(stderr, "crowdrun: --road-profile needs --autoplay; %s\n", hooks.usage.c_str());
-    return 2;
-  }
-  if (!game.skill.empty() && !game.autoplay) {
-    std::fprintf(stderr, "crowdrun: --skill needs --autoplay; %s\n", hooks.usage.c_str());
-    return 2;
-  }
-  if (!game.report.empty() && !game.autoplay) {
-    std::fprintf(stderr, "crowdrun: --report needs --autoplay; %s\n", hooks.usage.c_str());
-    return 2;
-  }
-  if (game.measureLevel > 0 && !game.editor) {
-    std::fprintf(stderr, "crowdrun: --measure-level goes alone or with --editor; %s\n", hooks.usage.c_str());
-    return 2;
-  }
+  int exitCode = 0;
+  const auto options = platform::readCommandLine(hooks.program, args, gameOptions(game), exitCode);
+  if (!options) return exitCode;
   if (game.editor) {
-    if (game.autoplay) {
-      std::fprintf(stderr, "crowdrun: --editor cannot go with --autoplay; %s\n", hooks.usage.c_str());
-      return 2;
-    }
     if (auto err = game::attachWorkshop(hooks, options->contentDir, game.measureLevel, game.runs); !err.empty()) {
       std::fprintf(stderr, "crowdrun: --editor: %s\n", err.c_str());
       return 1;
@@ -203,6 +145,8 @@ int main(int argc, char** argv) {
   if (!game.screen.empty()) attachScreen(hooks, game.screen);
   if (game.traceStages) game::attachStageTrace(hooks, std::cout);
   if (game.startLevel >= 0) {
+    // A level picked out of turn is for measuring: the player's own progress stays as it is.
+    hooks.playOnStoreCopy = true;
     auto before = std::move(hooks.setup);
     hooks.setup = [before, level = game.startLevel](platform::World& world, const platform::AppOptions& o) {
       if (before) before(world, o);

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/app/CommandLine.h"
+#include "platform/app/Options.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/ClipLibrary.h"
 #include "platform/audio/Synth.h"
@@ -11,6 +13,22 @@
 #include "platform/data/Content.h"
 
 namespace {
+
+struct ValidateOptions {
+  std::string content;                  // "" for the program's own content folder
+  std::vector<std::string> renderClip;  // --render-clip NAME FILE.wav
+};
+
+// The validator's options; a new one is declared here.
+void addOptions(CLI::App& app, ValidateOptions& o) {
+  app.add_option("CONTENT_DIR", o.content, "the content folder to check (default: the one the game plays)")
+      ->check(CLI::ExistingDirectory)
+      ->type_name("DIR");
+  app.add_option("--render-clip", o.renderClip,
+                 "write the sound NAME as the game makes it to FILE.wav and print its levels, instead of checking")
+      ->expected(2)
+      ->type_name("NAME FILE.wav");
+}
 
 // --render-clip NAME FILE.wav: a sound as the game makes it, to listen to and measure.
 int renderClip(const std::filesystem::path& contentRoot, const std::string& name, const std::filesystem::path& file) {
@@ -29,18 +47,8 @@ int renderClip(const std::filesystem::path& contentRoot, const std::string& name
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  platform::Log::setEchoToStderr(false);
-  if (argc >= 2 && std::string(argv[1]) == "--render-clip") {
-    if (argc != 4 && argc != 5) {
-      std::fprintf(stderr, "usage: crowdrun_validate --render-clip NAME FILE.wav [CONTENT_DIR]\n");
-      return 2;
-    }
-    return renderClip(argc == 5 ? std::filesystem::path(argv[4]) : platform::Content::defaultRoot(), argv[2], argv[3]);
-  }
-  platform::Content content(argc > 1 ? std::filesystem::path(argv[1]) : platform::Content::defaultRoot());
+int validate(const std::filesystem::path& root) {
+  platform::Content content(root);
   platform::Content::setCurrent(&content);
   auto errors = content.validateAll();
   if (std::filesystem::exists(content.root() / "sounds.json")) {
@@ -57,4 +65,24 @@ int main(int argc, char** argv) {
   std::printf("%zu scenes, %zu templates, %zu errors\n", content.sceneNames().size(), content.templateNames().size(),
               errors.size());
   return errors.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string name = "crowdrun_validate";
+  CLI::App app;
+  platform::cli::configure(app, name,
+                           "Loads every scene, template, sound recipe and cloud setting of a content folder and "
+                           "prints each error (status 1 when there is one).");
+  ValidateOptions options;
+  addOptions(app, options);
+  std::string error, shown;
+  if (const auto code = platform::cli::parse(app, std::vector<std::string>(argv + 1, argv + argc), error, shown))
+    return platform::cli::report(name, *code, error, shown);
+  platform::Log::setEchoToStderr(false);
+  const std::filesystem::path root =
+      options.content.empty() ? platform::Content::defaultRoot() : std::filesystem::path(options.content);
+  if (!options.renderClip.empty()) return renderClip(root, options.renderClip[0], options.renderClip[1]);
+  return validate(root);
 }

@@ -56,24 +56,39 @@
     statusLine.textContent = text;
   }
 
+  // A compressed response's Content-Length counts the compressed bytes: the size comes from the
+  // build's own list then (build-info.js).
   async function fetchWithProgress(url, slot) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status}`);
-    const total = Number(response.headers.get("Content-Length")) || 0;
+    const known = window.crowdrunBuild && window.crowdrunBuild.sizes[url];
+    const total = known || (response.headers.get("Content-Encoding") ? 0 : Number(response.headers.get("Content-Length")) || 0);
     progress[slot][1] = total;
     if (!response.body || !total) return new Uint8Array(await response.arrayBuffer());
     const reader = response.body.getReader();
-    const bytes = new Uint8Array(total);
+    let bytes = new Uint8Array(total);
     let at = 0;
     for (;;) {
       const {done, value} = await reader.read();
       if (done) break;
+      if (at + value.length > bytes.length) {
+        const grown = new Uint8Array(Math.max(bytes.length * 2, at + value.length));
+        grown.set(bytes.subarray(0, at));
+        bytes = grown;
+      }
       bytes.set(value, at);
       at += value.length;
-      progress[slot][0] = at;
+      progress[slot][0] = Math.min(at, total);
       showProgress();
     }
     return bytes.subarray(0, at);
+  }
+
+  // Offline play after the first visit (browsers allow workers on https and on this machine only).
+  if ("serviceWorker" in navigator && window.isSecureContext) {
+    window.addEventListener("load", () => {
+      navigator.serviceWorker.register("sw.js").catch((error) => console.warn("offline copy: " + error.message));
+    });
   }
 
   const params = new URLSearchParams(location.search);

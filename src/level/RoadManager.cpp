@@ -107,24 +107,34 @@ void RoadManager::dress() {
   if (auto* theme = gameObject().getComponent<game::LevelTheme>()) theme->Apply(level);
 }
 
-void RoadManager::place(const LevelPiece& chunk) {
+bool RoadManager::place(const LevelPiece& chunk) {
   const platform::Quat identity(1.0f, 0.0f, 0.0f, 0.0f);
   platform::GameObject* copy = platform::instantiate(chunk, spawnPos, identity, &gameObject(), chunk.overrides.get());
-  if (!copy) return;  // the content layer has logged why
+  if (!copy) return false;  // the content layer has logged why
   if (auto* road = copy->getComponent<RoadChunk>()) {
     spawnPos.z += road->length;
   } else {
     platform::Log::error("RoadManager: template \"" + chunk.name + "\" has no RoadChunk; its length counts as 0");
   }
+  return true;
+}
+
+void RoadManager::refuseLevel() {
+  ClearLevel();
+  platform::Log::info("RoadManager: level " + std::to_string(int64_t(level) + 1) +
+                      " is not played without all its road pieces; back to the menu");
+  world().loadScene("MainMenu");
 }
 
 void RoadManager::SpawnLevelSequence(int currentLevel) {
+  bool whole = true;
   for (const auto& chunk : levelSequences.at(size_t(currentLevel)).chunks) {
-    place(chunk);
+    whole = place(chunk) && whole;
     levelChunks.push_back(chunk);
   }
   const Vec3 finishAt = spawnPos;
-  place(LevelPiece{finishChunk, nullptr});
+  whole = place(LevelPiece{finishChunk, nullptr}) && whole;
+  if (!whole) return refuseLevel();
   spawnPos = finishAt;
   levelChunks.push_back(LevelPiece{finishChunk, nullptr});
   finishPos = finishAt;
@@ -133,7 +143,9 @@ void RoadManager::SpawnLevelSequence(int currentLevel) {
 void RoadManager::RetryLevel() {
   ClearLevel();
   spawnPos = Vec3(0.0f);
-  for (const auto& chunk : levelChunks) place(chunk);
+  for (const auto& chunk : levelChunks) {
+    if (!place(chunk)) return refuseLevel();
+  }
   dress();
 }
 

@@ -47,7 +47,10 @@ class RoadManager : public platform::Component {
   // Puts the level's theme (a LevelTheme on this object, if any) on what was just laid.
   void dress();
   // Places a copy at spawnPos and advances spawnPos by the template's length.
-  void place(const LevelPiece& chunk);
+  // False when the piece could not be made (the content layer has said why).
+  bool place(const LevelPiece& chunk);
+  // A level missing a piece (its finish above all) would never end: it is not played.
+  void refuseLevel();
 
   int level = 0;
   platform::Vec3 finishPos{0.0f};

@@ -66,6 +66,7 @@ void FetchComplete(CloudService& cloud, platform::Store* store, const CloudTask<
       }
       break;
     case platform::FetchStatus::Pending: Log::info("Latest Fetch call still pending."); break;
+    case platform::FetchStatus::NoFetchYet: break;
   }
 }
 

@@ -5,11 +5,11 @@
 #include <regex>
 
 #include "level/RoadManager.h"
+#include "level/TriggerLockControl.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "squad/SquadController.h"
 #include "squad/SquadFormation.h"
-#include "level/TriggerLockControl.h"
 #include "support/Harness.h"
 #include "support/Program.h"
 
@@ -113,7 +113,8 @@ TEST_F(AutoplayRun, AnIdlePlayerNeverSteersYetTapsTheGiftAndEndsTheLevel) {
   for (int i = 0; i < 60 * 60 && lines.empty(); ++i) {
     autoplay.beforeFrame(h.world);
     h.step();
-    if (auto* squad = h.world.findComponent<SquadController>()) widest = std::max(widest, std::fabs(squad->gameObject().position().x));
+    if (auto* squad = h.world.findComponent<SquadController>())
+      widest = std::max(widest, std::fabs(squad->gameObject().position().x));
     if (auto* lock = h.world.findComponent<TriggerLockControl>()) giftTapped = giftTapped || lock->count > 0;
     if (autoplay.levelEnded()) lines.push_back(autoplay.lastLevelLine());
   }
@@ -153,13 +154,34 @@ TEST(FirstLevels, ANoviceWinsTheFirstFiveAndNoHazardTakesAThird) {
   }
 }
 
-TEST(AutoplaySkill, AWrongOrLoneSkillIsRefusedWithOneUsageLine) {
+TEST(AutoplaySkill, AWrongOrLoneSkillIsRefusedWithTheErrorAndTheUsageLine) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--autoplay", "--skill", "great"}, std::vector<std::string>{"--skill", "idle"}}) {
     const auto run = platform::testing::runGame(args);
     EXPECT_EQ(run.exitCode, 2) << args[1];
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_NE(run.err.find("usage: crowdrun"), std::string::npos) << run.err;
   }
+}
+
+// A level picked with --start-level is played on a copy of the store: the player's level and
+// coins are where they were.
+TEST(StartLevel, LeavesThePlayersProgressAlone) {
+  platform::testing::TempDir dir;
+  const std::string data = (dir.path() / "data").string();
+  auto stored = [&](const std::string& key) {
+    const auto run =
+        platform::testing::runGame({"--headless", "--control", "--data-dir", data}, "store get " + key + "\nquit\n");
+    return run.out.substr(0, run.out.find('\n'));
+  };
+  platform::testing::runGame({"--headless", "--control", "--data-dir", data}, "store set LEVEL 3\nquit\n");
+  const std::string level = stored("LEVEL"), coins = stored("COINS");
+  const auto run = platform::testing::runGame(
+      {"--headless", "--autoplay", "--levels", "1", "--start-level", "20", "--data-dir", data});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("level 21: "), std::string::npos) << run.out;
+  EXPECT_EQ(stored("LEVEL"), level);
+  EXPECT_EQ(stored("COINS"), coins);
 }
 
 }  // namespace

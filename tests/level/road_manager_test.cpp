@@ -239,3 +239,36 @@ TEST(RoadManagerMain, TheNextLoadBuildsTheFollowingLevelAndAFailedRunTheSameOne)
 }
 
 }  // namespace
+
+namespace {
+
+// A content file damaged after the game started (a number no float holds in the boss's
+// animator): the boss level is not built without its finish, it goes back to the menu.
+TEST(RoadManagerMain, ALevelWhosePieceCannotBeMadeIsNotPlayedAndTheMenuReturns) {
+  const auto root = platform::testing::Harness::tempPath("damaged-content");
+  std::filesystem::remove_all(root);
+  std::filesystem::copy(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content", root,
+                        std::filesystem::copy_options::recursive);
+  {
+    const auto file = root / "animators" / "Boss.json";
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("\"length\": 2.0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 13, "\"length\": 1e999");
+    std::ofstream(file) << text;
+  }
+  {
+    platform::testing::Harness h(1, root);
+    h.store.setInt("LEVEL", 1);  // a boss level: its finish holds the boss
+    platform::Log::clear();
+    h.load("Main");
+    h.step(3);
+    EXPECT_EQ(h.world.sceneName(), "MainMenu");
+    EXPECT_TRUE(platform::Log::contains("not played without all its road pieces"));
+    EXPECT_EQ(h.store.getInt("LEVEL"), 1);
+  }
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace

@@ -44,6 +44,9 @@ GameProcess::GameProcess(const std::vector<std::string>& args, const std::string
   // The first entry of a name wins, so the caller's come first.
   std::vector<std::string> env = environment;
   env.emplace_back("ALSOFT_DRIVERS=null");
+  // The tests read the program's plain log lines on its stderr; a test of the quiet console
+  // asks for warning itself.
+  env.emplace_back("CROWDRUN_LOG_LEVEL=info");
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

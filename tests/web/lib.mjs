@@ -1,33 +1,28 @@
 // Shared by the browser test, the web benchmark and the screenshot tool: a static server for the
 // built page, headless Chromium at phone size, and helpers that speak the control bridge.
 import fs from "node:fs";
-import http from "node:http";
 import zlib from "node:zlib";
 import os from "node:os";
 import path from "node:path";
-import {execFileSync} from "node:child_process";
+import {execFileSync, spawn} from "node:child_process";
 import puppeteer from "puppeteer-core";
 
-const kTypes = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
-                ".png": "image/png", ".webmanifest": "application/manifest+json"};
+const kRepo = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
 
-// Serves `dir` on 127.0.0.1 at a free port; resolves to {url, close}.
+// Serves `dir` with the project's static server (tools/serve_web.py: precompressed files,
+// revalidation) on 127.0.0.1 at a free port; resolves to {url, close}.
 export function serve(dir) {
-  const root = path.resolve(dir);
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
-    const file = path.join(root, name === "/" ? "index.html" : name);
-    if (!file.startsWith(root + path.sep)) return res.writeHead(403).end();
-    fs.readFile(file, (error, body) => {
-      if (error) return res.writeHead(404).end();
-      res.writeHead(200, {"Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
-                          "Content-Length": body.length, "Cache-Control": "no-store"});
-      res.end(body);
+  const child = spawn("python3", [path.join(kRepo, "tools/serve_web.py"), path.resolve(dir), "--port", "0"],
+                      {stdio: ["ignore", "pipe", "inherit"]});
+  return new Promise((resolve, reject) => {
+    let text = "";
+    child.stdout.on("data", (chunk) => {
+      text += chunk;
+      const m = /open (http:\/\/\S+\/)/.exec(text);
+      if (m) resolve({url: m[1], close: () => child.kill()});
     });
+    child.on("exit", (code) => reject(new Error(`the web server ended (${code}): ${text}`)));
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
-    resolve({url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()});
-  }));
 }
 
 export function findChromium() {

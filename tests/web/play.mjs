@@ -1,7 +1,8 @@
 // Plays the web build in headless Chromium as a phone (390x844, touch): the splash, menu and game
 // chain, the consent panel and play taken by taps, drags that steer the squad, a picture that
 // shows it, a level completed with the C key, and the saved progress (level, coins, consent)
-// still there after a reload.
+// still there after a reload, the first visit's download within its budget, and the game
+// played again from the offline copy with the network gone.
 // usage: node play.mjs WEB_BUILD_DIR [SCREENSHOT_DIR]
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -73,6 +74,12 @@ const errors = [];
 try {
   const page = await web.phonePage(browser);
   page.on("pageerror", (e) => errors.push(e.message));
+
+  // What a first visit downloads, as sent (compressed) over the network.
+  const network = await page.target().createCDPSession();
+  await network.send("Network.enable");
+  let firstVisitBytes = 0;
+  network.on("Network.loadingFinished", (e) => (firstVisitBytes += e.encodedDataLength));
 
   await check("the page loads and draws its first frame", async () => {
     await web.open(page, server.url);
@@ -160,6 +167,38 @@ try {
     await stepUntil(page, "main menu", async () => (await web.scene(page)) === "MainMenu");
     await web.control(page, "step 2");
     assert.equal(await consentShown(page), false, "no consent panel once accepted");
+  });
+
+  await check("a first visit downloads at most 2.5 MB", async () => {
+    const budget = 2.5 * 1024 * 1024;
+    assert.ok(firstVisitBytes > 100000, `the download was counted (${firstVisitBytes} bytes)`);
+    assert.ok(firstVisitBytes <= budget, `${(firstVisitBytes / 1048576).toFixed(2)} MB over the network`);
+    console.log(`# first visit: ${(firstVisitBytes / 1048576).toFixed(2)} MB`);
+  });
+
+  await check("offline after the first visit: a reload plays from the saved copy", async () => {
+    const version = await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      return (await caches.keys()).find((k) => k.startsWith("crowdrun-"));
+    });
+    assert.equal(version, `crowdrun-${await page.evaluate(() => window.crowdrunBuild.version)}`, "this build is cached");
+    await page.setOfflineMode(true);
+    try {
+      await page.reload({waitUntil: "load"});
+      await web.firstFrame(page);
+      await stepUntil(page, "main menu", async () => (await web.scene(page)) === "MainMenu");
+      await web.control(page, "step 2");
+      await web.tapButton(page, "Canvas/PlayButton");
+      await pageFrames(page);
+      await stepUntil(page, "game scene", async () => (await web.scene(page)) === "Main");
+      await web.control(page, "step 30");
+      await web.tapButton(page, "Canvas/Menu/PlayButton");
+      await pageFrames(page);
+      await stepUntil(page, "the run", async () => (await gameState(page)) === "GAME", 60);
+      assert.equal(await stored(page, "LEVEL"), level, "the saved progress is there offline too");
+    } finally {
+      await page.setOfflineMode(false);
+    }
   });
 
   await check("no script errors", async () => assert.deepEqual(errors, []));

@@ -11,6 +11,7 @@
 #include "platform/app/Control.h"
 #include "platform/app/Engine.h"
 #include "platform/app/Recording.h"
+#include "platform/app/Version.h"
 #include "platform/cloud/CloudClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/Module.h"
@@ -23,11 +24,6 @@
 #include "platform/store/MemoryStore.h"
 #include "platform/store/Store.h"
 #include "platform/time/WallClock.h"
-
-#ifndef CROWDRUN_VERSION
-#define CROWDRUN_VERSION "unknown"
-#define CROWDRUN_BUILD "unknown build"
-#endif
 
 namespace platform {
 
@@ -45,7 +41,7 @@ FILE* takeStdoutForAnswers() {
   return out ? out : stdout;
 }
 
-int64_t nanoseconds(WallClock::TimePoint t) {
+int64_t sinceEpochNs(WallClock::TimePoint t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
@@ -145,7 +141,7 @@ struct BugReport {
     }
     std::string args;
     for (const auto& a : options.args) args += " " + a;
-    std::fprintf(version, "crowdrun %s (%s)\ncommand line:%s\n", CROWDRUN_VERSION, CROWDRUN_BUILD, args.c_str());
+    std::fprintf(version, "crowdrun %s\ncommand line:%s\n", versionLine().c_str(), args.c_str());
     std::fclose(version);
     Log::teeTo(log);
     options.record = (dir / "recording.jsonl").string();
@@ -180,6 +176,14 @@ int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks)
 }  // namespace
 
 int runApp(AppOptions options, const AppHooks& hooks) {
+  // The console shows warnings and errors; --log-level (or, for harnesses, CROWDRUN_LOG_LEVEL)
+  // shows more of the log.
+  const char* envLevel = std::getenv("CROWDRUN_LOG_LEVEL");
+  if (auto level = logLevelNamed(!options.logLevel.empty() ? options.logLevel : envLevel ? envLevel : "warning")) {
+    Log::setStderrLevel(*level);
+  } else {
+    Log::warning(std::string("CROWDRUN_LOG_LEVEL: no level \"") + envLevel + "\" (debug, info, warning or error)");
+  }
   std::optional<Recording> replay;
   if (!options.replay.empty()) {
     replay.emplace();
@@ -210,8 +214,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   }
   FILE* answers = options.control ? takeStdoutForAnswers() : stdout;
   if (!options.screenshot.empty() && !hooks.windowLoop) {
-    std::fprintf(stderr, "crowdrun: --screenshot needs the renderer, which this build lacks; %s\n",
-                 hooks.usage.c_str());
+    std::fprintf(stderr, "%s: --screenshot needs the renderer, which this build lacks\n", hooks.program.name.c_str());
     return 2;
   }
 #ifdef __EMSCRIPTEN__
@@ -223,7 +226,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   const bool windowed =
       !options.headless && !options.control && hooks.windowLoop && (hasDisplay || !options.screenshot.empty());
   if (!options.headless && !windowed && !options.control) {
-    Log::info("app: no display, running headless");
+    Log::warning("no display (DISPLAY and WAYLAND_DISPLAY are not set): running headless, as --headless does");
     options.headless = true;
   }
 
@@ -247,9 +250,23 @@ int runApp(AppOptions options, const AppHooks& hooks) {
       return 1;
     }
     store = openStore(dataDir);
+    if (hooks.playOnStoreCopy) {
+      auto copy = std::make_unique<MemoryStore>();
+      for (const auto& key : store->keys())
+        if (const auto value = store->peek(key)) copy->put(key, *value);
+      store = std::move(copy);
+      Log::info("store: playing on a copy of the saved progress; nothing of this run is saved");
+    }
   }
 
-  if (!options.contentDir.empty()) Assets::setContentOverride(options.contentDir);
+  if (!options.contentDir.empty()) {
+    if (std::error_code ec; !std::filesystem::is_directory(options.contentDir, ec)) {
+      std::fprintf(stderr, "%s: --content \"%s\" is not a folder\n", hooks.program.name.c_str(),
+                   options.contentDir.c_str());
+      return 2;
+    }
+    Assets::setContentOverride(options.contentDir);
+  }
   Content content(Content::defaultRoot());
   Content::setCurrent(&content);
   if (auto err = content.loadLayers(); !err.empty()) {
@@ -297,11 +314,11 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     if (hooks.setup) hooks.setup(world, options);
     if (recorder) {
       // From here on the run reads the wall clock once a frame, as its replay will.
-      const int64_t start = nanoseconds(WallClock::unheld());
+      const int64_t start = sinceEpochNs(WallClock::unheld());
       WallClock::hold(wallTime(start));
       recorder->begin(options.args, windowed, start, *store);
       world.input().onFrame = [&recorder](const InputFrame& input, float dt) {
-        const int64_t now = nanoseconds(WallClock::unheld());
+        const int64_t now = sinceEpochNs(WallClock::unheld());
         WallClock::hold(wallTime(now));
         recorder->frame(input, dt, now);
       };

@@ -12,10 +12,14 @@ namespace platform {
 struct AppHooks {
   // The scene a run starts in when --scene does not name one.
   std::string firstScene;
-  // The whole usage line, the game's options and kUsage, for errors found after parsing.
-  std::string usage;
+  // The program's name and what it is, for messages, --help and --version.
+  ProgramInfo program;
+  // The window's title.
+  std::string windowTitle;
   // The game feeds the input itself (a bot); the window's pointer and keys are not attached.
   bool drivesInput = false;
+  // The run plays on an in-memory copy of the saved progress: what it changes is not saved.
+  bool playOnStoreCopy = false;
   // The run keeps its store in memory: a tool's runs leave the player's progress alone.
   bool storeInMemory = false;
   // Once the world exists, before the first scene loads (input drivers and the like).

@@ -174,7 +174,7 @@ std::string Control::handle(const std::string& line, bool& quit) {
   if (cmd == "clock") return clockCommand(args);
   if (cmd == "log") {
     Json lines = Json::array();
-    for (const auto& l : Log::drain()) lines.push_back((l.level == LogLevel::Error ? "error: " : "") + l.text);
+    for (const auto& l : Log::drain()) lines.push_back(logPrefix(l.level) + l.text);
     return ok({{"lines", lines}});
   }
   if (cmd == "hash") {
@@ -353,7 +353,7 @@ std::string Control::cloudCommand(const std::vector<std::string>& args) {
   if (!cloud) return fail("no cloud service");
   if (args.size() == 2 && args[1] == "info") {
     const ConfigInfo info = cloud->info();
-    static const char* const kStatus[] = {"success", "failure", "pending"};
+    static const char* const kStatus[] = {"success", "failure", "pending", "noFetchYet"};
     static const char* const kReason[] = {"invalid", "throttled", "error"};
     return ok({{"backend", cloud->describe()},
                {"lastFetchStatus", kStatus[int(info.lastFetchStatus)]},

@@ -7,9 +7,13 @@
 
 #include "platform/ads/AdConfig.h"
 
+namespace CLI {
+class App;
+}
+
 namespace platform {
 
-// The engine's part of the command line; the game adds its own options through a parser.
+// The engine's part of the command line; the game adds its own options to the same parser.
 struct AppOptions {
   bool headless = false;
   bool control = false;
@@ -24,6 +28,7 @@ struct AppOptions {
   std::string record;             // --record: the recording to write
   std::string replay;             // --replay: the recording to play back headless
   std::string bugReport;          // --bug-report: the folder for the recording, a store copy, the log
+  std::string logLevel;           // --log-level / --verbose: "" shows warnings and errors on stderr
   std::vector<std::string> args;  // the command line as given, for the recording
   int64_t atFrame = 1;
   bool drawEveryFrame = false;  // a screenshot run draws the frames before its shot too
@@ -32,16 +37,43 @@ struct AppOptions {
   AdOverrides ads;  // --ads: "off" or key=value,...
 };
 
-// The engine's options, for the usage line the game prints after its program name and options.
-extern const char* const kUsage;
+// The smallest window (and screenshot) side --window takes.
+inline constexpr int kMinWindowSide = 64;
 
-// The game's options: called with an option the engine does not know at args[i]; takes it (and
-// its value, advancing i) and returns true, or returns false when it is not the game's either.
-// A bad value sets error (one line).
-using GameOptionParser = std::function<bool(const std::vector<std::string>& args, size_t& i, std::string& error)>;
+// The option groups of --help, in the order they are listed; the game puts its options in them
+// (or in groups of its own, listed after).
+namespace optionGroup {
+inline constexpr const char* kPlay = "Playing";
+inline constexpr const char* kBot = "The autoplay bot";
+inline constexpr const char* kPictures = "Pictures";
+inline constexpr const char* kAutomation = "Automation and diagnostics";
+inline constexpr const char* kServices = "Content, saved progress and services";
+}  // namespace optionGroup
 
-// Parses argv; on a wrong option or value returns nullopt and sets error to one line.
+// The game's options: declares them on the parser (their groups, checks and the options they
+// need); the values land in what the function captured. Called once per parse.
+using GameOptionParser = std::function<void(CLI::App&)>;
+
+// What a program prints about itself: its name, for messages and the usage line, and a line on
+// what it does, for --help.
+struct ProgramInfo {
+  std::string name = "crowdrun";
+  std::string description;
+};
+
+// Parses argv. On a wrong option or value returns nullopt and sets error to one line. On --help
+// or --version returns nullopt with error empty and, when shown is given, the text to print.
 std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error,
-                                       const GameOptionParser& game = {});
+                                       const GameOptionParser& game = {}, std::string* shown = nullptr,
+                                       const ProgramInfo& program = {});
+
+// The program's command line: the options to run with, or nullopt with exitCode set after
+// printing --help or --version (0, on standard output) or the error and the short usage line
+// (2, on standard error).
+std::optional<AppOptions> readCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
+                                          const GameOptionParser& game, int& exitCode);
+
+// "usage: NAME [OPTIONS] (NAME --help lists them)", the line after an error.
+std::string shortUsage(const std::string& program);
 
 }  // namespace platform

@@ -232,12 +232,13 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   const bool screenshot = !options.screenshot.empty();
   WindowOptions wo;
   wo.size = {options.windowWidth, options.windowHeight};
+  if (!hooks.windowTitle.empty()) wo.title = hooks.windowTitle;
   wo.vsync = !screenshot;
   wo.offscreen = screenshot;
   std::string error;
   auto window = Window::open(wo, error);
   if (!window) {
-    Log::error("window: " + error);
+    Log::error("cannot open a window: " + error + "; run with --headless to play without one");
     return 1;
   }
   Log::info("window: " + window->describeContext());

@@ -27,12 +27,52 @@ bool displayAvailable() {
 #endif
 }
 
+#ifndef __EMSCRIPTEN__
+namespace {
+// The display the environment names, for messages: ":99", "wayland-0".
+std::string namedDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  if (x && *x) return std::string("DISPLAY=") + x;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return std::string("WAYLAND_DISPLAY=") + (wayland ? wayland : "");
+}
+}  // namespace
+#endif
+
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+#ifndef __EMSCRIPTEN__
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool driverAsked = asked && *asked;
   if (!displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  // Only the drivers of the display the environment names: SDL would otherwise go on to the others
+  // (whose libraries write their own errors) and end on one that shows nothing.
+  if (displayAvailable() && !driverAsked && !options.offscreen) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX = x && *x;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? (hasX ? "wayland,x11" : "wayland") : "x11");
+  }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+#ifndef __EMSCRIPTEN__
+    if (displayAvailable() && !driverAsked) {
+      error = "the display " + namedDisplay() + " cannot be opened (" + SDL_GetError() + ")";
+      return nullptr;
+    }
+#endif
     error = std::string("SDL video: ") + SDL_GetError();
     return nullptr;
   }
+#ifndef __EMSCRIPTEN__
+  // With the display unreachable SDL goes on to a driver that shows nothing; a window nobody
+  // sees would run for ever.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (displayAvailable() && !driverAsked && !options.offscreen && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "the display " + namedDisplay() + " cannot be opened (no X or Wayland server answers there)";
+    return nullptr;
+  }
+#endif
   std::unique_ptr<Window> w(new Window());
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -53,7 +93,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
                     tryContext(w->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0, context);
 #endif
   if (!made) {
-    error = std::string("OpenGL context: ") + SDL_GetError();
+    error = std::string("no OpenGL 3.3 or OpenGL ES 3.0 context (") + SDL_GetError() + ")";
     return nullptr;
   }
   w->context_ = context;

@@ -176,7 +176,7 @@ AudioDevice::AudioDevice(AudioMode mode, int loopbackSampleRate) : core_(std::ma
         Log::info("AUDIO: output on " + description);
       } else {
         runSilent(*core_);
-        Log::info("AUDIO: no audio device could be opened, sound is silent");
+        Log::warning("no sound device: playing silent");
       }
       break;
     }

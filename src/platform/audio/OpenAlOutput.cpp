@@ -7,6 +7,10 @@
 
 #include <memory>
 #include <string>
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#include <stdlib.h>
+#endif
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Log.h"
@@ -124,7 +128,26 @@ class OpenAlOutput final : public AudioOutput {
   }
 };
 
+#ifndef __EMSCRIPTEN__
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card OpenAL Soft and ALSA, which it loads, write their own lines to stderr
+// before we say it in one; they stay for --log-level debug.
+void quietSoundLibraries() {
+  if (Log::stderrLevel() <= LogLevel::Debug) return;
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+  using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+  // Kept loaded: OpenAL's own dlopen gets this copy, with its handler set.
+  if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY)) {
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaMessage);
+  }
+}
+#else
+void quietSoundLibraries() {}
+#endif
+
 std::unique_ptr<AudioOutput> openDefault(std::string& description) {
+  quietSoundLibraries();
   auto out = std::make_unique<OpenAlOutput>();
   out->device.reset(alcOpenDevice(nullptr));
   if (!out->device || !out->createContext(nullptr)) return nullptr;

@@ -25,7 +25,7 @@ enum class DependencyStatus {
 std::string_view dependencyStatusName(DependencyStatus status);
 bool parseDependencyStatus(std::string_view name, DependencyStatus& out);
 
-enum class FetchStatus { Success, Failure, Pending };
+enum class FetchStatus { Success, Failure, Pending, NoFetchYet };
 enum class FetchFailureReason { Invalid, Throttled, Error };
 
 using WallTime = std::chrono::system_clock::time_point;
@@ -33,7 +33,7 @@ using WallTime = std::chrono::system_clock::time_point;
 std::string formatLocalTime(WallTime time);
 
 struct ConfigInfo {
-  FetchStatus lastFetchStatus = FetchStatus::Success;
+  FetchStatus lastFetchStatus = FetchStatus::NoFetchYet;
   FetchFailureReason lastFetchFailureReason = FetchFailureReason::Invalid;
   WallTime throttledEndTime{};
   WallTime fetchTime{};  // of the last successful fetch; the epoch when there was none

@@ -21,6 +21,7 @@ struct LogState {
   std::uint64_t written = 0;  // since the last clear
   std::uint64_t drained = 0;
   bool echo = true;
+  LogLevel stderrLevel = LogLevel::Warning;
   std::FILE* tee = nullptr;
 };
 
@@ -36,18 +37,44 @@ void writeFormatted(LogLevel level, const char* format, std::va_list args) {
   const int n = std::vsnprintf(line, sizeof line, format, args);
   if (n < 0) return;
   const std::string_view text(line, std::min<std::size_t>(std::size_t(n), sizeof line - 1));
-  level == LogLevel::Error ? Log::error(text) : Log::info(text);
+  switch (level) {
+    case LogLevel::Debug: Log::debug(text); break;
+    case LogLevel::Info: Log::info(text); break;
+    case LogLevel::Warning: Log::warning(text); break;
+    case LogLevel::Error: Log::error(text); break;
+  }
 }
 
 }  // namespace
 
+std::optional<LogLevel> logLevelNamed(std::string_view name) {
+  if (name == "debug") return LogLevel::Debug;
+  if (name == "info") return LogLevel::Info;
+  if (name == "warning") return LogLevel::Warning;
+  if (name == "error") return LogLevel::Error;
+  return std::nullopt;
+}
+
+const char* logPrefix(LogLevel level) {
+  return level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+}
+
+void Log::debug(std::string_view text) { write(LogLevel::Debug, text); }
 void Log::info(std::string_view text) { write(LogLevel::Info, text); }
+void Log::warning(std::string_view text) { write(LogLevel::Warning, text); }
 void Log::error(std::string_view text) { write(LogLevel::Error, text); }
 
 void Log::infof(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   writeFormatted(LogLevel::Info, format, args);
+  va_end(args);
+}
+
+void Log::warningf(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  writeFormatted(LogLevel::Warning, format, args);
   va_end(args);
 }
 
@@ -60,11 +87,13 @@ void Log::errorf(const char* format, ...) {
 
 void Log::write(LogLevel level, std::string_view text) {
   auto& s = state();
-  if (s.echo) {
-    std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", int(text.size()), text.data());
+  if (s.echo && level >= s.stderrLevel) {
+    // A warning is meant for the player: on the console it reads as the line itself.
+    const char* prefix = level == LogLevel::Warning ? "" : logPrefix(level);
+    std::fprintf(stderr, "%s%.*s\n", prefix, int(text.size()), text.data());
   }
   if (s.tee) {
-    std::fprintf(s.tee, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", int(text.size()), text.data());
+    std::fprintf(s.tee, "%s%.*s\n", logPrefix(level), int(text.size()), text.data());
     std::fflush(s.tee);
   }
   std::size_t slot = (s.first + s.count) % kKeptLines;
@@ -115,6 +144,8 @@ void Log::clear() {
 }
 
 void Log::setEchoToStderr(bool echo) { state().echo = echo; }
+void Log::setStderrLevel(LogLevel least) { state().stderrLevel = least; }
+LogLevel Log::stderrLevel() { return state().stderrLevel; }
 
 void Log::teeTo(std::FILE* file) { state().tee = file; }
 

@@ -3,13 +3,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
 
-enum class LogLevel { Info, Error };
+// Debug: an engine's detail; Info: the game's and the engine's plain lines; Warning: what a
+// player should know (no sound device, progress not saved); Error: a failure.
+enum class LogLevel { Debug, Info, Warning, Error };
+
+// "debug", "info", "warning", "error"; nullopt for another name.
+std::optional<LogLevel> logLevelNamed(std::string_view name);
+// "" for debug and info lines, "warning: " and "error: " for the others: the form a kept line is
+// written in.
+const char* logPrefix(LogLevel level);
 
 struct LogLine {
   LogLevel level;
@@ -62,18 +71,22 @@ class LogLines {
   std::size_t count_;
 };
 
-// Process-wide log: every line goes to standard error (unless muted) and to a buffer that
-// tests and the automation interface read. The buffer keeps the latest kKeptLines lines (a long
-// session stays bounded) in slots made a block at a time and kept, so writing a line into a made
-// slot allocates nothing: a frame may log. infof formats in place.
+// Process-wide log: every line goes to a buffer that tests and the automation interface read;
+// those of at least the stderr level (warning unless set) are also written to standard error.
+// The buffer keeps the latest kKeptLines lines (a long session stays bounded) in slots made a
+// block at a time and kept, so writing a line into a made slot allocates nothing: a frame may
+// log. infof formats in place.
 class Log {
  public:
   static constexpr std::size_t kKeptLines = 20000;
 
+  static void debug(std::string_view text);
   static void info(std::string_view text);
+  static void warning(std::string_view text);
   static void error(std::string_view text);
   // printf-style, formatted on the stack (a line is cut at 511 characters).
   [[gnu::format(printf, 1, 2)]] static void infof(const char* format, ...);
+  [[gnu::format(printf, 1, 2)]] static void warningf(const char* format, ...);
   [[gnu::format(printf, 1, 2)]] static void errorf(const char* format, ...);
 
   // Lines written since the last drain (those still kept).
@@ -82,6 +95,10 @@ class Log {
   static LogLines lines();
   static bool contains(std::string_view fragment);
   static void clear();
+  // Lines of at least this level are also written to standard error (Warning by default).
+  static void setStderrLevel(LogLevel least);
+  static LogLevel stderrLevel();
+  // false: nothing on standard error (true: back to the level set).
   static void setEchoToStderr(bool echo);
   // Every later line is also written to file, at once (a bug report's log); null stops it.
   static void teeTo(std::FILE* file);

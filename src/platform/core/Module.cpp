@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -97,7 +98,14 @@ LoadedModule openModule(std::string_view kind, uint32_t version) {
 
 std::string moduleFile(std::string_view kind) {
   const std::string dir = programDir();
-  return dir.empty() ? "" : dir + "crowdrun_" + std::string(kind) + ".so";
+  if (dir.empty()) return "";
+  const std::string name = "crowdrun_" + std::string(kind) + ".so";
+  // Beside the program (a build tree), else where an install puts them: PREFIX/lib/crowdrun for
+  // PREFIX/bin/crowdrun.
+  const std::string installed = std::filesystem::path(dir + "../lib/crowdrun/" + name).lexically_normal().string();
+  std::error_code ec;
+  if (!std::filesystem::exists(dir + name, ec) && std::filesystem::exists(installed, ec)) return installed;
+  return dir + name;
 }
 
 BuiltinModule::BuiltinModule(const ModuleHeader* (*entry)()) {

@@ -31,7 +31,8 @@ const Table* loadModuleTable(std::string_view kind, uint32_t version, std::strin
   return reinterpret_cast<const Table*>(loadModule(kind, version, error));
 }
 
-// The file a module of that kind is loaded from: next to the executable, never anywhere else.
+// The file a module of that kind is loaded from: next to the executable, else in ../lib/crowdrun
+// from it (an installed program); never anywhere else.
 std::string moduleFile(std::string_view kind);
 
 // A back end linked into the program registers its table under its kind (see ModuleEntry.cpp).

@@ -42,7 +42,9 @@ std::filesystem::path Content::currentRoot() { return gContent ? gContent->root(
 Content::Parsed Content::parseFile(const std::filesystem::path& file) const {
   Parsed out;
   std::error_code ec;
-  out.file = std::filesystem::relative(file, root_.parent_path(), ec).string();
+  // The game's own folder reads as "content/scenes/Main.json"; another folder by its whole path,
+  // as it was given.
+  if (root_.filename() == "content") out.file = std::filesystem::relative(file, root_.parent_path(), ec).string();
   if (ec || out.file.empty()) out.file = file.string();
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -384,7 +386,11 @@ std::string Content::buildRoots(World& world, const Json& doc, const std::string
 std::string Content::buildScene(World& world, const std::string& name) {
   const auto file = root_ / "scenes" / (name + ".json");
   std::error_code unusable;
-  if (!std::filesystem::exists(file, unusable)) return "unknown scene \"" + name + "\"";
+  if (!std::filesystem::exists(file, unusable)) {
+    std::string known;
+    for (const auto& scene : sceneNames()) known += (known.empty() ? "" : ", ") + scene;
+    return "unknown scene \"" + name + "\" (the scenes: " + known + ")";
+  }
   return buildSceneFile(world, file);
 }
 

@@ -6,9 +6,38 @@
 
 namespace platform {
 namespace {
+constexpr const char* kServer = "org.freedesktop.Notifications";
+
+// Whether a notification server runs on the session bus, started by the bus if need be. Asked
+// with short timeouts: a bus whose server never comes up would otherwise hold every reminder for
+// the bus's own timeout, and one that falls due just before the player quits would be lost.
+bool serverOnBus() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  auto call = [bus](const char* method, GVariant* args, int timeoutMs) {
+    return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                       method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, nullptr);
+  };
+  bool found = false;
+  if (GVariant* owned = call("NameHasOwner", g_variant_new("(s)", kServer), 1000)) {
+    gboolean has = FALSE;
+    g_variant_get(owned, "(b)", &has);
+    found = has;
+    g_variant_unref(owned);
+  }
+  if (!found) {
+    if (GVariant* started = call("StartServiceByName", g_variant_new("(su)", kServer, 0u), 2000)) {
+      found = true;
+      g_variant_unref(started);
+    }
+  }
+  g_object_unref(bus);
+  return found;
+}
+
 bool showOnDesktop(const NotificationChannel& channel, const ScheduledNotification& due) {
   // Runs on the delivery thread only, so the library is set up and used from one thread.
-  static const bool ready = notify_init("crowdrun");
+  static const bool ready = serverOnBus() && notify_init("crowdrun");
   if (!ready) return false;
   const Notification& n = due.notification;
   NotifyNotification* shown = notify_notification_new(n.title.c_str(), n.text.c_str(), n.smallIcon.c_str());

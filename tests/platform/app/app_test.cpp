@@ -1,8 +1,8 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/app/CommandLine.h"
 #include "platform/app/Control.h"
 #include "platform/app/Options.h"
 #include "platform/core/Random.h"
@@ -50,33 +51,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OptionCase{{"--headless", "--frames", "10", "--seed", "7", "--scene", "Main"}, true},
                       OptionCase{{"--data-dir", "/tmp/x", "--content", "/tmp/c"}, true},
                       OptionCase{{"--screenshot", "a.png", "--at-frame", "30", "--window", "360x640"}, true},
+                      OptionCase{{"--seed=4", "--log-level", "debug"}, true}, OptionCase{{"--verbose"}, true},
                       OptionCase{{"--frames", "-1"}, false}, OptionCase{{"--frames"}, false},
-                      OptionCase{{"--content"}, false}, OptionCase{{"--seed", "abc"}, false},
-                      OptionCase{{"--autoplay"}, false}, OptionCase{{"--window", "720"}, false},
+                      OptionCase{{"--content"}, false}, OptionCase{{"--data-dir", ""}, false},
+                      OptionCase{{"--seed", "abc"}, false}, OptionCase{{"--autoplay"}, false},
+                      OptionCase{{"--window", "720"}, false}, OptionCase{{"--window", "10x10"}, false},
                       OptionCase{{"--scene", "../etc/passwd"}, false}, OptionCase{{"--fly"}, false},
-                      OptionCase{{"--headless", "--screenshot", "a.png"}, false},
-                      OptionCase{{"--screenshot", "a.png", "--control"}, false}));
+                      OptionCase{{"stray"}, false}, OptionCase{{"--headless", "--screenshot", "a.png"}, false},
+                      OptionCase{{"--screenshot", "a.png", "--at-frame", "3", "--control"}, false},
+                      // options that mean something only with another
+                      OptionCase{{"--screenshot", "a.png"}, false}, OptionCase{{"--at-frame", "3"}, false},
+                      OptionCase{{"--draw-every-frame"}, false}, OptionCase{{"--log-level", "loud"}, false},
+                      OptionCase{{"--verbose", "--log-level", "info"}, false},
+                      OptionCase{{"--record", "a", "--bug-report", "b"}, false},
+                      OptionCase{{"--replay", "r.jsonl", "--seed", "2"}, false},
+                      OptionCase{{"--seed", "2", "--replay=r.jsonl"}, false}));
 
-// Options the engine does not know go to the game's parser, which may take a value or refuse it.
-TEST(GameOptions, ReachTheGameParserInOrder) {
-  std::vector<std::string> seen;
-  const GameOptionParser game = [&seen](const std::vector<std::string>& args, size_t& i, std::string& error) {
-    if (args[i] == "--bot") return seen.push_back("bot"), true;
-    if (args[i] != "--rounds") return false;
-    if (++i >= args.size() || args[i] == "0") error = "--rounds expects a count";
-    seen.push_back("rounds " + (i < args.size() ? args[i] : std::string()));
-    return true;
+// The errors name what would have been right.
+TEST(OptionErrors, NameTheValidValues) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--window", "10x10"}, "--window is at least 64x64, got \"10x10\""},
+      {{"--log-level", "loud"}, "--log-level expects debug, info, warning or error, got \"loud\""},
+      {{"--at-frame", "0"}, "--at-frame expects a whole number of at least 1, got \"0\""},
+      {{"--at-frame", "3"}, "--at-frame requires --screenshot"},
+      {{"--fly"}, "unknown option \"--fly\""},
+  };
+  for (const auto& [args, message] : cases) {
+    std::string error;
+    EXPECT_FALSE(parseOptions(args, error));
+    EXPECT_EQ(error, message);
+  }
+}
+
+// The game declares its options on the engine's parser: values, checks and the options they need.
+TEST(GameOptions, AreDeclaredOnTheSameParser) {
+  bool bot = false;
+  int rounds = 0;
+  const GameOptionParser game = [&](CLI::App& app) {
+    auto* botFlag = app.add_flag("--bot", bot, "play by itself");
+    cli::addNumber(app, "--rounds", rounds, 1, "rounds to play")->needs(botFlag);
   };
   std::string error;
   const auto parsed = parseOptions({"--bot", "--seed", "3", "--rounds", "2"}, error, game);
   ASSERT_TRUE(parsed) << error;
   EXPECT_EQ(parsed->seed, 3u);
-  EXPECT_EQ(seen, (std::vector<std::string>{"bot", "rounds 2"}));
-  EXPECT_FALSE(parseOptions({"--rounds", "0"}, error, game));
-  EXPECT_EQ(error, "--rounds expects a count");
-  error.clear();
-  EXPECT_FALSE(parseOptions({"--fly"}, error, game));
-  EXPECT_EQ(error, "unknown option \"--fly\"");
+  EXPECT_TRUE(bot);
+  EXPECT_EQ(rounds, 2);
+  EXPECT_FALSE(parseOptions({"--bot", "--rounds", "0"}, error, game));
+  EXPECT_EQ(error, "--rounds expects a whole number of at least 1, got \"0\"");
+  EXPECT_FALSE(parseOptions({"--rounds", "2"}, error, game));
+  EXPECT_EQ(error, "--rounds requires --bot");
+  std::string shown;
+  EXPECT_FALSE(parseOptions({"--help"}, error, game, &shown));
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_NE(shown.find("--rounds N"), std::string::npos) << shown;
 }
 
 class ControlTest : public ::testing::Test {
@@ -195,7 +223,7 @@ TEST(Determinism, SameSeedAndInputGiveTheSameRun) {
 }
 
 std::string runProgram(const std::string& args, int& exitCode) {
-  const std::string cmd = std::string(CROWDRUN_BINARY) + " " + args + " 2>&1";
+  const std::string cmd = "CROWDRUN_LOG_LEVEL=info " + std::string(CROWDRUN_BINARY) + " " + args + " 2>&1";
   FILE* pipe = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 512> buf{};
@@ -205,22 +233,29 @@ std::string runProgram(const std::string& args, int& exitCode) {
   return out;
 }
 
-TEST(Program, WrongOptionPrintsOneUsageLineAndExitsTwo) {
-  int code = 0;
-  const std::string out = runProgram("--levels nope", code);
-  EXPECT_EQ(code, 2);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-  EXPECT_NE(out.find("usage: crowdrun"), std::string::npos);
-}
-
-TEST(Program, ScreenshotWithHeadlessOrControlIsRefusedWithOneUsageLine) {
-  for (const char* args : {"--headless --screenshot x.png", "--control --screenshot x.png --scene Main"}) {
+// A mistake gives the error and the short usage line, status 2; --help and --version answer on
+// standard output, status 0.
+TEST(Program, MistakesGiveTwoLinesAndHelpAndVersionAnswer) {
+  for (const char* args : {"--levels nope", "--levels 3", "--headless --screenshot x.png --at-frame 2",
+                           "--control --screenshot x.png --at-frame 2 --scene Main", "--window 10x10"}) {
     int code = 0;
     const std::string out = runProgram(args, code);
     EXPECT_EQ(code, 2) << args;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find("usage: crowdrun"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    EXPECT_NE(out.find("\nusage: crowdrun [OPTIONS] (crowdrun --help lists them)\n"), std::string::npos) << out;
   }
+  const auto help = testing::runGame({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.err.empty()) << help.err;
+  for (const char* part :
+       {"Usage: crowdrun [OPTIONS]", "The autoplay bot:\n", "Pictures:\n", "--levels N", "--version"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part << " in\n" << help.out;
+  const auto version = testing::runGame({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("crowdrun 0.", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("(commit "), std::string::npos) << version.out;
+  if (std::filesystem::exists(std::filesystem::path(CROWDRUN_SOURCE_DIR) / ".git"))
+    EXPECT_EQ(version.out.find("commit unknown"), std::string::npos) << "a git checkout knows its commit";
 }
 
 // Level lines and log chatter go to standard error; standard output holds one answer a line.
@@ -288,8 +323,8 @@ TEST(Program, ProgressSetAsideIsShownOnScreen) {
   std::ofstream(dir.path() / "damaged" / "progress.db") << "LEVEL=9 COINS=7340";
   auto shoot = [&](const std::string& data) {
     const std::string png = (dir.path() / (data + ".png")).string();
-    const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot", png,
-                                       "--at-frame", "5", "--data-dir", (dir.path() / data).string()});
+    const auto run = testing::runGame({"--scene", "MainMenu", "--window", "360x640", "--screenshot", png, "--at-frame",
+                                       "5", "--data-dir", (dir.path() / data).string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return rgbaPixels(png);
   };
@@ -362,6 +397,23 @@ TEST(Program, ASceneNameTooLongForAFileIsAnUnknownScene) {
                  code);
   EXPECT_EQ(code, 1) << out;
   EXPECT_NE(out.find("unknown scene"), std::string::npos) << out;
+  EXPECT_NE(out.find("(the scenes: "), std::string::npos) << "the error lists the scenes: " << out;
+  EXPECT_NE(out.find("MainMenu"), std::string::npos) << out;
+}
+
+// A content folder is named as it was given.
+TEST(Program, AMissingOrEmptyContentFolderIsNamedAsGiven) {
+  testing::TempDir empty;
+  const std::pair<std::string, std::pair<int, std::string>> cases[] = {
+      {"/nonexistent", {2, "crowdrun: --content \"/nonexistent\" is not a folder"}},
+      {empty.path().string(), {1, "error: " + (empty.path() / "layers.json").string() + ": cannot be read"}},
+  };
+  for (const auto& [folder, expected] : cases) {
+    int code = 0;
+    const std::string out = runProgram("--headless --frames 2 --content " + folder, code);
+    EXPECT_EQ(code, expected.first) << out;
+    EXPECT_NE(out.find(expected.second + "\n"), std::string::npos) << out;
+  }
 }
 
 TEST(Program, CorruptStoreIsMovedAsideAndReported) {
@@ -380,13 +432,35 @@ TEST(Program, CorruptStoreIsMovedAsideAndReported) {
   EXPECT_EQ(moved, 1);
 }
 
-TEST(Program, ContentValidatorAcceptsEveryShippedFile) {
-  const std::string cmd = std::string(CROWDRUN_VALIDATOR) + " 2>&1";
+std::string runValidator(const std::string& args, int& exitCode) {
+  const std::string cmd = std::string(CROWDRUN_VALIDATOR) + " " + args + " 2>&1";
   FILE* pipe = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 512> buf{};
   while (pipe && fgets(buf.data(), int(buf.size()), pipe)) out += buf.data();
-  EXPECT_EQ(pclose(pipe), 0) << out;
+  const int status = pipe ? pclose(pipe) : -1;
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+TEST(Program, ContentValidatorAcceptsEveryShippedFile) {
+  int code = -1;
+  const std::string out = runValidator("", code);
+  EXPECT_EQ(code, 0) << out;
+}
+
+TEST(Program, ContentValidatorCommandLine) {
+  int code = -1;
+  std::string out = runValidator("--help", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.find("Usage: crowdrun_validate [OPTIONS] [CONTENT_DIR]"), std::string::npos) << out;
+  out = runValidator("--version", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.find("(commit "), std::string::npos) << out;
+  out = runValidator("/nonexistent --fly", code);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+  EXPECT_NE(out.find("usage: crowdrun_validate"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -276,7 +276,11 @@ TEST(BugReport, HoldsTheRecordingTheLogTheVersionAndTheStoresLastWrites) {
                                      (dir.path() / "data").string(), "--bug-report", report.string()},
                                     "store set COINS 1234\nstore set LEVEL 3\nstep 5\nstore set COINS 1250\nquit\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(readFile(report / "version.txt").find("crowdrun 0.1.0"), std::string::npos);
+  const std::string version = readFile(report / "version.txt");
+  EXPECT_NE(version.find("crowdrun 0.1.0"), std::string::npos) << version;
+  const bool checkout = fs::exists(fs::path(CROWDRUN_SOURCE_DIR) / ".git");
+  EXPECT_TRUE(std::regex_search(version, std::regex(checkout ? "\\(commit [0-9a-f]{12}" : "\\(commit ")))
+      << "names its commit: " << version;
   EXPECT_NE(readFile(report / "log.txt").find("bug-report: wrote"), std::string::npos) << readFile(report / "log.txt");
   Recording r;
   ASSERT_EQ(loadRecording(report / "recording.jsonl", r), "");

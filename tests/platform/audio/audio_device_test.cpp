@@ -164,7 +164,7 @@ TEST(SilentAudio, StopAndReplayRestartTheClipTime) {
 }
 
 // OpenAL picks its drivers once per process, so the check runs in a fresh child process.
-TEST(AudioDeviceFallback, NoOutputDeviceMeansSilentWithOneInfoLine) {
+TEST(AudioDeviceFallback, NoOutputDeviceMeansSilentWithOneWarningLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* previous = std::getenv("ALSOFT_DRIVERS");
   const std::string saved = previous ? previous : "";
@@ -174,10 +174,12 @@ TEST(AudioDeviceFallback, NoOutputDeviceMeansSilentWithOneInfoLine) {
         Log::clear();
         AudioDevice device(AudioMode::Default);
         auto voice = device.createVoice();
-        const bool oneInfoLine = Log::lines().size() == 1 && Log::lines()[0].level == LogLevel::Info;
-        std::exit(device.silent() && oneInfoLine ? 0 : 1);
+        const bool oneLine = Log::lines().size() == 1 && Log::lines()[0].level == LogLevel::Warning &&
+                             Log::lines()[0].text == "no sound device: playing silent";
+        std::exit(device.silent() && oneLine ? 0 : 1);
       },
-      ::testing::ExitedWithCode(0), "");
+      // The sound library's own lines are not on stderr either.
+      ::testing::ExitedWithCode(0), "^no sound device: playing silent\n$");
   if (previous) {
     setenv("ALSOFT_DRIVERS", saved.c_str(), 1);
   } else {

@@ -71,6 +71,7 @@ TEST_P(CloudClientTest, ValuesComeFromDefaultsUntilAFetchIsActivated) {
   EXPECT_EQ(client->getValue("TimeShowAdsGameOver").longValue(), 0);
   EXPECT_EQ(client->getValue("TimeShowAdsGameOver").source, ValueSource::Static);
 
+  EXPECT_EQ(client->info().lastFetchStatus, FetchStatus::NoFetchYet) << "nothing fetched, nothing succeeded";
   auto fetch = client->fetchAsync(0s);
   EXPECT_EQ(client->info().lastFetchStatus, FetchStatus::Pending);
   ASSERT_TRUE(pumpUntil(*client, [&] { return fetch.isCompleted(); }));

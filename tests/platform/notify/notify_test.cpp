@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/core/Log.h"
 #include "platform/notify/NotificationService.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/time/WallClock.h"
+#include "support/ChildProcess.h"
+#include "support/Program.h"
 
 namespace platform {
 namespace {
@@ -146,6 +151,47 @@ TEST_P(NotificationServiceTest, StoredTextRoundTripsAndBrokenTextIsRefused) {
 // Every case on a worker thread and on the main thread (the browser build's way).
 INSTANTIATE_TEST_SUITE_P(Workers, NotificationServiceTest, ::testing::Values(WorkerMode::Thread, WorkerMode::Inline),
                          [](const auto& info) { return info.param == WorkerMode::Thread ? "Thread" : "Inline"; });
+
+// A session bus with no notification server, or with one the bus cannot start: the due reminder
+// is written to the log within seconds, not held for the bus's timeout (and lost when the player
+// quits first).
+TEST(DesktopNotifications, WithNoServerAnsweringTheReminderGoesToTheLog) {
+  constexpr const char* kSessionConfig = "/usr/share/dbus-1/session.conf";
+  if (access("/usr/bin/dbus-daemon", X_OK) != 0 || access(kSessionConfig, R_OK) != 0) GTEST_SKIP() << "no dbus here";
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "services");
+  std::ofstream(dir.path() / "services" / "org.freedesktop.Notifications.service")
+      << "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/sleep 4\n";
+  for (const bool startable : {false, true}) {
+    const auto config = dir.path() / (startable ? "startable.conf" : "empty.conf");
+    std::ofstream(config) << "<busconfig><include>" << kSessionConfig << "</include>"
+                          << (startable ? "<servicedir>" + (dir.path() / "services").string() + "</servicedir>" : "")
+                          << "</busconfig>";
+    testing::ChildProcess bus(
+        {"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=1"});
+    std::string address;
+    ASSERT_TRUE(bus.readLine(address)) << "the bus did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    testing::ChildProcess game({CROWDRUN_BINARY, "--headless", "--control", "--data-dir",
+                                (dir.path() / ("data-" + std::to_string(startable))).string()});
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string answer;
+    game.send("step 200");
+    game.send("clock advance 14460");
+    ASSERT_TRUE(game.readLine(answer) && game.readLine(answer));
+    bool logged = false;
+    const auto until = std::chrono::steady_clock::now() + 8s;
+    while (!logged && std::chrono::steady_clock::now() < until) {
+      game.send("step 5");
+      game.send("log");
+      ASSERT_TRUE(game.readLine(answer) && game.readLine(answer));
+      logged = answer.find("notify: [channel_id] ") != std::string::npos;
+    }
+    EXPECT_TRUE(logged) << (startable ? "a server the bus cannot start" : "no server");
+    game.send("quit");
+    EXPECT_EQ(game.wait(), 0);
+  }
+}
 
 }  // namespace
 }  // namespace platform
