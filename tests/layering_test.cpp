@@ -1,5 +1,5 @@
-// The house rules for includes, checked on every source file: game folders point down only,
-// the engine never includes the game, and the third-party headers stay in their rooms.
+// The house rules for includes, checked on every source file: game folders and engine folders
+// point down only, the engine never includes the game, and the third-party headers stay in their rooms.
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -20,15 +20,22 @@ namespace fs = std::filesystem;
 constexpr std::array<std::string_view, 11> kGameFolders = {"audio", "render",  "services", "run",      "level",   "squad",
                                                            "enemies", "shop", "flow",     "autoplay", "workshop"};
 
+// The engine's folders, low to high, in the same way.
+constexpr std::array<std::string_view, 18> kPlatformFolders = {"math",    "time",  "input", "core",  "data",   "store",
+                                                               "physics", "audio", "anim",  "gfx",   "gl",     "ui",
+                                                               "tween",   "fx",    "ads",   "cloud", "notify", "app"};
+
 // Library headers the game never includes: the engine wraps them.
 constexpr std::array<std::string_view, 13> kEngineOnlyHeaders = {
     "SDL2/",       "SDL.h", "epoxy/",  "GL/",   "GLES",  "btBullet",      "BulletCollision/",
     "LinearMath/", "AL/",   "sqlite3", "curl/", "imgui", "backends/imgui"};
 
-int rankOf(std::string_view folder) {
-  auto it = std::find(kGameFolders.begin(), kGameFolders.end(), folder);
-  return it == kGameFolders.end() ? -1 : int(it - kGameFolders.begin());
+template <size_t N>
+int rankIn(const std::array<std::string_view, N>& order, std::string_view folder) {
+  auto it = std::find(order.begin(), order.end(), folder);
+  return it == order.end() ? -1 : int(it - order.begin());
 }
+int rankOf(std::string_view folder) { return rankIn(kGameFolders, folder); }
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -37,13 +44,11 @@ std::string firstFolder(std::string_view path) {
   return std::string(slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash));
 }
 
+// "core" for "platform/core/World.h".
+std::string platformFolder(std::string_view path) { return firstFolder(path.substr(path.find('/') + 1)); }
+
 bool isGlLibraryHeader(std::string_view header) {
   return startsWith(header, "epoxy/") || startsWith(header, "GL/") || startsWith(header, "GLES");
-}
-
-// UI headers the renderer may see: the batch it draws and the atlas it uploads, no widgets.
-bool isUiDataHeader(std::string_view header) {
-  return header == "platform/ui/UiBatch.h" || header == "platform/ui/FontAtlas.h";
 }
 
 struct Include {
@@ -75,6 +80,12 @@ std::vector<std::string> violations(const std::string& path, const std::string& 
     out.push_back(path + ": folder \"" + folder + "\" has no place in the layering");
     return out;
   }
+  const std::string engineFolder = engine ? platformFolder(path) : std::string();
+  const int engineRank = engine ? rankIn(kPlatformFolders, engineFolder) : -1;
+  if (engine && engineRank < 0) {
+    out.push_back(path + ": platform folder \"" + engineFolder + "\" has no place in the layering");
+    return out;
+  }
   const bool header = path.size() > 2 && path.compare(path.size() - 2, 2, ".h") == 0;
   const bool codecHeader = path == "platform/data/Codecs.h" || path == "platform/data/Reflect.h";
   for (const Include& inc : includesOf(text)) {
@@ -89,8 +100,16 @@ std::vector<std::string> violations(const std::string& path, const std::string& 
       const bool gl = isGlLibraryHeader(inc.header) || startsWith(inc.header, "platform/gl/");
       if (startsWith(path, "platform/ui/") && gl) out.push_back(where + "the UI includes GL");
       const bool renderer = startsWith(path, "platform/gfx/") || startsWith(path, "platform/gl/");
-      if (renderer && startsWith(inc.header, "platform/ui/") && !isUiDataHeader(inc.header))
-        out.push_back(where + "the renderer includes a UI widget");
+      if (renderer && startsWith(inc.header, "platform/ui/")) out.push_back(where + "the renderer includes the UI");
+      if (inc.quoted && startsWith(inc.header, "platform/")) {
+        const std::string target = platformFolder(inc.header);
+        const int targetRank = rankIn(kPlatformFolders, target);
+        if (targetRank < 0) {
+          out.push_back(where + "include outside the engine's known folders");
+        } else if (targetRank > engineRank) {
+          out.push_back(where + "platform/" + engineFolder + " is below platform/" + target);
+        }
+      }
       continue;
     }
     if (!inc.quoted) {
@@ -171,8 +190,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"platform/app/Window.cpp", "<epoxy/gl.h>", false}, Case{"platform/gl/Gl.h", "<epoxy/gl.h>", true},
         Case{"platform/gfx/RenderSystem.cpp", "\"platform/ui/Text3D.h\"", false},
         Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/Button.h\"", false},
-        Case{"platform/gfx/DrawList.h", "\"platform/ui/UiBatch.h\"", true},
-        Case{"platform/gl/GlRenderer.cpp", "\"platform/ui/FontAtlas.h\"", true},
+        Case{"platform/gfx/DrawList.h", "\"platform/gfx/UiBatch.h\"", true},
+        Case{"platform/gfx/DrawList.h", "\"platform/ui/UiSystem.h\"", false},
+        Case{"platform/ui/UiSystem.h", "\"platform/gfx/DrawList.h\"", true},
+        Case{"platform/core/World.h", "\"platform/input/Input.h\"", true},
+        Case{"platform/input/Input.h", "\"platform/core/World.h\"", false},
+        Case{"platform/core/World.cpp", "\"platform/data/Reflect.h\"", false},
+        Case{"platform/data/Content.cpp", "\"platform/core/World.h\"", true},
+        Case{"platform/cloud/CloudTask.h", "\"platform/core/MainThreadQueue.h\"", true},
+        Case{"platform/store/Store.h", "\"platform/app/App.h\"", false},
+        Case{"platform/widgets/Knob.cpp", "\"platform/core/World.h\"", false},
+        Case{"platform/core/World.cpp", "\"platform/widgets/Knob.h\"", false},
+        Case{"platform/gl/GlRenderer.cpp", "\"platform/gfx/FontAtlas.h\"", true},
         Case{"squad/Runner.h", "<nlohmann/json.hpp>", false},
         Case{"platform/ui/Button.h", "\"platform/data/Reflect.h\"", false},
         Case{"platform/ui/Button.h", "<nlohmann/json_fwd.hpp>", true},

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "autoplay/ShopVisit.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/core/Random.h"
 
 namespace platform {

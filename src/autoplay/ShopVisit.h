@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 class World;

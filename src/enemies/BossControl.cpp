@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "run/ConstanceGame.h"
+#include "run/PlayerPrefsManager.h"
 #include "run/UIManager.h"
 #include "squad/Runner.h"
 #include "squad/SquadCamera.h"
@@ -145,6 +146,7 @@ void BossControl::PlayDefeat(float dt) {
     if (defeatBurst) defeatBurst->play();
     if (auto* sounds = AudioManager::statics(world()).instance) sounds->playBossDefeatSound();
     if (auto* camera = world().findComponent<SquadCamera>()) camera->Shake(kShakeSeconds, kShakeStrength);
+    prefs::Vibrate(world(), 120);
   }
 }
 

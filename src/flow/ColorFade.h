@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 class Component;

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "platform/core/Component.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/core/World.h"
 
 namespace platform {

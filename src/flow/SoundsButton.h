@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/core/World.h"
 
 namespace platform {

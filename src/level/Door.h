@@ -4,7 +4,7 @@
 
 #include "level/BonusUtils.h"
 #include "platform/core/Component.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/data/Values.h"
 
 namespace platform {

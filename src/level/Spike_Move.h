@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "platform/core/Component.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/data/Registry.h"
 
 namespace Corvane {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 
 namespace game {
 

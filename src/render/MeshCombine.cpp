@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"

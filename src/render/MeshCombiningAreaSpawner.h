@@ -3,7 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/data/Values.h"
 
 namespace game {

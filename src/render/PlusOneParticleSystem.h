@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/core/World.h"
 #include "platform/fx/ParticleEffect.h"
 

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
+#include "platform/input/Haptics.h"
 #include "platform/store/Store.h"
 
 namespace Corvane {
@@ -85,5 +86,10 @@ int GetIndexPet(platform::World& world) {
 void SetIndexPet(platform::World& world, int index) { store(world).setInt(kIndexPet, index); }
 int GetMusicState(platform::World& world) { return store(world).getInt(kMusic, 0); }
 void SetMusicState(platform::World& world, int state) { store(world).setInt(kMusic, state); }
+int GetVibrationState(platform::World& world) { return store(world).getInt(kVibration, 0); }
+void SetVibrationState(platform::World& world, int state) { store(world).setInt(kVibration, state); }
+void Vibrate(platform::World& world, int milliseconds) {
+  if (GetVibrationState(world) == 0) platform::haptics::vibrate(milliseconds);
+}
 
 }  // namespace game::prefs

@@ -41,6 +41,7 @@ inline constexpr std::string_view kUnlockedPetPrefix = "UnlockedPet";
 inline constexpr std::string_view kItemUnlockedPrefix = "ITEMUNLOCKED";
 inline constexpr std::string_view kSounds = "SOUNDS";  // 0 on, 1 off
 inline constexpr std::string_view kMusic = "MUSIC";    // 0 on, 1 off
+inline constexpr std::string_view kVibration = "VIBRATION";  // 0 on, 1 off
 inline constexpr std::string_view kGdpr = "GDPR";
 inline constexpr std::string_view kCountShowAdsWin = "CountShowAds_Win";
 inline constexpr std::string_view kTimeShowAdsGameOver = "TimeShowAdsGameOver";
@@ -66,5 +67,9 @@ int GetIndexPet(platform::World& world);
 void SetIndexPet(platform::World& world, int index);
 int GetMusicState(platform::World& world);
 void SetMusicState(platform::World& world, int state);
+int GetVibrationState(platform::World& world);
+void SetVibrationState(platform::World& world, int state);
+// A short buzz of the device, unless the player switched vibration off.
+void Vibrate(platform::World& world, int milliseconds);
 
 }  // namespace game::prefs

@@ -1,6 +1,6 @@
 #include "services/GoogleAdsController.h"
 
-#include "platform/ads/MainThreadQueue.h"
+#include "platform/core/MainThreadQueue.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"

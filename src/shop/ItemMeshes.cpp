@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/gfx/MeshBuilder.h"
 #include "platform/gfx/MeshLibrary.h"
 

@@ -8,6 +8,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/ui/Text3D.h"
 #include "run/ConstanceGame.h"
+#include "run/PlayerPrefsManager.h"
 #include "run/UIManager.h"
 #include "squad/SquadDetection.h"
 
@@ -54,6 +55,7 @@ void CrowdFeedback::onUpdate() {
   }
   if (pendingLoss_ > 0 && (lossAge_ += dt) >= lossWindow) {
     show("-" + std::to_string(pendingLoss_), lossColor);
+    prefs::Vibrate(world(), kLossBuzzMilliseconds);
     pendingLoss_ = 0;
   }
   lastCount_ = count;

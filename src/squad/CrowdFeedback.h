@@ -40,6 +40,7 @@ class CrowdFeedback : public platform::Component {
     platform::Vec4 color{1.0f};
   };
   static constexpr size_t kFloaters = 4;
+  static constexpr int kLossBuzzMilliseconds = 40;
   static constexpr float kHeight = 3.2f;
 
   void show(const std::string& text, const platform::Vec4& color);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ads/LocalAdService.h"
-#include "platform/ads/MainThreadQueue.h"
+#include "platform/core/MainThreadQueue.h"
 #include "platform/core/Log.h"
 
 namespace {

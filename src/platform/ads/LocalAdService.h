@@ -9,7 +9,7 @@
 
 #include "platform/ads/AdConfig.h"
 #include "platform/ads/Ads.h"
-#include "platform/ads/MainThreadQueue.h"
+#include "platform/core/MainThreadQueue.h"
 #include "platform/core/Worker.h"
 
 namespace platform {

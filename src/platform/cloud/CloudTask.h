@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ads/MainThreadQueue.h"
+#include "platform/core/MainThreadQueue.h"
 
 namespace platform {
 

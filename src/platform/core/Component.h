@@ -4,7 +4,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 

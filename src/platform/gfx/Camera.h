@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/gfx/DrawList.h"
 
 namespace platform {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/gfx/Humanoid.h"
-#include "platform/ui/FontAtlas.h"
-#include "platform/ui/UiBatch.h"
+#include "platform/gfx/FontAtlas.h"
+#include "platform/gfx/UiBatch.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/gfx/MeshBuilder.h"
 
 namespace platform {

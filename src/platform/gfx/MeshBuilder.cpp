@@ -5,7 +5,7 @@
 
 #include <cassert>
 
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 #include "platform/gfx/MeshData.h"
 
 namespace platform {

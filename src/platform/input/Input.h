@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads/MainThreadQueue.h"
+#include "platform/core/MainThreadQueue.h"
 #include "platform/core/Module.h"
 #include "platform/core/Worker.h"
 

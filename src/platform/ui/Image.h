@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
-#include "platform/core/Math.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/GameObject.h"
-#include "platform/ui/FontAtlas.h"
+#include "platform/gfx/FontAtlas.h"
 #include "platform/ui/Text3D.h"
 #include "platform/ui/UiPainter.h"
 #include "platform/ui/UiSystem.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UiBatch.h"
+#include "platform/gfx/UiBatch.h"
 #include "platform/ui/UiSystem.h"
 
 namespace platform {

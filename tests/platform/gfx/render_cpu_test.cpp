@@ -8,8 +8,8 @@
 #include "platform/gfx/Humanoid.h"
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshBuilder.h"
-#include "platform/ui/FontAtlas.h"
-#include "platform/ui/UiBatch.h"
+#include "platform/gfx/FontAtlas.h"
+#include "platform/gfx/UiBatch.h"
 
 namespace platform {
 namespace {

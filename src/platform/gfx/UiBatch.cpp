@@ -1,4 +1,4 @@
-#include "platform/ui/UiBatch.h"
+#include "platform/gfx/UiBatch.h"
 
 #include <cassert>
 

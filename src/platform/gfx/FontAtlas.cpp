@@ -1,4 +1,4 @@
-#include "platform/ui/FontAtlas.h"
+#include "platform/gfx/FontAtlas.h"
 
 #include <algorithm>
 #include <stb_truetype.h>

@@ -1,4 +1,4 @@
-#include "platform/core/KeepAcrossScenes.h"
+#include "platform/data/KeepAcrossScenes.h"
 
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"

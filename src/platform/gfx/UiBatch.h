@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/FontAtlas.h"
+#include "platform/gfx/FontAtlas.h"
 
 namespace platform {
 
