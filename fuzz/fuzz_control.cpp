@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzWorld fuzz;
   static platform::World* world = [] {
     auto* w = new platform::World;
+    platform::Services::of(*w).setStore(&fuzz.store);
     fuzz.content.attachTo(*w);
     platform::installEngineSystems(*w, platform::EngineOptions{});
     w->loadSceneNow("Main");
