@@ -1,5 +1,8 @@
 #include "level/BonusUtils.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/core/Random.h"
 
 namespace game {
@@ -22,7 +25,13 @@ Bonus BonusUtils::GetRandomBonus() {
 int BonusUtils::GetRunnersAmountToAdd(int currentRunnersAmount, const Bonus& bonus) {
   switch (bonus.GetBonusType()) {
     case BonusType::Add: return bonus.GetValue();
-    case BonusType::Multiply: return currentRunnersAmount * bonus.GetValue() - currentRunnersAmount;
+    case BonusType::Multiply: {
+      // Worked in 64 bits and held where the crowd count stays an int: a huge crowd at a
+      // multiplier tops out instead of wrapping negative.
+      const int64_t current = currentRunnersAmount;
+      const int64_t added = current * bonus.GetValue() - current;
+      return int(std::clamp<int64_t>(added, INT32_MIN - std::min<int64_t>(current, 0), INT32_MAX - std::max<int64_t>(current, 0)));
+    }
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdint>
 
 #include "level/TriggerLockControl.h"
 #include "platform/core/World.h"
@@ -76,7 +77,11 @@ void SquadFormation::AddRunnersBeginInit(int amount) {
 }
 
 void SquadFormation::AddRunners(int amount, bool isAddTextNumber) {
-  if (isAddTextNumber) ConstanceGame::of(world()).CURRENT_PLAYER += amount;
+  if (isAddTextNumber) {
+    int& count = ConstanceGame::of(world()).CURRENT_PLAYER;
+    // A count at the top of the int's range stays there instead of wrapping.
+    count = int(std::clamp<int64_t>(int64_t(count) + amount, INT32_MIN, INT32_MAX));
+  }
   const int c = runnerCount();
   const int max = ConstanceGame::of(world()).MAX_PLAYER;
   ShowRunnersByAmount(c, c + amount <= max ? amount : max - c);
