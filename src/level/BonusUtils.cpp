@@ -1,6 +1,7 @@
 #include "level/BonusUtils.h"
 
 #include <algorithm>
+
 #include <cstdint>
 
 #include "platform/core/Random.h"
@@ -30,7 +31,8 @@ int BonusUtils::GetRunnersAmountToAdd(int currentRunnersAmount, const Bonus& bon
       // multiplier tops out instead of wrapping negative.
       const int64_t current = currentRunnersAmount;
       const int64_t added = current * bonus.GetValue() - current;
-      return int(std::clamp<int64_t>(added, INT32_MIN - std::min<int64_t>(current, 0), INT32_MAX - std::max<int64_t>(current, 0)));
+      return int(std::clamp<int64_t>(added, INT32_MIN - std::min<int64_t>(current, 0),
+                                     INT32_MAX - std::max<int64_t>(current, 0)));
     }
   }
   return 0;

@@ -37,14 +37,15 @@ TEST_P(BonusAmounts, AddsOrMultipliesTheCrowdAndLabelsTheGate) {
   EXPECT_EQ(BonusUtils::GetBonusString(bonus), c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BonusAmounts,
-    ::testing::Values(BonusCase{Type::Multiply, 3, 12, 24, "x3"}, BonusCase{Type::Add, 25, 12, 25, "+25"},
-                      BonusCase{Type::Multiply, 2, 1, 1, "x2"}, BonusCase{Type::Multiply, 8, 0, 0, "x8"},
-                      BonusCase{Type::Add, 100, 0, 100, "+100"}, BonusCase{Type(7), 5, 10, 0, "5"},
-                      // a crowd near the int's top: the product stops at the top, never wraps
-                      BonusCase{Type::Multiply, 4, INT32_MAX - 10, 10, "x4"},
-                      BonusCase{Type::Multiply, 2, 1 << 30, (1 << 30) - 1, "x2"}));
+INSTANTIATE_TEST_SUITE_P(Table, BonusAmounts,
+                         ::testing::Values(BonusCase{Type::Multiply, 3, 12, 24, "x3"},
+                                           BonusCase{Type::Add, 25, 12, 25, "+25"},
+                                           BonusCase{Type::Multiply, 2, 1, 1, "x2"},
+                                           BonusCase{Type::Multiply, 8, 0, 0, "x8"},
+                                           BonusCase{Type::Add, 100, 0, 100, "+100"}, BonusCase{Type(7), 5, 10, 0, "5"},
+                                           // a crowd near the int's top: the product stops at the top, never wraps
+                                           BonusCase{Type::Multiply, 4, INT32_MAX - 10, 10, "x4"},
+                                           BonusCase{Type::Multiply, 2, 1 << 30, (1 << 30) - 1, "x2"}));
 
 TEST(RandomBonus, DrawsBothTypesFromTheirTablesOnly) {
   platform::testing::Harness h(3);
