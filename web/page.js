@@ -8,11 +8,13 @@
   const fill = document.getElementById("fill");
   const statusLine = document.getElementById("status");
 
-  // Full viewport while the screen is upright; on a wide screen a centred portrait box.
+  // Full viewport while the screen is upright; on a wide screen a centred portrait box. The
+  // level workshop is a desk tool: its panels take the whole window.
   const kPortrait = 9 / 16;
+  const wholeWindow = new URLSearchParams(location.search).has("editor");
   function layout() {
     const w = window.innerWidth, h = window.innerHeight;
-    const boxW = w / h <= 3 / 4 ? w : Math.round(h * kPortrait);
+    const boxW = wholeWindow || w / h <= 3 / 4 ? w : Math.round(h * kPortrait);
     canvas.style.width = boxW + "px";
     canvas.style.height = h + "px";
   }

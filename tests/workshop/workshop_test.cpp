@@ -50,18 +50,21 @@ TEST(Workshop, EditsMeasuresAndSavesALevelThatTheGameThenPlays) {
   ContentCopy content;
   const std::string before = readAll(content.scene());
   const std::string script = std::string("step 2\n") +
-                             "call Workshop Workshop SelectLevel 3\n"                      // 1
-                             "call Workshop Workshop SelectPiece 2\n"                      // 2
-                             "call Workshop Workshop Insert ChunkGates\n"                  // 3
-                             "call Workshop Workshop SetParameter " + kGate + "\n"         // 4
-                             "call Workshop Workshop Insert ChunkSaw\n"                    // 5
-                             "call Workshop Workshop Undo\n"                               // 6
+                             "call Workshop Workshop SelectLevel 3\n"      // 1
+                             "call Workshop Workshop SelectPiece 2\n"      // 2
+                             "call Workshop Workshop Insert ChunkGates\n"  // 3
+                             "call Workshop Workshop SetParameter " +
+                             kGate +
+                             "\n"                                        // 4
+                             "call Workshop Workshop Insert ChunkSaw\n"  // 5
+                             "call Workshop Workshop Undo\n"             // 6
                              "call Workshop Workshop SetParameter "
-                             R"(Door:Door.rightBonus={"bonusType":"Add","value":0})" "\n"  // 7
-                             "call Workshop Workshop Insert NoSuchPiece\n"                 // 8
-                             "call Workshop Workshop Measure 2\n"                          // 9
-                             "call Workshop Workshop WaitMeasure\n"                        // 10
-                             "call Workshop Workshop Save\n"                               // 11
+                             R"(Door:Door.rightBonus={"bonusType":"Add","value":0})"
+                             "\n"                                           // 7
+                             "call Workshop Workshop Insert NoSuchPiece\n"  // 8
+                             "call Workshop Workshop Measure 2\n"           // 9
+                             "call Workshop Workshop WaitMeasure\n"         // 10
+                             "call Workshop Workshop Save\n"                // 11
                              "quit\n";
   const auto run = runGame({"--editor", "--headless", "--control", "--content", content.root().string()}, script);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -98,13 +101,17 @@ TEST(Workshop, EditsMeasuresAndSavesALevelThatTheGameThenPlays) {
   const auto b = answers(reload.out);
   ASSERT_EQ(b.size(), 4u) << reload.out << reload.err;
   EXPECT_EQ(state(b[2])["pieces"], s["pieces"]);
-  const auto game = runGame({"--headless", "--control", "--scene", "Main", "--content", content.root().string()},
-                            "store set LEVEL 2\nstep 3\nget RoadManager/ChunkGates(Clone)/Door Door rightBonus\n"
+  // The road reads LEVEL when the scene is made, before any control line: the level is chosen
+  // on the command line, in a data folder of the test's own.
+  const fs::path data = content.root().parent_path() / "data";
+  const auto game = runGame({"--headless", "--control", "--scene", "Main", "--start-level", "2", "--data-dir",
+                             data.string(), "--content", content.root().string()},
+                            "step 3\nget RoadManager/ChunkGates(Clone)/Door Door rightBonus\n"
                             "get RoadManager/ChunkGates(Clone)/Door/GateRight/Label Text3D text\nquit\n");
   const auto g = answers(game.out);
-  ASSERT_EQ(g.size(), 5u) << game.out << game.err;
-  EXPECT_EQ(g[2]["value"], json::parse(R"({"bonusType":"Multiply","value":5})")) << g[2].dump();
-  EXPECT_EQ(g[3]["value"], "x5") << g[3].dump();
+  ASSERT_EQ(g.size(), 4u) << game.out << game.err;
+  EXPECT_EQ(g[1]["value"], json::parse(R"({"bonusType":"Multiply","value":5})")) << g[1].dump();
+  EXPECT_EQ(g[2]["value"], "x5") << g[2].dump();
 }
 
 // A level made from scratch: Play starts it at once in the game scene, edits and all; Escape
@@ -141,7 +148,9 @@ TEST(LevelFile, WritesAnUnchangedFileByteForByteAndAnEditAsOneLine) {
   levels[0].push_back({"ChunkSpike", {{"SpikeBlock:Spike_Move.patrolDuration", "4.5"}}});
   levels.push_back({});
   const std::string edited = file.textWith(levels);
-  EXPECT_NE(edited.find(R"("ChunkGatesMultiply",)" "\n"), std::string::npos);
+  EXPECT_NE(edited.find(R"("ChunkGatesMultiply",)"
+                        "\n"),
+            std::string::npos);
   EXPECT_NE(edited.find(R"({"piece": "ChunkSpike", "overrides": {"SpikeBlock:Spike_Move.patrolDuration": 4.5}})"),
             std::string::npos);
   EXPECT_NE(edited.find(R"("chunks": [])"), std::string::npos);
