@@ -103,12 +103,7 @@ struct X3Case {
 class X3 : public AdsSession, public ::testing::WithParamInterface<X3Case> {};
 
 TEST_P(X3, TriplesTheRewardOnlyForAVideoWatchedToTheEnd) {
-  std::string error;
-  auto overrides = platform::AdOverrides::parse(GetParam().ads, error);
-  ASSERT_TRUE(overrides) << error;
-  auto config = quickConfig();
-  overrides->applyTo(config);
-  startAds(config);
+  startAds(quickConfig(GetParam().ads));
   h.store.setInt("COINS", 1000);
   startInMenu();
   h.load("Main");
@@ -156,12 +151,7 @@ class ShopVideo : public AdsSession, public ::testing::WithParamInterface<ShopVi
 // The item shop's video button pays its amount for a video watched to the end, and says why
 // when it pays nothing.
 TEST_P(ShopVideo, PaysItsAmountOnlyForAFinishedVideo) {
-  std::string error;
-  auto overrides = platform::AdOverrides::parse(GetParam().ads, error);
-  ASSERT_TRUE(overrides) << error;
-  auto config = quickConfig();
-  overrides->applyTo(config);
-  startAds(config);
+  startAds(quickConfig(GetParam().ads));
   h.store.setInt("COINS", 300);
   startInMenu();
   h.load("Main");

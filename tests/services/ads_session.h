@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ads/AdConfig.h"
 #include "platform/ads/AdSystem.h"
 #include "platform/ads/LocalAdService.h"
 #include "platform/core/Log.h"
@@ -24,6 +25,15 @@ class AdsSession : public ::testing::Test {
     c.interstitialSeconds = 2.0f;
     c.rewardedSeconds = 3.0f;
     c.autoClose = true;
+    return c;
+  }
+  // The quick configuration with `--ads`-style overrides applied.
+  static platform::AdConfig quickConfig(const std::string& overrides) {
+    std::string error;
+    auto parsed = platform::AdOverrides::parse(overrides, error);
+    EXPECT_TRUE(parsed) << error;
+    auto c = quickConfig();
+    if (parsed) parsed->applyTo(c);
     return c;
   }
   void startAds(platform::AdConfig config = quickConfig()) {
