@@ -1,15 +1,30 @@
 #if defined(CROWDRUN_CLOUD_SERVER)
 #include "support/CloudServer.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdlib>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <unistd.h>
 #if defined(CROWDRUN_HAS_LIBPQ)
 #include <libpq-fe.h>
 #endif
 
 namespace platform::testing {
+
+int unusedLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
 
 std::string storeName(CloudStore store) { return store == CloudStore::Memory ? "Memory" : "Postgres"; }
 
@@ -84,8 +99,8 @@ std::vector<std::vector<std::string>> TestDatabase::query(const std::string&) co
 void TestDatabase::drop() {}
 #endif
 
-CloudServer::CloudServer(const std::string& database, std::vector<std::string> extraArgs,
-                         const std::string& stderrFile, const std::string& adminKey) {
+CloudServer::CloudServer(const std::string& database, std::vector<std::string> extraArgs, const std::string& stderrFile,
+                         const std::string& adminKey) {
   std::vector<std::string> argv = {CROWDRUN_CLOUD_SERVER, "--port", "0"};
   if (!adminKey.empty()) {
     argv.push_back("--admin-key");

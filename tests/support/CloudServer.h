@@ -12,6 +12,9 @@
 
 namespace platform::testing {
 
+// A loopback port nothing listens on: bound, then closed (free to listen on, or to find dead).
+int unusedLoopbackPort();
+
 enum class CloudStore { Memory, Postgres };
 std::string storeName(CloudStore store);
 

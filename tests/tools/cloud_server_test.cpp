@@ -37,26 +37,18 @@ std::string readAll(const std::string& file) {
   return s.str();
 }
 
-int freePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 Json bodyOf(const httplib::Result& r) { return r ? Json::parse(r->body, nullptr, false) : Json(); }
 
 TEST(CloudServerCommandLine, AWrongValueIsOneLineAndStatusTwo) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--port", "99999"}, "--port"},        {{"--port", "-1"}, "--port"},
-      {{"--port", "http"}, "--port"},         {{"--threads", "0"}, "--threads"},
-      {{"--max-batch", "0"}, "--max-batch"},  {{"--rate-limit", "-3"}, "--rate-limit"},
-      {{"--config", "/nonexistent.json"}, "--config"}, {{"--listen"}, "--listen"},
+      {{"--port", "99999"}, "--port"},
+      {{"--port", "-1"}, "--port"},
+      {{"--port", "http"}, "--port"},
+      {{"--threads", "0"}, "--threads"},
+      {{"--max-batch", "0"}, "--max-batch"},
+      {{"--rate-limit", "-3"}, "--rate-limit"},
+      {{"--config", "/nonexistent.json"}, "--config"},
+      {{"--listen"}, "--listen"},
   };
   for (const auto& [args, named] : cases) {
     const std::string err = tempFile("cloud_cli_err");
@@ -72,7 +64,7 @@ TEST(CloudServerCommandLine, AWrongValueIsOneLineAndStatusTwo) {
 }
 
 TEST(CloudServerCommandLine, ListensOnThePortItNamesAndHelpListsTheSettings) {
-  const int port = freePort();
+  const int port = testing::unusedLoopbackPort();
   ChildProcess server({CROWDRUN_CLOUD_SERVER, "--port", std::to_string(port)});
   std::string line;
   ASSERT_TRUE(server.readLine(line));
@@ -130,7 +122,8 @@ TEST(CloudServerLimits, BodiesBatchesAndRatesAreCapped) {
   ASSERT_GT(server.port(), 0);
   auto batch = [](const std::string& install, int n, int first = 0) {
     Json events = Json::array();
-    for (int i = 0; i < n; ++i) events.push_back({{"id", install + "-" + std::to_string(first + i)}, {"name", "login"}});
+    for (int i = 0; i < n; ++i)
+      events.push_back({{"id", install + "-" + std::to_string(first + i)}, {"name", "login"}});
     return Json{{"install", install}, {"events", events}}.dump();
   };
   const auto big = server.post("/v1/register", Json{{"token", std::string(3000, 't')}}.dump());
@@ -241,8 +234,10 @@ TEST_F(CloudServerDatabase, TokensAndTheDatabasePasswordAreNeitherStoredNorLogge
     ASSERT_EQ(server.post("/v1/register", Json{{"token", token}}.dump())->status, 200);
     ASSERT_EQ(server.get("/v1/messages?after=0", {{"Authorization", "Bearer " + token}})->status, 200);
   }
-  EXPECT_EQ(db.query("SELECT count(*) FROM tokens WHERE hash = sha256(convert_to('" + token + "', 'UTF8'))")[0][0], "1");
-  EXPECT_EQ(db.query("SELECT count(*) FROM tokens WHERE position(convert_to('secret', 'UTF8') in hash) > 0")[0][0], "0");
+  EXPECT_EQ(db.query("SELECT count(*) FROM tokens WHERE hash = sha256(convert_to('" + token + "', 'UTF8'))")[0][0],
+            "1");
+  EXPECT_EQ(db.query("SELECT count(*) FROM tokens WHERE position(convert_to('secret', 'UTF8') in hash) > 0")[0][0],
+            "0");
   const std::string log = readAll(err);
   EXPECT_EQ(log.find("secret"), std::string::npos) << log;
   const std::string password = db.url().substr(db.url().find(':', 14) + 1, 20);
@@ -255,8 +250,9 @@ TEST_F(CloudServerDatabase, ALostConnectionIsOpenedAgainAndANewerSchemaIsRefused
     ASSERT_GT(server.port(), 0);
     ASSERT_EQ(server.post("/v1/events", R"({"install":"i","events":[{"id":"i-1","name":"login"}]})")->status, 200);
     // As a database restart does: every connection of the server is dropped.
-    db.query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND "
-             "pid <> pg_backend_pid()");
+    db.query(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND "
+        "pid <> pg_backend_pid()");
     const auto after = server.post("/v1/events", R"({"install":"i","events":[{"id":"i-2","name":"login"}]})");
     ASSERT_TRUE(after);
     EXPECT_EQ(after->status, 200) << after->body;

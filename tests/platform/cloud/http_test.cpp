@@ -41,19 +41,6 @@ class OverEitherStore : public ::testing::TestWithParam<CloudStore> {
   std::unique_ptr<TestDatabase> db_;
 };
 
-// A port nothing listens on: bound, then closed.
-int closedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 CloudSettings quickSettings() {
   CloudSettings s;
   s.connectTimeoutSeconds = 2;
@@ -102,7 +89,7 @@ TEST_P(HttpTransportOverStore, SpeaksTheProtocolOfTheServer) {
 }
 
 TEST(HttpTransportTest, ADeadServerIsAnErrorAndAbortEndsASlowRequestAtOnce) {
-  HttpTransport dead("http://127.0.0.1:" + std::to_string(closedPort()), quickSettings());
+  HttpTransport dead("http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()), quickSettings());
   const ConfigFetchResult r = dead.fetchConfig("");
   EXPECT_EQ(r.kind, ConfigFetchResult::Kind::Error);
   EXPECT_FALSE(r.error.empty());
@@ -195,7 +182,7 @@ TEST_P(GameAgainstServer, AFetchStoresTheServedValueAndAThrottledOneSaysUntilWhe
 
 TEST_P(GameAgainstServer, ADeadOrSlowServerNeverHoldsUpAFrame) {
   {
-    auto game = launch("http://127.0.0.1:" + std::to_string(closedPort()));
+    auto game = launch("http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()));
     std::vector<std::string> seen;
     ASSERT_TRUE(stepUntilLogged(*game, "Fetch encountered an error.", seen));
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Fetch failed for unknown reason"), seen.end());
