@@ -172,7 +172,7 @@ int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks)
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     world.step(kHeadlessFrame);
   }
-  return 0;
+  return world.quitStatus();
 }
 }  // namespace
 
