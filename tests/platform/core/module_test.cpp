@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  "",
                                  "window",
-                                 "version 999, this program needs 1",
+                                 "it was built from another commit (build 0123456789ab+another, this program's is ",
                                  1,
                                  ""},
                       // A window run (not a screenshot) opens sound; without it the game plays silent.
