@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScreenGroup.h"
-#include "platform/input/Input.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 #include "support/Harness.h"
@@ -79,10 +79,9 @@ struct InsetCase {
 };
 
 TEST(SafeArea, APhoneTallerThanTwoToOneHasANotchAndAHomeBar) {
-  const InsetCase cases[] = {{720, 1280, {0, 0, 0, 0}},    {1080, 1920, {0, 0, 0, 0}},  {1080, 2400, {134, 0, 97, 0}},
+  const InsetCase cases[] = {{720, 1280, {0, 0, 0, 0}},      {1080, 1920, {0, 0, 0, 0}}, {1080, 2400, {134, 0, 97, 0}},
                              {1170, 2532, {141, 0, 102, 0}}, {1536, 2048, {0, 0, 0, 0}}, {2532, 1170, {0, 0, 0, 0}}};
-  for (const InsetCase& c : cases)
-    EXPECT_EQ(platform::Input::shapeInsets({c.w, c.h}), c.insets) << c.w << "x" << c.h;
+  for (const InsetCase& c : cases) EXPECT_EQ(platform::Input::shapeInsets({c.w, c.h}), c.insets) << c.w << "x" << c.h;
 }
 
 class SafeAreaLayout : public ::testing::Test {

@@ -13,12 +13,12 @@ EM_JS(double, crowdrunSafeInset, (int side), {
     probe = document.createElement('div');
     probe.id = 'safe-area-probe';
     probe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;' +
-        'padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) ' +
-        'env(safe-area-inset-bottom,0px) env(safe-area-inset-left,0px)';
+                          'padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) ' +
+                          'env(safe-area-inset-bottom,0px) env(safe-area-inset-left,0px)';
     document.body.appendChild(probe);
   }
   const style = getComputedStyle(probe);
-  const value = [style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft][side];
+  const value = [ style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft ][side];
   return parseFloat(value) || 0;
 });
 #endif
@@ -42,8 +42,8 @@ bool keyOf(SDL_Keycode code, Key& out) {
 }  // namespace
 
 void SdlInput::setSizes(Vec2 windowSize, Vec2 frameSize) {
-  const bool resized = !state_.safeInsetsKnown || glm::max(windowSize, Vec2(1.0f)) != window_ ||
-                       frameSize != state_.screenSize;
+  const bool resized =
+      !state_.safeInsetsKnown || glm::max(windowSize, Vec2(1.0f)) != window_ || frameSize != state_.screenSize;
   window_ = glm::max(windowSize, Vec2(1.0f));
   state_.screenSize = frameSize;
 #ifdef __EMSCRIPTEN__
