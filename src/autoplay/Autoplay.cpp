@@ -15,6 +15,7 @@
 #include "level/TriggerLockControl.h"
 #include "platform/app/App.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/physics/Colliders.h"
