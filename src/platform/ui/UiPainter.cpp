@@ -189,12 +189,12 @@ void UiPainter::paintText(const UiElement& e, const Text& text, const ScreenRect
   if (text.text.empty()) return;
   float size = text.fontSize * e.pixelScale.y;
   const bool number = isNumberLabel(text.text);
-  if (number && r.w > 0.0f) {
-    // A number too long for its box shrinks to fit rather than break onto a second line.
+  if ((number || text.shrinkToFit) && r.w > 0.0f) {
+    // A number (or a label asked to) too long for its box shrinks to fit rather than break.
     const float width = font_.measure(text.text, size);
     if (width > r.w) size *= r.w / width;
   }
-  const std::string& shown = text.wrap && !number ? wrap(text.text, size, r.w) : text.text;
+  const std::string& shown = text.wrap && !number && !text.shrinkToFit ? wrap(text.text, size, r.w) : text.text;
   const TextAlign align = columnAlign(text.alignment);
   const VerticalAlign vertical = rowAlign(text.alignment);
   if (text.shadowColor.a > 0.0f) {
