@@ -42,20 +42,16 @@ bool keyOf(SDL_Keycode code, Key& out) {
 }  // namespace
 
 void SdlInput::setSizes(Vec2 windowSize, Vec2 frameSize) {
-  const bool resized =
-      !state_.safeInsetsKnown || glm::max(windowSize, Vec2(1.0f)) != window_ || frameSize != state_.screenSize;
   window_ = glm::max(windowSize, Vec2(1.0f));
   state_.screenSize = frameSize;
 #ifdef __EMSCRIPTEN__
   // In the browser the page says what is covered: frame pixels per CSS pixel times its insets,
-  // asked again when the page changes size (a turned phone).
-  if (!resized) return;
+  // asked six times a second (a turned phone, a bar that comes and goes).
+  if (insetsAge_++ % 10 != 0) return;
   const Vec2 perCss = frameSize / window_;
   state_.safeInsets = Vec4(crowdrunSafeInset(0) * perCss.y, crowdrunSafeInset(1) * perCss.x,
                            crowdrunSafeInset(2) * perCss.y, crowdrunSafeInset(3) * perCss.x);
   state_.safeInsetsKnown = true;
-#else
-  (void)resized;
 #endif
 }
 
