@@ -504,16 +504,7 @@ std::unique_ptr<SqliteStore> SqliteStore::openOrDetach(const fs::path& dataDir, 
   return store;
 }
 
-SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)), walFile_(withSuffix(file_, "-wal")) {
-  // Keys pending at once: a level's end writes a handful together.
-  constexpr size_t kPendingRoom = 32;
-  constexpr size_t kKeyRoom = 48;
-  pendingStock_.fill(kPendingRoom, [] {
-    std::string key;
-    key.reserve(kKeyRoom);
-    return key;
-  });
-}
+SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)), walFile_(withSuffix(file_, "-wal")) {}
 
 // A clean exit saves what an open batch or a failing disk still holds.
 SqliteStore::~SqliteStore() {
@@ -546,9 +537,9 @@ void SqliteStore::attach(SqliteHandle db) {
   rememberFiles();
 }
 
-void SqliteStore::put(std::string_view key, StoreValueView value) {
+void SqliteStore::set(std::string_view key, const StoreValue& value) {
   crashPoint("store.write");
-  cache_.put(key, value);
+  cache_.set(key, value);
   markPending(key);
   flush();
 }
@@ -561,20 +552,13 @@ void SqliteStore::deleteKey(std::string_view key) {
 }
 
 void SqliteStore::markPending(std::string_view key) {
-  if (pending_.find(key) != pending_.end()) return;
-  KeySet::node_type node = pendingStock_.take();
-  if (node.empty()) {
-    pending_.emplace(key);
-    return;
-  }
-  node.value().assign(key);
-  pending_.insert(std::move(node));
+  if (pending_.find(key) == pending_.end()) pending_.emplace(key);
 }
 
 void SqliteStore::deleteAll() {
   crashPoint("store.write");
   cache_.deleteAll();
-  pendingStock_.reclaim(pending_);
+  pending_.clear();
   rewriteAll_ = true;
   flush();
 }
@@ -602,8 +586,9 @@ void SqliteStore::flush() {
     }
     return;
   }
-  pendingStock_.reclaim(pending_);
+  pending_.clear();
   rewriteAll_ = false;
+  ++saves_;
   rememberFiles();
 #ifdef __EMSCRIPTEN__
   persistToIndexedDb();
@@ -647,7 +632,7 @@ void SqliteStore::writePending() {
   step(db, statements_.begin);
   if (rewriteAll_) step(db, statements_.removeAll);
   auto write = [&](const std::string& key) {
-    const auto value = cache_.peek(key);
+    const auto value = cache_.find(key);
     if (!value) {
       bindText(statements_.remove.get(), 1, key);
       step(db, statements_.remove);
@@ -660,7 +645,7 @@ void SqliteStore::writePending() {
       sqlite3_bind_int(upsert, 3, *number);
     } else {
       bindText(upsert, 2, kTypeString);
-      bindText(upsert, 3, std::get<std::string_view>(*value));
+      bindText(upsert, 3, std::get<std::string>(*value));
     }
     step(db, statements_.upsert);
   };

@@ -53,14 +53,15 @@ class SqliteStore final : public Store {
   static bool useBlockPool();
   static bool usesBlockPool();
 
-  std::optional<StoreValueView> peek(std::string_view key) const override { return cache_.peek(key); }
-  void put(std::string_view key, StoreValueView value) override;
+  std::optional<StoreValue> find(std::string_view key) const override { return cache_.find(key); }
+  void set(std::string_view key, const StoreValue& value) override;
   void deleteKey(std::string_view key) override;
   void deleteAll() override;
   std::vector<std::string> keys() const override { return cache_.keys(); }
   void beginBatch() override { ++batchDepth_; }
   void endBatch() override;
   std::string saveProblem() const override { return problem_; }
+  uint64_t saves() const override { return saves_; }
   std::string readProblem() const override { return readProblem_; }
   void checkpoint() override;
 
@@ -93,11 +94,11 @@ class SqliteStore final : public Store {
   SqliteHandle db_;  // null while the file cannot be opened
   Statements statements_;
   MemoryStore cache_;
-  KeySet pending_;  // keys changed and not yet saved
-  NodeStock<KeySet> pendingStock_;
+  KeySet pending_;           // keys changed and not yet saved
   bool rewriteAll_ = false;  // the file must be made to hold exactly the cache
   int batchDepth_ = 0;
   std::string problem_;
+  uint64_t saves_ = 0;
   std::string readProblem_;
   bool unread_ = false;  // a file was there at open and nothing of it could be read
   FileId dbId_, walId_;
