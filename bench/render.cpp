@@ -19,6 +19,7 @@
 #include "platform/gfx/DirectionalLight.h"
 #include "platform/gfx/FramePlan.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"

@@ -14,6 +14,7 @@
 #include "platform/data/Content.h"
 #include "platform/gfx/FramePlan.h"
 #include "platform/gfx/GpuBuffer.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"

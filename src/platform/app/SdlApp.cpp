@@ -14,12 +14,14 @@
 #include "platform/app/WindowModule.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/input/SdlInput.h"
 #include "platform/store/Store.h"
 #include "platform/ui/ImmediateGui.h"
+#include "platform/ui/ImmediateGuiSystem.h"
 
 namespace platform {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraMath.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
