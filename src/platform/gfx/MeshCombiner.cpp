@@ -51,13 +51,15 @@ void combineMeshes(std::span<const CombinePart> parts, MeshData& out, bool merge
     __m128 LO = _mm_setr_ps(lo.x, lo.y, lo.z, 0.0f), HI = _mm_setr_ps(hi.x, hi.y, hi.z, 0.0f);
     for (const Vertex& s : source.vertices) {
       Vertex& v = out.vertices.emplace_back(s);
-      const __m128 P = _mm_add_ps(_mm_add_ps(_mm_mul_ps(C0, _mm_set1_ps(s.position.x)), _mm_mul_ps(C1, _mm_set1_ps(s.position.y))),
-                                  _mm_add_ps(_mm_mul_ps(C2, _mm_set1_ps(s.position.z)), C3));
+      const __m128 P =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(C0, _mm_set1_ps(s.position.x)), _mm_mul_ps(C1, _mm_set1_ps(s.position.y))),
+                     _mm_add_ps(_mm_mul_ps(C2, _mm_set1_ps(s.position.z)), C3));
       alignas(16) float p4[4];
       _mm_store_ps(p4, P);
       v.position = glm::vec3(p4[0], p4[1], p4[2]);
-      const __m128 N = _mm_add_ps(_mm_add_ps(_mm_mul_ps(N0, _mm_set1_ps(s.normal.x)), _mm_mul_ps(N1, _mm_set1_ps(s.normal.y))),
-                                  _mm_mul_ps(N2, _mm_set1_ps(s.normal.z)));
+      const __m128 N =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(N0, _mm_set1_ps(s.normal.x)), _mm_mul_ps(N1, _mm_set1_ps(s.normal.y))),
+                     _mm_mul_ps(N2, _mm_set1_ps(s.normal.z)));
       alignas(16) float n4[4], q4[4];
       _mm_store_ps(n4, N);
       _mm_store_ps(q4, _mm_mul_ps(N, N));

@@ -1,6 +1,7 @@
 #include "platform/gfx/MeshLibrary.h"
 
 #include <algorithm>
+
 #include <cassert>
 #include <string>
 

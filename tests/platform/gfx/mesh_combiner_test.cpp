@@ -1,12 +1,11 @@
-#include "platform/gfx/MeshCombiner.h"
-
-#include <gtest/gtest.h>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+
+#include "platform/gfx/MeshCombiner.h"
 
 namespace platform {
 namespace {
