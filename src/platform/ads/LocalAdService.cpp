@@ -224,20 +224,25 @@ void LocalAdService::clickBanner() {
 
 void LocalAdService::update(double gameTime) {
   lastUpdate_ = gameTime;
-  mainThread_.runPending();
+  // What was posted up to the last tick's answer is delivered now. The worker also answers
+  // commands between ticks, as soon as it gets to them; delivering whatever had come by now
+  // would hand a report to a frame that depends on the machine's load.
+  readyForNextUpdate_.runPending();
   if (!worker_.joinable()) {
     stepInline(gameTime);
-    return;
+  } else {
+    std::unique_lock lock(mutex_);
+    if (sentSinceTick_ || workerBusy_) {
+      sentSinceTick_ = false;
+      Command tick{Command::Tick};
+      tick.time = gameTime;
+      inbox_.push_back(tick);
+      const uint64_t ticket = ++sentTicks_;
+      wake_.notify_one();
+      answered_.wait(lock, [&] { return answeredTicks_ >= ticket; });
+    }
   }
-  std::unique_lock lock(mutex_);
-  if (!sentSinceTick_ && !workerBusy_) return;
-  sentSinceTick_ = false;
-  Command tick{Command::Tick};
-  tick.time = gameTime;
-  inbox_.push_back(tick);
-  const uint64_t ticket = ++sentTicks_;
-  wake_.notify_one();
-  answered_.wait(lock, [&] { return answeredTicks_ >= ticket; });
+  mainThread_.moveTo(readyForNextUpdate_);
 }
 
 void LocalAdService::stepInline(double gameTime) {

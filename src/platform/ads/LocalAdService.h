@@ -142,6 +142,8 @@ class LocalAdService final : public AdClient, public AdBackend {
   int screenWidth_ = 720;
   int screenHeight_ = 1280;
   MainThreadQueue mainThread_;
+  // What mainThread_ held at the end of the last update: delivered at the next one.
+  MainThreadQueue readyForNextUpdate_;
 
   // Main thread.
   std::map<uint64_t, AdInfo> slots_;

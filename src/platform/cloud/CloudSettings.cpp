@@ -98,7 +98,12 @@ std::unique_ptr<CloudClient> makeCloudClient(Store& store, const CloudSettings& 
       Log::error("cloud: " + http.error() + "; the embedded back end serves");
     }
   }
-  if (!transport) transport = std::make_unique<EmbeddedTransport>(settings.remoteConfigFile);
+  if (!transport) {
+    // The embedded back end is in the process and quick: answered on the main thread when the
+    // client is pumped, a fetch lands on the same frame on every run, busy machine or not.
+    return std::make_unique<CloudClient>(std::make_unique<EmbeddedTransport>(settings.remoteConfigFile), store, settings,
+                                         WorkerMode::Inline);
+  }
   return std::make_unique<CloudClient>(std::move(transport), store, settings);
 }
 

@@ -19,6 +19,17 @@ size_t MainThreadQueue::runPending() {
   return batch.size();
 }
 
+void MainThreadQueue::moveTo(MainThreadQueue& to) {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(pending_);
+  }
+  if (batch.empty()) return;
+  std::lock_guard lock(to.mutex_);
+  for (auto& action : batch) to.pending_.push_back(std::move(action));
+}
+
 size_t MainThreadQueue::pendingCount() const {
   std::lock_guard lock(mutex_);
   return pending_.size();

@@ -15,6 +15,8 @@ class MainThreadQueue {
   // Returns how many actions ran.
   size_t runPending();
   size_t pendingCount() const;
+  // Hands every action posted so far to `to`, after what it holds, in posting order.
+  void moveTo(MainThreadQueue& to);
 
  private:
   mutable std::mutex mutex_;

@@ -137,7 +137,8 @@ TEST_P(Service, TheAdaptiveBannerIsASixthOfTheWidthWithinItsBounds) {
 INSTANTIATE_TEST_SUITE_P(Workers, Service, ::testing::Values(WorkerMode::Thread, WorkerMode::Inline),
                          [](const auto& info) { return info.param == WorkerMode::Thread ? "Thread" : "Inline"; });
 
-// One session, its log: the network on the main thread answers exactly as the one on its thread.
+// One session, its log and the frame of each report: the network on the main thread answers
+// exactly as the one on its thread.
 TEST(LocalAdServiceModes, TheMainThreadNetworkAnswersExactlyAsTheThreadOne) {
   const auto session = [](WorkerMode mode) {
     Log::clear();
@@ -154,10 +155,21 @@ TEST(LocalAdServiceModes, TheMainThreadNetworkAnswersExactlyAsTheThreadOne) {
     service.setClock([&] { return now; });
     service.initialize(nullptr);
     std::vector<std::shared_ptr<RewardedAd>> ads;
-    for (int frame = 0; frame < 240; ++frame) {
+    // The frame each report reaches the game: the thread must not hand one over earlier because
+    // it happened to be quick (or later because the machine is busy).
+    std::string log;
+    int frame = 0;
+    const auto note = [&](const char* what) { log += "frame " + std::to_string(frame) + ": " + what + "\n"; };
+    for (; frame < 240; ++frame) {
       if (frame % 20 == 0) {
-        ads.push_back(service.createRewardedAd(service.adUnitId(AdFormat::Rewarded)));
-        ads.back()->loadAd(AdRequest{});
+        auto ad = service.createRewardedAd(service.adUnitId(AdFormat::Rewarded));
+        ad->OnAdLoaded.add(&log, [&] { note("loaded"); });
+        ad->OnAdFailedToLoad.add(&log, [&](const AdError&) { note("failed to load"); });
+        ad->OnAdOpening.add(&log, [&] { note("opening"); });
+        ad->OnAdClosed.add(&log, [&] { note("closed"); });
+        ad->OnUserEarnedReward.add(&log, [&](const Reward&) { note("reward"); });
+        ad->loadAd(AdRequest{});
+        ads.push_back(ad);
       }
       for (auto& ad : ads) {
         if (ad->isLoaded() && !service.fullScreenAd()) ad->show();
@@ -165,7 +177,6 @@ TEST(LocalAdServiceModes, TheMainThreadNetworkAnswersExactlyAsTheThreadOne) {
       now += 1.0 / 60.0;
       service.update(now);
     }
-    std::string log;
     for (const auto& line : Log::drain()) log += line.text + "\n";
     return log;
   };
