@@ -707,6 +707,7 @@ void SqliteStore::reconnectIfNeeded() {
       Log::error("store: " + file_.string() + " could not be read at start; moved it to " + aside.string() +
                  " before saving this game's progress");
       readProblem_ = setAsideNotice(aside);
+      if (onReadProblem) onReadProblem(readProblem_);
       connection = connectIn(file_);
     }
     unread_ = false;
