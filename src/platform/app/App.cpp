@@ -272,7 +272,7 @@ int AppRun::run() {
     if (hooks.playOnStoreCopy) {
       auto copy = std::make_unique<MemoryStore>();
       for (const auto& key : store->keys())
-        if (const auto value = store->peek(key)) copy->put(key, *value);
+        if (const auto value = store->find(key)) copy->set(key, *value);
       store = std::move(copy);
       Log::info("store: playing on a copy of the saved progress; nothing of this run is saved");
     }

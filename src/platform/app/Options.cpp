@@ -233,7 +233,9 @@ ParsedEngineOptions addOptions(CLI::App& app, AppOptions& o, const GameOptionPar
   app.add_option_function<std::string>(
          "--cloud",
          [&o](const std::string& v) {
-           if (std::string why; v != "embedded" && !isCloudUrl(v, why)) throw CLI::ValidationError("--cloud " + why);
+           if (v != "embedded")
+             if (const auto checked = checkCloudUrl(v); !checked)
+               throw CLI::ValidationError("--cloud " + checked.error());
            o.cloud = v;
          },
          "the cloud back end: a server speaking tools/cloud_protocol.md, or the embedded one")

@@ -14,12 +14,14 @@
 #include "platform/app/WindowModule.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/input/SdlInput.h"
 #include "platform/store/Store.h"
 #include "platform/ui/ImmediateGui.h"
+#include "platform/ui/ImmediateGuiSystem.h"
 
 namespace platform {
 namespace {
@@ -238,12 +240,12 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   if (!hooks.windowTitle.empty()) wo.title = hooks.windowTitle;
   wo.vsync = !screenshot;
   wo.offscreen = screenshot;
-  std::string error;
-  auto window = Window::open(wo, error);
-  if (!window) {
-    Log::error("cannot open a window: " + error + "; run with --headless to play without one");
+  auto opened = Window::open(wo);
+  if (!opened) {
+    Log::error("cannot open a window: " + opened.error() + "; run with --headless to play without one");
     return 1;
   }
+  auto window = std::move(opened).value();
   Log::info("window: " + window->describeContext());
   auto gl = GlRenderer::create();
   if (!gl) return 1;
