@@ -244,9 +244,8 @@ ParsedEngineOptions addOptions(CLI::App& app, AppOptions& o, const GameOptionPar
   app.add_option_function<std::string>(
          "--ads",
          [&o](const std::string& v) {
-           std::string error;
-           auto ads = AdOverrides::parse(v, error);
-           if (!ads) throw CLI::ValidationError(error);
+           auto ads = AdOverrides::parse(v);
+           if (!ads) throw CLI::ValidationError(ads.error());
            o.ads = *ads;
          },
          "the local ad service: off, or fill=F,failure=F,latency=S,interstitial=S,rewarded=S,seed=N,autoclose=0|1")

@@ -198,6 +198,7 @@ struct Loop {
     input.setSizes({float(ww), float(wh)}, glm::vec2(size));
     // Injected input (a self-driving game) reports the screen the frame is drawn at.
     if (hooks.drivesInput) world.input().injected().setScreenSize(glm::vec2(size));
+    if (input.safeInsetsKnown()) world.input().injected().setSafeInsets(input.safeInsets());
     renders.setViewport(size);
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     const float dt = screenshotRun() ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);

@@ -984,20 +984,19 @@ TEST(DamagedLog, AWholeLogAfterACrashIsReadWithoutALine) {
 
 TEST(FolderLock, ASecondTakerIsToldTheFolderIsInUseUntilTheFirstLetsGo) {
   TempDir dir;
-  std::string busy;
-  auto first = FolderLock::take(dir.path() / "data", busy);
-  EXPECT_TRUE(first.held());
-  EXPECT_EQ(busy, "");
-  auto second = FolderLock::take(dir.path() / "data", busy);
-  EXPECT_FALSE(second.held());
-  EXPECT_NE(busy.find((dir.path() / "data").string() + " is in use by another game (process " +
-                      std::to_string(getpid()) + ")"),
+  auto first = FolderLock::take(dir.path() / "data");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_TRUE(first->held());
+  const auto second = FolderLock::take(dir.path() / "data");
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().find((dir.path() / "data").string() + " is in use by another game (process " +
+                                std::to_string(getpid()) + ")"),
             std::string::npos)
-      << busy;
+      << second.error();
   first = FolderLock();
-  busy.clear();
-  EXPECT_TRUE(FolderLock::take(dir.path() / "data", busy).held());
-  EXPECT_EQ(busy, "");
+  const auto third = FolderLock::take(dir.path() / "data");
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_TRUE(third->held());
 }
 
 }  // namespace
