@@ -15,7 +15,6 @@
 #include "run/Coins.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
-#include "run/Utils.h"
 #include "services/GoogleAdsController.h"
 #include "squad/Runner.h"
 
@@ -65,9 +64,9 @@ void LevelCompleteControl::onStart() {
   });
   const int bonus = Corvane::saturatedCoins(int64_t(ConstanceGame::of(world()).CURRENT_PLAYER) * kCoinsPerRunner);
   setText(Coins_Txt, "+ " + std::to_string(kBaseReward));
-  setText(BonusCoin_Txt, "+" + Corvane::Utils::FormatAmountString(bonus));
+  setText(BonusCoin_Txt, "+" + std::to_string(bonus));
   totalCoin = Corvane::saturatedCoins(int64_t(bonus) + kBaseReward);
-  setText(TotalCoin_Txt, Corvane::Utils::FormatAmountString(totalCoin));
+  setText(TotalCoin_Txt, std::to_string(totalCoin));
   if (tripledMark) tripledMark->setActive(false);
   addStoredCoins(world(), totalCoin);
   Corvane::UIManager::endLevelCompleteSave(world());
@@ -131,7 +130,7 @@ void LevelCompleteControl::NoVideo() {
 }
 
 void LevelCompleteControl::RewardX3Coin_VideoAds() {
-  setText(TotalCoin_Txt, Corvane::Utils::FormatAmountString(Corvane::saturatedCoins(int64_t(totalCoin) * 3)));
+  setText(TotalCoin_Txt, std::to_string(Corvane::saturatedCoins(int64_t(totalCoin) * 3)));
   addStoredCoins(world(), int64_t(totalCoin) * 2);
   if (X3Coin_Btn) X3Coin_Btn->setActive(false);
   if (tripledMark) tripledMark->setActive(true);

@@ -13,7 +13,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "run/PlayerPrefsManager.h"
-#include "run/Utils.h"
 
 namespace game {
 
@@ -47,7 +46,7 @@ void ShopController::onStart() {
 }
 
 void ShopController::ShowCoins() {
-  if (Coin_Txt) Coin_Txt->text = Corvane::Utils::FormatAmountString(coins(world()));
+  if (Coin_Txt) Coin_Txt->text = std::to_string(coins(world()));
 }
 
 void ShopController::Celebrate() {
@@ -110,7 +109,7 @@ void ShopController::ShowPlayerByIndex(int index) {
       if (buy) buy->setActive(true);
       const bool affordable = coins(world()) >= priceUnlockPlayer[i];
       if (platform::Text* price = listTxtPricePlayers[i]) {
-        price->text = Corvane::Utils::FormatAmountString(priceUnlockPlayer[i]);
+        price->text = std::to_string(priceUnlockPlayer[i]);
         price->color = affordable ? colorPriceAffordable : colorPriceShort;
       }
       if (buy) tint(buy->getComponent<platform::Image>(), affordable ? colorBuyAffordable : colorBuyShort);

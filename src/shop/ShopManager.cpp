@@ -15,7 +15,6 @@
 #include "platform/ui/Text.h"
 #include "run/PlayerPrefsManager.h"
 #include "run/UIManager.h"
-#include "run/Utils.h"
 #include "services/GoogleAdsController.h"
 #include "shop/ShopButton.h"
 
@@ -51,8 +50,8 @@ void ShopManager::onEnable() {
 }
 
 void ShopManager::onStart() {
-  if (rewardVideoAmountText) rewardVideoAmountText->text = "+" + Utils::FormatAmountString(rewardAmount);
-  if (unlockRandomPriceText) unlockRandomPriceText->text = Utils::FormatAmountString(itemPrice);
+  if (rewardVideoAmountText) rewardVideoAmountText->text = "+" + std::to_string(rewardAmount);
+  if (unlockRandomPriceText) unlockRandomPriceText->text = std::to_string(itemPrice);
   LoadData();
   AddListeners();
 }
@@ -238,7 +237,7 @@ void ShopManager::PlayRewardedVideo(int amount) {
 void ShopManager::VideoPaid() {
   if (videoAmount_ <= 0) return;
   UIManager::AddCoins(world(), videoAmount_);
-  Say("+" + Utils::FormatAmountString(videoAmount_) + " coins!");
+  Say("+" + std::to_string(videoAmount_) + " coins!");
   if (celebration) celebration->play();
   play(unlockedItemSound);
   videoPaid_ = true;

@@ -62,7 +62,7 @@ TEST(ShopController, AnEmptyStoreOwnsSkinZeroAndPetZeroAndPricesTheRest) {
   EXPECT_EQ(s.skinLabel(0), "SELECTED");
   EXPECT_FALSE(s.buyShown(0));
   EXPECT_EQ(s.skinFrame(0), s.shop->colorSelected);
-  const char* prices[] = {"1 500", "3 000", "4 500", "6 000"};
+  const char* prices[] = {"1500", "3000", "4500", "6000"};
   for (int i = 1; i < 5; ++i) {
     EXPECT_TRUE(s.buyShown(i)) << i;
     EXPECT_FALSE(s.skinLabelShown(i)) << i;
@@ -149,7 +149,7 @@ TEST(ShopController, BuyingWithOneCoinTooFewChangesNothing) {
   const std::vector<std::string> before = s.h.store.keys();
   s.shop->PressBuyPlayerByIndex(1);
   EXPECT_EQ(s.stored("COINS"), 1499);
-  EXPECT_EQ(s.coins(), "1 499");
+  EXPECT_EQ(s.coins(), "1499");
   EXPECT_EQ(s.h.store.keys(), before);
   EXPECT_EQ(s.preview(), "RunnerBlue");
   EXPECT_TRUE(s.buyShown(1));
@@ -168,7 +168,7 @@ TEST(ShopController, PricesTheBalanceCannotCoverAreRedOnAGreyButton) {
   EXPECT_EQ(s.buyColor(4), s.shop->colorBuyShort);
   EXPECT_NE(s.shop->colorPriceShort, s.shop->colorPriceAffordable);
   s.shop->PressBuyPlayerByIndex(1);  // 3000 left
-  EXPECT_EQ(s.coins(), "3 000");
+  EXPECT_EQ(s.coins(), "3000");
   EXPECT_EQ(s.priceColor(2), s.shop->colorPriceAffordable);
   EXPECT_EQ(s.priceColor(3), s.shop->colorPriceShort);
   EXPECT_EQ(s.buyColor(3), s.shop->colorBuyShort);
