@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "BenchMain.h"
 #include "autoplay/Autoplay.h"
 #include "platform/app/App.h"
 #include "platform/app/Engine.h"
@@ -287,4 +288,4 @@ BENCHMARK(BM_AutoplayedLevels)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+CROWDRUN_BENCHMARK_MAIN()

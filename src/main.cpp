@@ -9,6 +9,7 @@
 #include "autoplay/StageTrace.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
+#include "platform/app/Engine.h"
 #include "platform/app/WindowModule.h"
 #include "platform/core/Services.h"
 #include "platform/store/Store.h"
@@ -97,6 +98,8 @@ void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the level measurement below builds its levels (runApp does it too).
+  platform::installLibraryAllocators();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (auto code = game::measureLevelCommand(args)) return *code;
   platform::AppHooks hooks;

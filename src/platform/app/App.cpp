@@ -13,6 +13,7 @@
 #include "platform/app/Recording.h"
 #include "platform/app/Version.h"
 #include "platform/cloud/CloudClient.h"
+#include "platform/core/BlockPool.h"
 #include "platform/core/Log.h"
 #include "platform/core/Module.h"
 #include "platform/core/Random.h"
@@ -171,11 +172,13 @@ int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks)
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     world.step(kHeadlessFrame);
   }
-  return 0;
+  return world.quitStatus();
 }
 }  // namespace
 
 int runApp(AppOptions options, const AppHooks& hooks) {
+  // Before anything can use Bullet or SQLite.
+  const LibraryAllocators pooled = installLibraryAllocators();
   // The console shows warnings and errors; --log-level (or, for harnesses, CROWDRUN_LOG_LEVEL)
   // shows more of the log.
   const char* envLevel = std::getenv("CROWDRUN_LOG_LEVEL");
@@ -184,6 +187,8 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   } else {
     Log::warning(std::string("CROWDRUN_LOG_LEVEL: no level \"") + envLevel + "\" (debug, info, warning or error)");
   }
+  if (kPoolLibraryAllocations && !(pooled.bullet && pooled.sqlite))
+    Log::info("app: Bullet or SQLite was used before the program's start and allocates from the heap");
   std::optional<Recording> replay;
   if (!options.replay.empty()) {
     replay.emplace();

@@ -257,6 +257,7 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
     attachWebBridge(world, hooks.beforeFrame, [&backend](bool on) { backend.drawing = on; });
 #endif
     code = loop.run();
+    if (code == 0) code = world.quitStatus();
     world.input().setSource(nullptr);
   }
   // GL objects go while their context still exists.

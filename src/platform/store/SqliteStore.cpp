@@ -8,6 +8,7 @@
 #endif
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <climits>
 #include <cstdio>
@@ -60,12 +61,7 @@ int sqliteSize(void* block) { return block ? int(BlockPool::shared().usableSize(
 int sqliteRoundUp(int size) { return int(BlockPool::roundUp(size_t(size))); }
 int sqliteStart(void*) { return SQLITE_OK; }
 void sqliteStop(void*) {}
-[[maybe_unused]] const bool kSqlitePooled = [] {
-  if constexpr (!kPoolLibraryAllocations) return false;
-  static const sqlite3_mem_methods methods{sqliteAllocate, sqliteRelease, sqliteResize, sqliteSize,
-                                           sqliteRoundUp,  sqliteStart,   sqliteStop,   nullptr};
-  return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
-}();
+std::atomic<bool> gSqlitePooled{false};
 
 constexpr int kMaxAsideNames = 1000;
 
@@ -270,8 +266,7 @@ std::string checkWal(const fs::path& file) {
       const size_t got = std::fread(header, 1, sizeof header, in);
       std::fclose(in);
       if (got == sizeof header && header[18] == 2 && header[19] == 2) {
-        Log::error("store: " + wal.string() +
-                   " was missing; progress saved after the last finished level may be lost");
+        Log::error("store: " + wal.string() + " was missing; progress saved after the last finished level may be lost");
       }
     }
     return "";
@@ -463,6 +458,18 @@ void step(sqlite3* db, const SqliteStatement& statement) {
 }
 
 }  // namespace
+
+bool SqliteStore::useBlockPool() {
+  if constexpr (kPoolLibraryAllocations) {
+    static const sqlite3_mem_methods methods{sqliteAllocate, sqliteRelease, sqliteResize, sqliteSize,
+                                             sqliteRoundUp,  sqliteStart,   sqliteStop,   nullptr};
+    // SQLite refuses (SQLITE_MISUSE) once it has initialised, that is once it has allocated.
+    if (!gSqlitePooled.load()) gSqlitePooled = sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+  }
+  return gSqlitePooled.load();
+}
+
+bool SqliteStore::usesBlockPool() { return gSqlitePooled.load(); }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
   const fs::path file = storeFileIn(dataDir);

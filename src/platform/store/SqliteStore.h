@@ -32,8 +32,8 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, detail::SqliteFinalizer>;
 // A write that cannot be saved (disk full, file gone read-only) stays pending; the first later
 // write that can be saved commits every pending one with it. A store that cannot be opened for
 // writing plays from what the file holds when it can be read, so pending writes only ever add to
-// it; a file that could not be read at all is set aside before anything is written. A file removed or replaced while the
-// store is open is noticed at the next write: the store reopens it and writes its whole state again.
+// it; a file that could not be read at all is set aside before anything is written. A file removed or replaced while
+// the store is open is noticed at the next write: the store reopens it and writes its whole state again.
 class SqliteStore final : public Store {
  public:
   static constexpr const char* kFileName = "progress.db";
@@ -46,6 +46,12 @@ class SqliteStore final : public Store {
   // again at every write; reason then holds why.
   static std::unique_ptr<SqliteStore> openOrDetach(const std::filesystem::path& dataDir, std::string& reason);
   ~SqliteStore() override;
+
+  // Has SQLite allocate from BlockPool::shared() (the program's start calls it, through
+  // installLibraryAllocators). Only before SQLite's first use in the process: it then stays on
+  // the heap, as it does in an AddressSanitizer build. Returns usesBlockPool().
+  static bool useBlockPool();
+  static bool usesBlockPool();
 
   std::optional<StoreValueView> peek(std::string_view key) const override { return cache_.peek(key); }
   void put(std::string_view key, StoreValueView value) override;
