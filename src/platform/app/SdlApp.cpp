@@ -14,12 +14,14 @@
 #include "platform/app/WindowModule.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/input/SdlInput.h"
 #include "platform/store/Store.h"
 #include "platform/ui/ImmediateGui.h"
+#include "platform/ui/ImmediateGuiSystem.h"
 
 namespace platform {
 namespace {
@@ -152,8 +154,9 @@ struct Loop {
     if (store && !store->readProblem().empty()) showReadNotice(store->readProblem());
     if (store && !store->saveProblem().empty()) showNotice(store->saveProblem());
     if (store) store->onSaveFailed = [this](const std::string& why) { showNotice(why); };
-    // In the browser this never returns: the page calls frame() once per animation frame.
+    // In the browser this returns at once: the page calls frame() once per animation frame.
     runMainLoop([this] { return frame(); });
+    if (mainLoopContinues()) return 0;
     if (store) store->onSaveFailed = nullptr;
     return exitCode;
   }
@@ -193,6 +196,7 @@ struct Loop {
     input.setSizes({float(ww), float(wh)}, glm::vec2(size));
     // Injected input (a self-driving game) reports the screen the frame is drawn at.
     if (hooks.drivesInput) world.input().injected().setScreenSize(glm::vec2(size));
+    if (input.safeInsetsKnown()) world.input().injected().setSafeInsets(input.safeInsets());
     renders.setViewport(size);
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     const float dt = screenshotRun() ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
@@ -235,12 +239,12 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   if (!hooks.windowTitle.empty()) wo.title = hooks.windowTitle;
   wo.vsync = !screenshot;
   wo.offscreen = screenshot;
-  std::string error;
-  auto window = Window::open(wo, error);
-  if (!window) {
-    Log::error("cannot open a window: " + error + "; run with --headless to play without one");
+  auto opened = Window::open(wo);
+  if (!opened) {
+    Log::error("cannot open a window: " + opened.error() + "; run with --headless to play without one");
     return 1;
   }
+  auto window = std::move(opened).value();
   Log::info("window: " + window->describeContext());
   auto gl = GlRenderer::create();
   if (!gl) return 1;
@@ -250,13 +254,20 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   renders.setBackend(std::move(timed));
   int code = 0;
   {
-    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, options.overlay, true, false, 0.0f, {}, 0.0f};
+    // On the heap: in the browser the frames outlive this function.
+    auto loop = std::unique_ptr<Loop>(new Loop{
+        world, options, hooks, *window, backend, renders, {}, {}, options.overlay, true, false, 0.0f, {}, 0.0f});
     // A game that drives itself through injected input would be masked by the window's input.
-    if (!hooks.drivesInput) world.input().setSource(&loop.input);
+    if (!hooks.drivesInput) world.input().setSource(&loop->input);
 #ifdef __EMSCRIPTEN__
     attachWebBridge(world, hooks.beforeFrame, [&backend](bool on) { backend.drawing = on; });
 #endif
-    code = loop.run();
+    code = loop->run();
+    if (mainLoopContinues()) {
+      keepForMainLoop(std::move(loop));
+      keepForMainLoop(std::move(window));
+      return code;
+    }
     if (code == 0) code = world.quitStatus();
     world.input().setSource(nullptr);
   }

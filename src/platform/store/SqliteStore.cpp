@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/core/BlockPool.h"
 #include "platform/core/CrashPoint.h"
@@ -46,6 +47,12 @@ EM_JS(void, persistToIndexedDb, (), {
 #endif
 
 namespace platform {
+
+// The data folder or its store file cannot be used (not creatable, not writable, locked, I/O):
+// thrown inside this file only, and caught at its edge (SqliteStore::open, flush).
+class StoreError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 void detail::SqliteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void detail::SqliteFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -471,7 +478,16 @@ bool SqliteStore::useBlockPool() {
 
 bool SqliteStore::usesBlockPool() { return gSqlitePooled.load(); }
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
+Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const fs::path& dataDir) {
+  // The helpers below throw StoreError; it stops here.
+  try {
+    return openOrThrow(dataDir);
+  } catch (const StoreError& failure) {
+    return Error{failure.what()};
+  }
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::openOrThrow(const fs::path& dataDir) {
   const fs::path file = storeFileIn(dataDir);
   std::string walNotice;
 #ifndef __EMSCRIPTEN__
@@ -487,11 +503,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::openOrDetach(const fs::path& dataDir, std::string& reason) {
-  try {
-    return open(dataDir);
-  } catch (const StoreError& failure) {
-    reason = failure.what();
-  }
+  auto opened = open(dataDir);
+  if (opened) return std::move(opened).value();
+  reason = opened.error();
   std::error_code ignored;
   std::unique_ptr<SqliteStore> store(new SqliteStore(fs::absolute(dataDir, ignored) / kFileName));
   store->problem_ = reason;
@@ -504,16 +518,7 @@ std::unique_ptr<SqliteStore> SqliteStore::openOrDetach(const fs::path& dataDir, 
   return store;
 }
 
-SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)), walFile_(withSuffix(file_, "-wal")) {
-  // Keys pending at once: a level's end writes a handful together.
-  constexpr size_t kPendingRoom = 32;
-  constexpr size_t kKeyRoom = 48;
-  pendingStock_.fill(kPendingRoom, [] {
-    std::string key;
-    key.reserve(kKeyRoom);
-    return key;
-  });
-}
+SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)), walFile_(withSuffix(file_, "-wal")) {}
 
 // A clean exit saves what an open batch or a failing disk still holds.
 SqliteStore::~SqliteStore() {
@@ -546,9 +551,9 @@ void SqliteStore::attach(SqliteHandle db) {
   rememberFiles();
 }
 
-void SqliteStore::put(std::string_view key, StoreValueView value) {
+void SqliteStore::set(std::string_view key, const StoreValue& value) {
   crashPoint("store.write");
-  cache_.put(key, value);
+  cache_.set(key, value);
   markPending(key);
   flush();
 }
@@ -561,20 +566,13 @@ void SqliteStore::deleteKey(std::string_view key) {
 }
 
 void SqliteStore::markPending(std::string_view key) {
-  if (pending_.find(key) != pending_.end()) return;
-  KeySet::node_type node = pendingStock_.take();
-  if (node.empty()) {
-    pending_.emplace(key);
-    return;
-  }
-  node.value().assign(key);
-  pending_.insert(std::move(node));
+  if (pending_.find(key) == pending_.end()) pending_.emplace(key);
 }
 
 void SqliteStore::deleteAll() {
   crashPoint("store.write");
   cache_.deleteAll();
-  pendingStock_.reclaim(pending_);
+  pending_.clear();
   rewriteAll_ = true;
   flush();
 }
@@ -602,8 +600,9 @@ void SqliteStore::flush() {
     }
     return;
   }
-  pendingStock_.reclaim(pending_);
+  pending_.clear();
   rewriteAll_ = false;
+  ++saves_;
   rememberFiles();
 #ifdef __EMSCRIPTEN__
   persistToIndexedDb();
@@ -647,7 +646,7 @@ void SqliteStore::writePending() {
   step(db, statements_.begin);
   if (rewriteAll_) step(db, statements_.removeAll);
   auto write = [&](const std::string& key) {
-    const auto value = cache_.peek(key);
+    const auto value = cache_.find(key);
     if (!value) {
       bindText(statements_.remove.get(), 1, key);
       step(db, statements_.remove);
@@ -660,7 +659,7 @@ void SqliteStore::writePending() {
       sqlite3_bind_int(upsert, 3, *number);
     } else {
       bindText(upsert, 2, kTypeString);
-      bindText(upsert, 3, std::get<std::string_view>(*value));
+      bindText(upsert, 3, std::get<std::string>(*value));
     }
     step(db, statements_.upsert);
   };

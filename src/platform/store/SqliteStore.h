@@ -1,18 +1,13 @@
 #pragma once
 #include <set>
-#include <stdexcept>
 
+#include "platform/core/Result.h"
 #include "platform/store/MemoryStore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace platform {
-
-// The data folder or its store file cannot be used (not creatable, not writable, locked, I/O).
-class StoreError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 namespace detail {
 struct SqliteCloser {
@@ -40,8 +35,8 @@ class SqliteStore final : public Store {
 
   // A file that is not a readable store is moved aside (with its companions) to
   // progress.db.corrupt-YYYYMMDD-HHMMSS[-N], reported in one error line, and replaced by an
-  // empty store. Throws StoreError when the folder or the file cannot be used.
-  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& dataDir);
+  // empty store. An error when the folder or the file cannot be used.
+  static Result<std::unique_ptr<SqliteStore>> open(const std::filesystem::path& dataDir);
   // As open, but a folder or file that cannot be used gives an empty store that tries the file
   // again at every write; reason then holds why.
   static std::unique_ptr<SqliteStore> openOrDetach(const std::filesystem::path& dataDir, std::string& reason);
@@ -53,14 +48,15 @@ class SqliteStore final : public Store {
   static bool useBlockPool();
   static bool usesBlockPool();
 
-  std::optional<StoreValueView> peek(std::string_view key) const override { return cache_.peek(key); }
-  void put(std::string_view key, StoreValueView value) override;
+  std::optional<StoreValue> find(std::string_view key) const override { return cache_.find(key); }
+  void set(std::string_view key, const StoreValue& value) override;
   void deleteKey(std::string_view key) override;
   void deleteAll() override;
   std::vector<std::string> keys() const override { return cache_.keys(); }
   void beginBatch() override { ++batchDepth_; }
   void endBatch() override;
   std::string saveProblem() const override { return problem_; }
+  uint64_t saves() const override { return saves_; }
   std::string readProblem() const override { return readProblem_; }
   void checkpoint() override;
 
@@ -73,6 +69,7 @@ class SqliteStore final : public Store {
   };
 
  private:
+  static std::unique_ptr<SqliteStore> openOrThrow(const std::filesystem::path& dataDir);
   struct Statements {
     SqliteStatement begin, commit, rollback, upsert, remove, removeAll;
   };
@@ -93,11 +90,11 @@ class SqliteStore final : public Store {
   SqliteHandle db_;  // null while the file cannot be opened
   Statements statements_;
   MemoryStore cache_;
-  KeySet pending_;  // keys changed and not yet saved
-  NodeStock<KeySet> pendingStock_;
+  KeySet pending_;           // keys changed and not yet saved
   bool rewriteAll_ = false;  // the file must be made to hold exactly the cache
   int batchDepth_ = 0;
   std::string problem_;
+  uint64_t saves_ = 0;
   std::string readProblem_;
   bool unread_ = false;  // a file was there at open and nothing of it could be read
   FileId dbId_, walId_;
