@@ -126,7 +126,8 @@ void addItemMeshes(platform::MeshLibrary& library) {
 }
 
 // Built when a run first looks for one of them, not at every start.
-[[maybe_unused]] const bool kItemMeshesAdded = platform::MeshLibrary::addToSharedOnFirstMiss(addItemMeshes);
+[[maybe_unused]] const bool kItemMeshesAdded =
+    platform::MeshLibrary::addToSharedOnFirstMiss(addItemMeshes, kItemMeshes);
 
 }  // namespace
 
