@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AllocationCounter.h"
+#include "BenchMain.h"
 #include "platform/core/World.h"
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
@@ -53,4 +54,4 @@ BENCHMARK(BM_InstantiateAndDestroy1000)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace platform
 
-BENCHMARK_MAIN();
+CROWDRUN_BENCHMARK_MAIN()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "BenchMain.h"
 #include "autoplay/Autoplay.h"
 #include "platform/app/App.h"
 #include "platform/app/Engine.h"
@@ -144,6 +145,7 @@ struct FrameRecord {
   long allocations;
   long botAllocations;  // the autoplay's own, in the beforeFrame hook that starts the frame
   double micros;
+  bool saved;  // the frame committed progress to disk
 };
 
 // What the run went through, from the game's own flags, so the figure is known to cover it.
@@ -160,12 +162,12 @@ struct Coverage {
 // --levels 2 --scene Main` plays them: the first ends at the finish line's gift area, the second
 // with the boss. Steady frames: every frame of a scene from its kLoadFrames-th on (scene loads,
 // the level's set-up and the first-frame hooks come before), up to the frame that loads the next
-// scene; the figure is the allocations (the malloc family: operator new, Bullet, SQLite) the
-// world's frames make on the main thread; bot_steady_allocs counts the autoplay's own (the stand-in player).
-// Run frames: the steady frames in the game state (from the tap to play until the level-end screen
-// shows). CROWDRUN_ALLOC_TRACE=1 prints the stacks of the allocations of each steady frame (the
-// first kTracedPerFrame). Arguments: the levels completed before (so that later levels' towers,
-// gun enemies and fast hazards are played too) and how many levels are played.
+// scene, except the frames that save progress to disk (save_frames, save_allocs); the figure is the allocations (the
+// malloc family: operator new, Bullet, SQLite) the world's frames make on the main thread; bot_steady_allocs counts the
+// autoplay's own (the stand-in player). Run frames: the steady frames in the game state (from the tap to play until the
+// level-end screen shows). CROWDRUN_ALLOC_TRACE=1 prints the stacks of the allocations of each steady frame (the first
+// kTracedPerFrame). Arguments: the levels completed before (so that later levels' towers, gun enemies and fast hazards
+// are played too) and how many levels are played.
 void BM_AutoplayedLevels(benchmark::State& state) {
   const int levelsBefore = int(state.range(0));
   const int levelsPlayed = int(state.range(1));
@@ -196,6 +198,7 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     std::chrono::steady_clock::time_point startedAt;
     int lastCrowd = 0;
     long botAllocations = 0;
+    uint64_t savesAtStart = 0;
     auto play = std::move(hooks.beforeFrame);
     hooks.beforeFrame = [&](platform::World& world) {
       bench::tTraceLeft = 0;
@@ -203,7 +206,8 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       if (frameStart >= 0) {
         const double micros = std::chrono::duration<double, std::micro>(now - startedAt).count();
         frames.push_back({loads->loads, loads->framesSinceLoad, Corvane::UIManager::statics(world).gameState,
-                          bench::tAllocations - frameStart, botAllocations, micros});
+                          bench::tAllocations - frameStart, botAllocations, micros,
+                          platform::Services::of(world).store().saves() != savesAtStart});
       }
       using game::ConstanceGame;
       using State = Corvane::UIManager::GameState;
@@ -221,6 +225,7 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       bench::tTraceLeft = trace && loads->framesSinceLoad + 1 >= kLoadFrames ? kTracedPerFrame : 0;
       if (bench::tTraceLeft) std::fprintf(stderr, "== frame %d of load %d\n", loads->framesSinceLoad + 1, loads->loads);
       frameStart = bench::tAllocations;
+      savesAtStart = platform::Services::of(world).store().saves();
       startedAt = std::chrono::steady_clock::now();
     };
     if (platform::runApp(options, hooks) != 0) {
@@ -237,10 +242,17 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     long runFrames = 0;
     long runAllocations = 0;
     long botSteadyAllocations = 0;
+    long saveFrames = 0;
+    long saveAllocations = 0;
     std::vector<double> steadyMicros;
     for (const FrameRecord& f : frames) {
       allAllocations += f.allocations;
       if (f.frameInScene < kLoadFrames) continue;
+      if (f.saved) {
+        ++saveFrames;
+        saveAllocations += f.allocations;
+        continue;
+      }
       ++steadyFrames;
       steadyAllocations += f.allocations;
       botSteadyAllocations += f.botAllocations;
@@ -268,6 +280,10 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     // The stand-in player's own, in the same steady frames (the line it prints at a level's end
     // included): the figure above leaves them out.
     state.counters["bot_steady_allocs"] = double(botSteadyAllocations);
+    // The frames that committed progress to disk (a level's end, a purchase), left out of the
+    // steady figures: one fsync-bound commit each, where a few allocations cost nothing.
+    state.counters["save_frames"] = double(saveFrames);
+    state.counters["save_allocs"] = double(saveAllocations);
     state.counters["steady_frame_us_median"] = steadyMicros.empty() ? 0.0 : steadyMicros[steadyMicros.size() / 2];
     state.counters["gates"] = seen.gates;
     state.counters["deaths"] = seen.deaths;
@@ -287,4 +303,4 @@ BENCHMARK(BM_AutoplayedLevels)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+CROWDRUN_BENCHMARK_MAIN()

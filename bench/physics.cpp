@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "BenchMain.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/physics/CollisionWorld.h"
@@ -295,4 +296,4 @@ BENCHMARK(BM_PhysicsSystemOverlapSphere50);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+CROWDRUN_BENCHMARK_MAIN()

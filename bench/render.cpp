@@ -268,6 +268,7 @@ BENCHMARK(mainScenePlanOnly)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLibraryAllocators();
   Log::setEchoToStderr(false);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

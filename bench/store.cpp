@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include "BenchMain.h"
 #include "platform/store/SqliteStore.h"
 
 namespace {
@@ -113,4 +114,4 @@ BENCHMARK(SqliteOpen)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+CROWDRUN_BENCHMARK_MAIN()

@@ -9,6 +9,8 @@
 #include "autoplay/StageTrace.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
+#include "platform/app/Engine.h"
+#include "platform/app/MainLoop.h"
 #include "platform/app/WindowModule.h"
 #include "platform/core/Services.h"
 #include "platform/store/Store.h"
@@ -94,21 +96,34 @@ void attachScreen(platform::AppHooks& hooks, const std::string& screen) {
   };
 }
 
+// What the run's hooks use, on the heap: in the browser the frames go on after main returns.
+struct GameRun {
+  platform::AppHooks hooks;
+  GameOptions game;
+  GameOptions recorded;
+  game::Autoplay autoplay;
+  std::ofstream report;
+  std::ofstream roadProfile;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the level measurement below builds its levels (runApp does it too).
+  platform::installLibraryAllocators();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (auto code = game::measureLevelCommand(args)) return *code;
-  platform::AppHooks hooks;
+  auto run = std::make_unique<GameRun>();
+  platform::AppHooks& hooks = run->hooks;
   hooks.program = {"crowdrun", "Corvane Dash: lead a growing crowd down the road, through gates and past the boss."};
   hooks.firstScene = "Splash";
   hooks.windowTitle = "Corvane Dash";
   hooks.windowLoop = platform::runWindowedFromModule;
 
-  GameOptions game;
+  GameOptions& game = run->game;
   // A replay reads its recording's game options here and leaves them unused: the recorded
   // frames already hold what the bot did.
-  GameOptions recorded;
+  GameOptions& recorded = run->recorded;
   hooks.gameOptions = gameOptions(recorded);
   int exitCode = 0;
   const auto options = platform::readCommandLine(hooks.program, args, gameOptions(game), exitCode);
@@ -119,12 +134,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  game::Autoplay autoplay;
+  game::Autoplay& autoplay = run->autoplay;
   autoplay.pressX3 = game.x3;
   autoplay.shop().enabled = game.shop;
   if (!game.skill.empty()) autoplay.setSkill(*game::skillNamed(game.skill), options->seed);
   if (game.autoplay) game::attachAutoplay(hooks, autoplay, std::cout, game.levels);
-  std::ofstream report;
+  std::ofstream& report = run->report;
   if (!game.report.empty()) {
     report.open(game.report, std::ios::trunc);
     if (!report) {
@@ -133,7 +148,7 @@ int main(int argc, char** argv) {
     }
     game::attachAutoplayReport(hooks, autoplay, report, options->seed);
   }
-  std::ofstream roadProfile;
+  std::ofstream& roadProfile = run->roadProfile;
   if (!game.roadProfile.empty()) {
     roadProfile.open(game.roadProfile, std::ios::trunc);
     if (!roadProfile) {
@@ -153,5 +168,7 @@ int main(int argc, char** argv) {
       platform::Services::of(world).store().setInt("LEVEL", level);
     };
   }
-  return platform::runApp(*options, hooks);
+  const int code = platform::runApp(*options, hooks);
+  if (platform::mainLoopContinues()) platform::keepForMainLoop(std::move(run));
+  return code;
 }

@@ -11,9 +11,11 @@
 #include "flow/LevelCompleteControl.h"
 #include "level/BonusUtils.h"
 #include "level/Door.h"
+#include "level/RoadManager.h"
 #include "level/TriggerLockControl.h"
 #include "platform/app/App.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/physics/Colliders.h"
@@ -102,6 +104,13 @@ void Autoplay::setSkill(Skill skill, uint64_t seed) {
 }
 
 void Autoplay::beforeFrame(platform::World& world) {
+  // A level that cannot be built sends the game back to the menu; pressing play again would
+  // loop on it for ever, so the run ends there with a failure.
+  if (Corvane::RoadManager::statics(world).refusedLevels > 0) {
+    platform::Log::error("autoplay: a level could not be built from its content (see above); stopping");
+    world.requestQuit(1);
+    return;
+  }
   if (world.sceneName() != scene_) onSceneChanged(world);
   if (++framesInScene_ < kSettleFrames) return;
   if (waitForAd(world)) return;

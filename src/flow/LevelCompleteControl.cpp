@@ -1,6 +1,7 @@
 #include "flow/LevelCompleteControl.h"
 
 #include <algorithm>
+
 #include <string>
 
 #include "platform/core/GameObject.h"
@@ -14,6 +15,7 @@
 #include "run/Coins.h"
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
+#include "run/Utils.h"
 #include "services/GoogleAdsController.h"
 #include "squad/Runner.h"
 
@@ -27,6 +29,7 @@ PLATFORM_REGISTER_COMPONENT(LevelCompleteControl) {
   t.field("BonusCoin_Txt", &LevelCompleteControl::BonusCoin_Txt);
   t.field("TotalCoin_Txt", &LevelCompleteControl::TotalCoin_Txt);
   t.field("X3Coin_Btn", &LevelCompleteControl::X3Coin_Btn);
+  t.field("tripledMark", &LevelCompleteControl::tripledMark);
   t.field("totalCoin", &LevelCompleteControl::totalCoin);
   t.field("isFly", &LevelCompleteControl::isFly);
   t.field("timerFly", &LevelCompleteControl::timerFly);
@@ -62,9 +65,10 @@ void LevelCompleteControl::onStart() {
   });
   const int bonus = Corvane::saturatedCoins(int64_t(ConstanceGame::of(world()).CURRENT_PLAYER) * kCoinsPerRunner);
   setText(Coins_Txt, "+ " + std::to_string(kBaseReward));
-  setText(BonusCoin_Txt, "+" + std::to_string(bonus));
+  setText(BonusCoin_Txt, "+" + Corvane::Utils::FormatAmountString(bonus));
   totalCoin = Corvane::saturatedCoins(int64_t(bonus) + kBaseReward);
-  setText(TotalCoin_Txt, std::to_string(totalCoin));
+  setText(TotalCoin_Txt, Corvane::Utils::FormatAmountString(totalCoin));
+  if (tripledMark) tripledMark->setActive(false);
   addStoredCoins(world(), totalCoin);
   Corvane::UIManager::endLevelCompleteSave(world());
   StartCoinFlight();
@@ -115,7 +119,8 @@ void LevelCompleteControl::PressX3Coin_VideoAds() {
 // No video to show: the button says so and greys out, instead of doing nothing at all.
 void LevelCompleteControl::NoVideo() {
   if (!X3Coin_Btn) return;
-  if (auto* image = X3Coin_Btn->getComponent<platform::Image>()) image->color = platform::Vec4(0.55f, 0.57f, 0.6f, 1.0f);
+  if (auto* image = X3Coin_Btn->getComponent<platform::Image>())
+    image->color = platform::Vec4(0.55f, 0.57f, 0.6f, 1.0f);
   if (auto* button = X3Coin_Btn->getComponent<platform::Button>()) button->interactable = false;
   for (platform::GameObject* child : X3Coin_Btn->children()) {
     if (auto* label = child->getComponent<platform::Text>()) {
@@ -126,9 +131,10 @@ void LevelCompleteControl::NoVideo() {
 }
 
 void LevelCompleteControl::RewardX3Coin_VideoAds() {
-  setText(TotalCoin_Txt, std::to_string(Corvane::saturatedCoins(int64_t(totalCoin) * 3)));
+  setText(TotalCoin_Txt, Corvane::Utils::FormatAmountString(Corvane::saturatedCoins(int64_t(totalCoin) * 3)));
   addStoredCoins(world(), int64_t(totalCoin) * 2);
   if (X3Coin_Btn) X3Coin_Btn->setActive(false);
+  if (tripledMark) tripledMark->setActive(true);
 }
 
 }  // namespace game

@@ -33,6 +33,9 @@ class LevelCompleteControl : public platform::Component {
   platform::Text* BonusCoin_Txt = nullptr;
   platform::Text* TotalCoin_Txt = nullptr;
   platform::GameObject* X3Coin_Btn = nullptr;
+  // Beside the design's fields: shown once the reward is tripled, so "+200 / +395" above a
+  // total of 1785 reads as the lines times three.
+  platform::GameObject* tripledMark = nullptr;
   int totalCoin = 0;
   bool isFly = false;
   float timerFly = 0.0f;

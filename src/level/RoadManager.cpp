@@ -121,6 +121,7 @@ bool RoadManager::place(const LevelPiece& chunk) {
 
 void RoadManager::refuseLevel() {
   ClearLevel();
+  ++statics(world()).refusedLevels;
   platform::Log::info("RoadManager: level " + std::to_string(int64_t(level) + 1) +
                       " is not played without all its road pieces; back to the menu");
   world().loadScene("MainMenu");

@@ -21,6 +21,8 @@ class RoadManager : public platform::Component {
   // The design's class-level fields: one set per world, outliving scene loads.
   struct Statics {
     RoadManager* instance = nullptr;
+    // Levels refused this run because a piece could not be made (damaged content).
+    int refusedLevels = 0;
   };
   static Statics& statics(platform::World& world) { return world.state<Statics>(); }
 

@@ -5,13 +5,13 @@
 #include "audio/AudioManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
-#include "run/Coins.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
 #include "platform/ui/ScreenGroup.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "run/Coins.h"
 #include "run/ConstanceGame.h"
 #include "run/InvariantDate.h"
 #include "run/PlayerPrefsManager.h"
@@ -228,7 +228,7 @@ void UIManager::AdsControl() {
     store.setString(prefs::kDateCheckAdsWin, invariantDateText(localNow()).view());
     return;
   }
-  const std::string_view stored = store.viewString(prefs::kDateCheckAdsWin, "");
+  const std::string stored = store.getString(prefs::kDateCheckAdsWin, "");
   if (stored.empty()) return;
   const auto last = parseInvariantDate(stored);
   // Fractions of a second are dropped by a trip through the stored form.

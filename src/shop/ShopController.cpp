@@ -1,14 +1,19 @@
 #include "shop/ShopController.h"
 
+#include <utility>
+
+#include "audio/Audio_Manager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
+#include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "run/PlayerPrefsManager.h"
+#include "run/Utils.h"
 
 namespace game {
 
@@ -42,14 +47,27 @@ void ShopController::onStart() {
 }
 
 void ShopController::ShowCoins() {
-  if (Coin_Txt) Coin_Txt->text = std::to_string(coins(world()));
+  if (Coin_Txt) Coin_Txt->text = Corvane::Utils::FormatAmountString(coins(world()));
+}
+
+void ShopController::Celebrate() {
+  if (celebration) celebration->play();
+  if (auto* sounds = Audio_Manager::statics(world()).instance) sounds->play(celebrationSound);
 }
 
 // Cumulative: reaching a threshold also opens every pet below it.
 void ShopController::UnlockPetsByLevel(int shownLevel) {
+  bool opened = false;
   for (int pet = kPets - 1; pet >= 1; --pet) {
-    if (shownLevel >= listLevelUnlockPet[size_t(pet)]) prefs::SetUnlockedPet(world(), pet, 1);
+    if (shownLevel < listLevelUnlockPet[size_t(pet)]) continue;
+    opened = opened || prefs::GetUnlockedPet(world(), pet) == 0;
+    prefs::SetUnlockedPet(world(), pet, 1);
   }
+  petOpened_ = petOpened_ || opened;
+}
+
+void ShopController::onUpdate() {
+  if (std::exchange(petOpened_, false)) Celebrate();
 }
 
 void ShopController::ShowPetByIndex(int index) {
@@ -90,7 +108,12 @@ void ShopController::ShowPlayerByIndex(int index) {
     } else {
       if (label) label->setActive(false);
       if (buy) buy->setActive(true);
-      if (listTxtPricePlayers[i]) listTxtPricePlayers[i]->text = std::to_string(priceUnlockPlayer[i]);
+      const bool affordable = coins(world()) >= priceUnlockPlayer[i];
+      if (platform::Text* price = listTxtPricePlayers[i]) {
+        price->text = Corvane::Utils::FormatAmountString(priceUnlockPlayer[i]);
+        price->color = affordable ? colorPriceAffordable : colorPriceShort;
+      }
+      if (buy) tint(buy->getComponent<platform::Image>(), affordable ? colorBuyAffordable : colorBuyShort);
       tint(listImageFramePlayers[i], colorNormal);
     }
   }
@@ -125,6 +148,7 @@ void ShopController::PressBuyPlayerByIndex(int index) {
   }
   ShowCoins();
   ShowPlayerByIndex(index);
+  Celebrate();
 }
 
 void ShopController::PressBuyPetByIndex(int index) {
@@ -157,6 +181,12 @@ PLATFORM_REGISTER_COMPONENT(ShopController) {
   t.field("skinnedPlayer", &ShopController::skinnedPlayer);
   t.field("listMaterialPlayers", &ShopController::listMaterialPlayers);
   t.field("Coin_Txt", &ShopController::Coin_Txt);
+  t.field("colorPriceAffordable", &ShopController::colorPriceAffordable);
+  t.field("colorPriceShort", &ShopController::colorPriceShort);
+  t.field("colorBuyAffordable", &ShopController::colorBuyAffordable);
+  t.field("colorBuyShort", &ShopController::colorBuyShort);
+  t.field("celebration", &ShopController::celebration);
+  t.field("celebrationSound", &ShopController::celebrationSound);
   t.method("PressChoosePlayerByIndex", &ShopController::PressChoosePlayerByIndex);
   t.method("PressChoosePetByIndex", &ShopController::PressChoosePetByIndex);
   t.method("PressBuyPlayerByIndex", &ShopController::PressBuyPlayerByIndex);

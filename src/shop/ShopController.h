@@ -7,6 +7,7 @@
 
 namespace platform {
 class Image;
+class ParticleEffect;
 class SkinnedMeshRenderer;
 class Text;
 }  // namespace platform
@@ -37,6 +38,15 @@ class ShopController : public platform::Component {
   platform::SkinnedMeshRenderer* skinnedPlayer = nullptr;
   std::vector<std::string> listMaterialPlayers;
   platform::Text* Coin_Txt = nullptr;
+  // Beside the design's fields: a locked skin's price and buy button read at a glance whether
+  // the balance covers it; a purchase, and a pet the level has just opened, are celebrated
+  // with `celebration` and the shop's sound `celebrationSound`.
+  platform::Vec4 colorPriceAffordable{1.0f};
+  platform::Vec4 colorPriceShort{1.0f, 0.36f, 0.36f, 1.0f};
+  platform::Vec4 colorBuyAffordable{0.25f, 0.8f, 0.3f, 1.0f};
+  platform::Vec4 colorBuyShort{0.55f, 0.57f, 0.62f, 1.0f};
+  platform::ParticleEffect* celebration = nullptr;
+  std::string celebrationSound = "unlock";
 
   void PressChoosePlayerByIndex(int index);
   void PressChoosePetByIndex(int index);
@@ -45,12 +55,16 @@ class ShopController : public platform::Component {
   void PressBack();
 
   void onStart() override;
+  void onUpdate() override;
 
  private:
   void ShowPlayerByIndex(int index);
   void ShowPetByIndex(int index);
   void UnlockPetsByLevel(int shownLevel);
   void ShowCoins();
+  void Celebrate();
+
+  bool petOpened_ = false;  // celebrated on the first frame, once the shop's sounds exist
 };
 
 }  // namespace game

@@ -8,13 +8,14 @@
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflect.h"
+#include "platform/fx/ParticleEffect.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "run/PlayerPrefsManager.h"
-#include "platform/fx/ParticleEffect.h"
 #include "run/UIManager.h"
+#include "run/Utils.h"
 #include "services/GoogleAdsController.h"
 #include "shop/ShopButton.h"
 
@@ -50,8 +51,8 @@ void ShopManager::onEnable() {
 }
 
 void ShopManager::onStart() {
-  if (rewardVideoAmountText) rewardVideoAmountText->text = "+" + std::to_string(rewardAmount);
-  if (unlockRandomPriceText) unlockRandomPriceText->text = std::to_string(itemPrice);
+  if (rewardVideoAmountText) rewardVideoAmountText->text = "+" + Utils::FormatAmountString(rewardAmount);
+  if (unlockRandomPriceText) unlockRandomPriceText->text = Utils::FormatAmountString(itemPrice);
   LoadData();
   AddListeners();
 }
@@ -68,7 +69,8 @@ void ShopManager::LoadData() {
     auto* cell = buttonsParent->child(i)->getComponent<ShopButton>();
     if (!cell) continue;
     if (cell->itemImage) cell->itemImage->sprite = itemsSprites[i];
-    const int selected = SelectedItem(world()) >= 0 && IsItemUnlocked(SelectedItem(world())) ? SelectedItem(world()) : 0;
+    const int selected =
+        SelectedItem(world()) >= 0 && IsItemUnlocked(SelectedItem(world())) ? SelectedItem(world()) : 0;
     cell->SetSelected(int(i) == selected);
     shopButtons[i] = cell;
     if (unlocked) {
@@ -236,7 +238,7 @@ void ShopManager::PlayRewardedVideo(int amount) {
 void ShopManager::VideoPaid() {
   if (videoAmount_ <= 0) return;
   UIManager::AddCoins(world(), videoAmount_);
-  Say("+" + std::to_string(videoAmount_) + " coins!");
+  Say("+" + Utils::FormatAmountString(videoAmount_) + " coins!");
   if (celebration) celebration->play();
   play(unlockedItemSound);
   videoPaid_ = true;

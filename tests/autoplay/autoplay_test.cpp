@@ -81,9 +81,10 @@ TEST_F(AutoplayRun, ASquadCrossesARoadOfHazardsUntouched) {
   ASSERT_NE(road, nullptr);
   road->DEBUG = true;
   road->levelToPlay = 0;
-  road->levelSequences[0].chunks = {{"RoadPlain"},    {"RoadBlocks"},  {"ChunkSawPair"}, {"RoadWall"},
-                                    {"ChunkSpike"},   {"RoadPillars"}, {"ChunkSaw"},     {"ChunkSpike"},
-                                    {"ChunkSawPair"}, {"RoadBlocks"}};
+  road->levelSequences[0].chunks.clear();
+  for (const char* name : {"RoadPlain", "RoadBlocks", "ChunkSawPair", "RoadWall", "ChunkSpike", "RoadPillars", "ChunkSaw",
+                           "ChunkSpike", "ChunkSawPair", "RoadBlocks"})
+    road->levelSequences[0].chunks.push_back({{name}, nullptr});
   int fewest = 0;
   bool finished = false;
   for (int i = 0; i < 60 * 60 && !finished; ++i) {

@@ -38,6 +38,8 @@ struct RewardCase {
   int crowd;
   const char* bonusLine;
   int total;
+  const char* totalLine;
+  const char* tripledLine;
   friend void PrintTo(const RewardCase& c, std::ostream* os) { *os << "crowd" << c.crowd; }
 };
 
@@ -47,23 +49,29 @@ TEST_P(RewardTable, PaysTwoHundredPlusFivePerRunnerOnceAndTriplesOnce) {
   completeWith(GetParam().crowd);
   EXPECT_EQ(line(control->Coins_Txt), "+ 200");
   EXPECT_EQ(line(control->BonusCoin_Txt), GetParam().bonusLine);
-  EXPECT_EQ(line(control->TotalCoin_Txt), std::to_string(GetParam().total));
+  EXPECT_EQ(line(control->TotalCoin_Txt), GetParam().totalLine);
   EXPECT_EQ(h.store.getInt("COINS", 0), 1000 + GetParam().total);
+  EXPECT_FALSE(control->tripledMark->activeSelf());
 
   control->PressX3Coin_VideoAds();  // no video service yet: nothing happens
   EXPECT_EQ(h.store.getInt("COINS", 0), 1000 + GetParam().total);
   EXPECT_TRUE(control->X3Coin_Btn->activeSelf());
 
   control->RewardX3Coin_VideoAds();
-  EXPECT_EQ(line(control->TotalCoin_Txt), std::to_string(3 * GetParam().total));
+  EXPECT_EQ(line(control->TotalCoin_Txt), GetParam().tripledLine);
   EXPECT_EQ(h.store.getInt("COINS", 0), 1000 + 3 * GetParam().total);
   EXPECT_FALSE(control->X3Coin_Btn->activeSelf());
+  EXPECT_TRUE(control->tripledMark->activeSelf()) << "the lines above the total read as tripled";
+  EXPECT_EQ(line(control->TotalCoin_Txt), Corvane::Utils::FormatAmountString(3 * GetParam().total))
+      << "the panel writes amounts as the balance does";
   EXPECT_EQ(Corvane::UIManager::statics(h.world).COINS, 1000) << "the screen keeps the balance it loaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RewardTable,
-                         ::testing::Values(RewardCase{37, "+185", 385}, RewardCase{0, "+0", 200},
-                                           RewardCase{1, "+5", 205}));
+                         ::testing::Values(RewardCase{37, "+185", 385, "385", "1 155"},
+                                           RewardCase{0, "+0", 200, "200", "600"},
+                                           RewardCase{1, "+5", 205, "205", "615"},
+                                           RewardCase{201, "+1 005", 1205, "1 205", "3 615"}));
 
 // Steps until the tally is idle, noting every balance it shows on the way.
 std::vector<int> tallyUntilDone(platform::testing::Harness& h, const CoinTally& tally) {

@@ -10,6 +10,7 @@
 #include "run/ConstanceGame.h"
 #include "run/UIManager.h"
 #include "support/Harness.h"
+#include "support/Program.h"
 
 namespace {
 
@@ -242,22 +243,25 @@ TEST(RoadManagerMain, TheNextLoadBuildsTheFollowingLevelAndAFailedRunTheSameOne)
 
 namespace {
 
-// A content file damaged after the game started (a number no float holds in the boss's
-// animator): the boss level is not built without its finish, it goes back to the menu.
-TEST(RoadManagerMain, ALevelWhosePieceCannotBeMadeIsNotPlayedAndTheMenuReturns) {
+// The shipped content with one number no float holds in the boss's animator (damaged after the
+// game started): its boss level cannot be built without its finish.
+std::filesystem::path damagedContent() {
   const auto root = platform::testing::Harness::tempPath("damaged-content");
   std::filesystem::remove_all(root);
   std::filesystem::copy(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content", root,
                         std::filesystem::copy_options::recursive);
-  {
-    const auto file = root / "animators" / "Boss.json";
-    std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.find("\"length\": 2.0");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 13, "\"length\": 1e999");
-    std::ofstream(file) << text;
-  }
+  const auto file = root / "animators" / "Boss.json";
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("\"length\": 2.0");
+  if (at == std::string::npos) ADD_FAILURE() << "Boss.json has no \"length\": 2.0 to damage";
+  else text.replace(at, 13, "\"length\": 1e999");
+  std::ofstream(file) << text;
+  return root;
+}
+
+TEST(RoadManagerMain, ALevelWhosePieceCannotBeMadeIsNotPlayedAndTheMenuReturns) {
+  const auto root = damagedContent();
   {
     platform::testing::Harness h(1, root);
     h.store.setInt("LEVEL", 1);  // a boss level: its finish holds the boss
@@ -268,6 +272,17 @@ TEST(RoadManagerMain, ALevelWhosePieceCannotBeMadeIsNotPlayedAndTheMenuReturns) 
     EXPECT_TRUE(platform::Log::contains("not played without all its road pieces"));
     EXPECT_EQ(h.store.getInt("LEVEL"), 1);
   }
+  std::filesystem::remove_all(root);
+}
+
+// The bot would press play on the refused level for ever: it stops with a failure instead.
+TEST(RoadManagerMain, AnAutoplayOfALevelThatCannotBeBuiltEndsWithAFailure) {
+  const auto root = damagedContent();
+  const platform::testing::TempDir data("refused-level");
+  const auto run = platform::testing::runGame({"--headless", "--autoplay", "--levels", "3", "--start-level", "1",
+                                              "--content", root.string(), "--data-dir", data.path().string()});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("autoplay: a level could not be built from its content"), std::string::npos) << run.err;
   std::filesystem::remove_all(root);
 }
 

@@ -1,9 +1,9 @@
-// A window module from another build of the program: the right kind, the wrong version. The
-// loader must refuse it before it touches the table.
+// A window module from another commit: the right kind, another build id. The loader must refuse
+// it before it asks for the table (which aborts).
+#include <cstdlib>
+
 #include "platform/core/Module.h"
 
-namespace {
-const platform::ModuleHeader kStale{platform::ModuleHeader::kMagic, 999, "window"};
-}
+extern "C" [[gnu::visibility("default")]] const char* crowdrun_module_build() { return "0123456789ab+another"; }
 
-extern "C" [[gnu::visibility("default")]] const platform::ModuleHeader* crowdrun_module() { return &kStale; }
+extern "C" [[gnu::visibility("default")]] const platform::ModuleHeader* crowdrun_module() { std::abort(); }

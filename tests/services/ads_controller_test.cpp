@@ -133,7 +133,7 @@ TEST_P(X3, TriplesTheRewardOnlyForAVideoWatchedToTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, X3,
-                         ::testing::Values(X3Case{"filled", "fill=1", false, 1385 + 770, false, "1155", "x3 COINS"},
+                         ::testing::Values(X3Case{"filled", "fill=1", false, 1385 + 770, false, "1 155", "x3 COINS"},
                                            X3Case{"off", "off", false, 1385, true, "385", "No video right now"},
                                            X3Case{"closedEarly", "fill=1", true, 1385, true, "385", "x3 COINS"}));
 

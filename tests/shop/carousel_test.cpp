@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "shop/SnapScrollRect.h"
@@ -292,6 +294,71 @@ INSTANTIATE_TEST_SUITE_P(Directions, Swipe,
                          ::testing::Values(SwipeCase{0, 200, true}, SwipeCase{0, -200, true}, SwipeCase{-200, 0, false},
                                            SwipeCase{200, 0, false}, SwipeCase{200, 200, true},  // diagonal: no change
                                            SwipeCase{0, 0, false}));                             // tap: no change
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+struct ShopSize {
+  const char* name;
+  float w, h;
+};
+
+// The skin list of the real shop scene, at a phone's and a tablet's size.
+class ShopList : public ::testing::TestWithParam<ShopSize> {
+ protected:
+  void SetUp() override {
+    h.world.input().injected().setScreenSize({GetParam().w, GetParam().h});
+    h.load("Shop");
+    h.step(2);
+    list = h.component<platform::ScrollView>("Canvas/Carousel/Content/SkinPage/List");
+  }
+  platform::Rect card(int i) {
+    return h
+        .component<platform::RectTransform>("Canvas/Carousel/Content/SkinPage/List/Content/Card" + std::to_string(i))
+        ->worldRect();
+  }
+  // A slow drag of the finger by (dx, dy) pixels, starting inside the list, then a second to settle.
+  void drag(float dx, float dy) {
+    const platform::Rect view = list->viewRect();
+    const float x = view.center().x, y = view.min.y + 0.3f * (view.max.y - view.min.y);
+    h.touchDown(x, y);
+    h.step();
+    for (int i = 1; i <= 10; ++i) {
+      h.touchMove(x + dx * float(i) / 10.0f, y + dy * float(i) / 10.0f);
+      h.step();
+    }
+    h.touchUp(x + dx, y + dy);
+    h.step(60);
+  }
+  Harness h;
+  platform::ScrollView* list = nullptr;
+};
+
+TEST_P(ShopList, SpansTheScreenAndScrollsToItsLastRow) {
+  const platform::Rect view = list->viewRect();
+  const float content = list->content->worldRect().max.y - list->content->worldRect().min.y;
+  EXPECT_GT(content, view.max.y - view.min.y) << "taller than its view, so it must scroll";
+  EXPECT_LT(card(4).min.y, view.min.y - 1.0f) << "the last row starts cut off";
+  EXPECT_GT(card(0).max.x - card(0).min.x, 0.9f * GetParam().w) << "rows use the width, no wide margins";
+  drag(0.0f, 0.4f * GetParam().h);
+  EXPECT_GE(card(4).min.y, view.min.y - 1.0f) << "a slide up shows the whole last row";
+}
+
+// A sideways swipe on a fresh shop's list still turns the page: the list scrolls up and down only.
+TEST_P(ShopList, ASidewaysSwipeOnTheListTurnsThePage) {
+  auto* snap = h.component<SnapScrollRect>("Canvas/Carousel");
+  ASSERT_TRUE(list->isActiveAndEnabled());
+  drag(-0.6f * GetParam().w, 0.0f);
+  h.stepUntil([&] { return !snap->lerp; }, 600);
+  EXPECT_EQ(snap->index, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShopList,
+                         ::testing::Values(ShopSize{"p720x1280", 720, 1280}, ShopSize{"tablet1536x2048", 1536, 2048}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace game

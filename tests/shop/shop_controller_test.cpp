@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "audio/Audio_Manager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/ui/Image.h"
@@ -30,6 +34,19 @@ struct ShopScene {
   bool skinLabelShown(int i) const { return shop->listTextSelectedPlayers.at(size_t(i))->activeSelf(); }
   std::string price(int i) const { return shop->listTxtPricePlayers.at(size_t(i))->text; }
   platform::Vec4 skinFrame(int i) const { return shop->listImageFramePlayers.at(size_t(i))->color; }
+  platform::Vec4 priceColor(int i) const { return shop->listTxtPricePlayers.at(size_t(i))->color; }
+  platform::Vec4 buyColor(int i) const {
+    return shop->listButtonBuyPlayers.at(size_t(i))->getComponent<platform::Image>()->color;
+  }
+  bool celebrating() const { return shop->celebration && shop->celebration->isPlaying(); }
+  // The shop's one effect (beside its music) is the celebration's.
+  bool celebrationHeard() {
+    std::vector<platform::AudioSource*> sources;
+    Audio_Manager::statics(h.world).instance->gameObject().getComponents(sources);
+    for (auto* source : sources)
+      if (source->clip == "level_complete" && source->isPlaying()) return true;
+    return false;
+  }
   std::string preview() const { return shop->skinnedPlayer->material; }
   std::string coins() const { return shop->Coin_Txt->text; }
   int stored(const std::string& key, int fallback = -1) const { return h.store.getInt(key, fallback); }
@@ -45,7 +62,7 @@ TEST(ShopController, AnEmptyStoreOwnsSkinZeroAndPetZeroAndPricesTheRest) {
   EXPECT_EQ(s.skinLabel(0), "SELECTED");
   EXPECT_FALSE(s.buyShown(0));
   EXPECT_EQ(s.skinFrame(0), s.shop->colorSelected);
-  const char* prices[] = {"1500", "3000", "4500", "6000"};
+  const char* prices[] = {"1 500", "3 000", "4 500", "6 000"};
   for (int i = 1; i < 5; ++i) {
     EXPECT_TRUE(s.buyShown(i)) << i;
     EXPECT_FALSE(s.skinLabelShown(i)) << i;
@@ -132,10 +149,58 @@ TEST(ShopController, BuyingWithOneCoinTooFewChangesNothing) {
   const std::vector<std::string> before = s.h.store.keys();
   s.shop->PressBuyPlayerByIndex(1);
   EXPECT_EQ(s.stored("COINS"), 1499);
-  EXPECT_EQ(s.coins(), "1499");
+  EXPECT_EQ(s.coins(), "1 499");
   EXPECT_EQ(s.h.store.keys(), before);
   EXPECT_EQ(s.preview(), "RunnerBlue");
   EXPECT_TRUE(s.buyShown(1));
+}
+
+// A locked skin's price says at a glance whether the balance covers it, and changes with it.
+TEST(ShopController, PricesTheBalanceCannotCoverAreRedOnAGreyButton) {
+  ShopScene s;
+  s.h.store.setInt("COINS", 4500);
+  s.open();
+  for (int i : {1, 2, 3}) {
+    EXPECT_EQ(s.priceColor(i), s.shop->colorPriceAffordable) << i;
+    EXPECT_EQ(s.buyColor(i), s.shop->colorBuyAffordable) << i;
+  }
+  EXPECT_EQ(s.priceColor(4), s.shop->colorPriceShort);
+  EXPECT_EQ(s.buyColor(4), s.shop->colorBuyShort);
+  EXPECT_NE(s.shop->colorPriceShort, s.shop->colorPriceAffordable);
+  s.shop->PressBuyPlayerByIndex(1);  // 3000 left
+  EXPECT_EQ(s.coins(), "3 000");
+  EXPECT_EQ(s.priceColor(2), s.shop->colorPriceAffordable);
+  EXPECT_EQ(s.priceColor(3), s.shop->colorPriceShort);
+  EXPECT_EQ(s.buyColor(3), s.shop->colorBuyShort);
+}
+
+TEST(ShopController, APurchaseIsCelebratedAndARefusedOneIsNot) {
+  ShopScene s;
+  s.h.store.setInt("COINS", 1500);
+  s.open();
+  s.h.step();
+  EXPECT_FALSE(s.celebrating());
+  s.shop->PressBuyPlayerByIndex(2);  // too dear
+  EXPECT_FALSE(s.celebrating());
+  s.shop->PressBuyPlayerByIndex(1);
+  EXPECT_TRUE(s.celebrating());
+  EXPECT_TRUE(s.celebrationHeard());
+}
+
+// A pet the level reached has just opened is celebrated when the shop opens, once.
+TEST(ShopController, APetOpenedByTheLevelIsCelebratedOnce) {
+  ShopScene s;
+  s.h.store.setInt("LEVEL", 2);
+  s.open();
+  s.h.step();
+  EXPECT_TRUE(s.celebrating());
+  EXPECT_TRUE(s.celebrationHeard());
+  ShopScene again;
+  again.h.store.setInt("LEVEL", 2);
+  again.h.store.setInt("UnlockedPet1", 1);
+  again.open();
+  again.h.step();
+  EXPECT_FALSE(again.celebrating());
 }
 
 TEST(ShopController, TappingALockedPetShowsItsModelAndKeepsItsLevelLabel) {

@@ -12,6 +12,8 @@
 namespace platform::testing {
 
 Harness::Harness(uint64_t seed, std::filesystem::path contentRoot) : content(std::move(contentRoot)) {
+  // As the program's start does.
+  installLibraryAllocators();
   WallClock::reset();
   Log::clear();
   Log::setEchoToStderr(false);

@@ -22,8 +22,10 @@ class ServeWeb(unittest.TestCase):
         self.body = b"(module)" * 500
         with open(os.path.join(self.dir.name, "game.wasm"), "wb") as f:
             f.write(self.body)
+        # Compressed once: gzip stamps the time into its header.
+        self.gz = gzip.compress(self.body)
         with open(os.path.join(self.dir.name, "game.wasm.gz"), "wb") as f:
-            f.write(gzip.compress(self.body))
+            f.write(self.gz)
         with open(os.path.join(self.dir.name, "game.wasm.br"), "wb") as f:
             f.write(b"not really brotli")
         self.taken = socket.socket()
@@ -39,7 +41,10 @@ class ServeWeb(unittest.TestCase):
     def tearDown(self):
         self.server.terminate()
         self.server.wait()
-        self.assertEqual(self.server.stderr.read(), "", "no traceback")
+        errors = self.server.stderr.read()
+        self.server.stdout.close()
+        self.server.stderr.close()
+        self.assertEqual(errors, "", "no traceback")
         self.taken.close()
         self.dir.cleanup()
 
@@ -54,7 +59,7 @@ class ServeWeb(unittest.TestCase):
         self.assertNotIn(":%d/" % self.port, self.url)
 
     def test_each_encoding_is_sent_as_stored(self):
-        cases = [("br, gzip", "br", b"not really brotli"), ("gzip", "gzip", gzip.compress(self.body)), ("", None, self.body)]
+        cases = [("br, gzip", "br", b"not really brotli"), ("gzip", "gzip", self.gz), ("", None, self.body)]
         for accepted, encoding, sent in cases:
             r = self.get("game.wasm", **{"Accept-Encoding": accepted})
             self.assertEqual((r.status, r.headers["Content-Encoding"]), (200, encoding), accepted)

@@ -10,9 +10,11 @@
 #include "platform/ads/LocalAdService.h"
 #include "platform/app/Control.h"
 #include "platform/app/Engine.h"
+#include "platform/app/MainLoop.h"
 #include "platform/app/Recording.h"
 #include "platform/app/Version.h"
 #include "platform/cloud/CloudClient.h"
+#include "platform/core/BlockPool.h"
 #include "platform/core/Log.h"
 #include "platform/core/Module.h"
 #include "platform/core/Random.h"
@@ -171,11 +173,32 @@ int headlessLoop(World& world, const AppOptions& options, const AppHooks& hooks)
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     world.step(kHeadlessFrame);
   }
-  return 0;
+  return world.quitStatus();
 }
-}  // namespace
+// What a run owns, on the heap: in the browser its frames go on after runApp has returned.
+struct AppRun {
+  AppOptions options;
+  const AppHooks& hooks;
+  std::optional<Recording> replay;
+  std::optional<BugReport> bugReport;
+  std::optional<Recorder> recorder;
+  // Declared first of the run's files so that it is let go only after the store has closed.
+  FolderLock folderLock;
+  std::unique_ptr<Store> store;
+  std::optional<Content> content;
+  std::optional<LocalAdService> ads;
+  CloudSettings cloudSettings;
+  std::unique_ptr<CloudClient> cloud;
+  std::unique_ptr<NotificationService> notifications;
+  std::optional<World> world;
 
-int runApp(AppOptions options, const AppHooks& hooks) {
+  AppRun(AppOptions options, const AppHooks& hooks) : options(std::move(options)), hooks(hooks) {}
+  int run();
+};
+
+int AppRun::run() {
+  // Before anything can use Bullet or SQLite.
+  const LibraryAllocators pooled = installLibraryAllocators();
   // The console shows warnings and errors; --log-level (or, for harnesses, CROWDRUN_LOG_LEVEL)
   // shows more of the log.
   const char* envLevel = std::getenv("CROWDRUN_LOG_LEVEL");
@@ -184,7 +207,8 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   } else {
     Log::warning(std::string("CROWDRUN_LOG_LEVEL: no level \"") + envLevel + "\" (debug, info, warning or error)");
   }
-  std::optional<Recording> replay;
+  if (kPoolLibraryAllocations && !(pooled.bullet && pooled.sqlite))
+    Log::info("app: Bullet or SQLite was used before the program's start and allocates from the heap");
   if (!options.replay.empty()) {
     replay.emplace();
     std::string error;
@@ -198,14 +222,12 @@ int runApp(AppOptions options, const AppHooks& hooks) {
       return 2;
     }
   }
-  std::optional<BugReport> bugReport;
   if (!options.bugReport.empty()) {
     if (auto err = bugReport.emplace().begin(options); !err.empty()) {
       std::fprintf(stderr, "crowdrun: --bug-report: %s\n", err.c_str());
       return 2;
     }
   }
-  std::optional<Recorder> recorder;
   if (!options.record.empty()) {
     if (auto err = recorder.emplace().open(options.record); !err.empty()) {
       std::fprintf(stderr, "crowdrun: --record: %s\n", err.c_str());
@@ -231,9 +253,6 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   }
 
   Random::seed(options.seed);
-  // Declared first so that it is let go only after the store has closed.
-  FolderLock folderLock;
-  std::unique_ptr<Store> store;
   if (replay) {
     // A replay starts from the recorded store and leaves the player's own alone.
     store = std::make_unique<MemoryStore>();
@@ -253,7 +272,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     if (hooks.playOnStoreCopy) {
       auto copy = std::make_unique<MemoryStore>();
       for (const auto& key : store->keys())
-        if (const auto value = store->peek(key)) copy->put(key, *value);
+        if (const auto value = store->find(key)) copy->set(key, *value);
       store = std::move(copy);
       Log::info("store: playing on a copy of the saved progress; nothing of this run is saved");
     }
@@ -267,7 +286,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
     }
     Assets::setContentOverride(options.contentDir);
   }
-  Content content(Content::defaultRoot());
+  Content& content = this->content.emplace(Content::defaultRoot());
   Content::setCurrent(&content);
   if (auto err = content.loadLayers(); !err.empty()) {
     Log::error(err);
@@ -283,8 +302,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   // Without a player, full-screen ads end by themselves.
   adConfig->autoClose = replay ? !replay->windowed : !windowed;
   options.ads.applyTo(*adConfig);
-  LocalAdService ads(*adConfig);
-  CloudSettings cloudSettings;
+  LocalAdService& ads = this->ads.emplace(*adConfig);
   cloudSettings.remoteConfigFile = content.root() / "remote_config.json";
   if (auto err = loadCloudSettings(content.root() / "cloud.json", cloudSettings); !err.empty()) {
     Log::error("cloud: " + err + "; the default settings serve");
@@ -294,14 +312,14 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   } else if (!options.cloud.empty()) {
     cloudSettings.url = options.cloud;
   }
-  auto cloud = makeCloudClient(*store, cloudSettings);
+  cloud = makeCloudClient(*store, cloudSettings);
   Log::info("cloud: " + cloud->describe());
-  auto notifications = std::make_unique<NotificationService>(*store);
+  notifications = std::make_unique<NotificationService>(*store);
   Log::info(std::string("notify: delivery through the ") + notifications->deliveryName());
 
   int code = 0;
   {
-    World world;
+    World& world = this->world.emplace();
     Services& services = Services::of(world);
     services.setStore(store.get());
     services.setAds(&ads);
@@ -317,7 +335,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
       const int64_t start = sinceEpochNs(WallClock::unheld());
       WallClock::hold(wallTime(start));
       recorder->begin(options.args, windowed, start, *store);
-      world.input().onFrame = [&recorder](const InputFrame& input, float dt) {
+      world.input().onFrame = [this](const InputFrame& input, float dt) {
         const int64_t now = sinceEpochNs(WallClock::unheld());
         WallClock::hold(wallTime(now));
         recorder->frame(input, dt, now);
@@ -334,6 +352,8 @@ int runApp(AppOptions options, const AppHooks& hooks) {
       code = controlLoop(world, *store, hooks, answers, recorder ? &*recorder : nullptr);
     } else if (windowed) {
       code = hooks.windowLoop(world, options, hooks);
+      // The browser's frames go on: the run is kept as it is, to the end of the page.
+      if (mainLoopContinues()) return code;
     } else {
       code = headlessLoop(world, options, hooks);
     }
@@ -346,6 +366,7 @@ int runApp(AppOptions options, const AppHooks& hooks) {
       Log::info("record: " + std::to_string(recorder->frames()) + " frames, hash " + hex + ", in " + options.record);
     }
     if (recorder || replay) WallClock::release();
+    this->world.reset();
   }
   if (bugReport) bugReport->end(*store);
   // The services stop before the store closes: what they have not sent stays in it.
@@ -353,6 +374,14 @@ int runApp(AppOptions options, const AppHooks& hooks) {
   cloud.reset();
   Content::setCurrent(nullptr);
   listLoadedObjectsIfAsked();
+  return code;
+}
+}  // namespace
+
+int runApp(AppOptions options, const AppHooks& hooks) {
+  auto run = std::make_unique<AppRun>(std::move(options), hooks);
+  const int code = run->run();
+  if (mainLoopContinues()) keepForMainLoop(std::move(run));
   return code;
 }
 

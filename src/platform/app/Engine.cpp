@@ -8,7 +8,9 @@
 #include "platform/fx/ParticleEffect.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/notify/NotificationService.h"
+#include "platform/physics/CollisionWorld.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/store/SqliteStore.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/ui/UiSystem.h"
 
@@ -38,5 +40,9 @@ void installEngineSystems(World& world, const EngineOptions& options) {
   // Headless worlds count what they would draw; the window loop swaps in the GL back end.
   if (options.render) world.addSystem<RenderSystem>(world);
 }
+
+LibraryAllocators installLibraryAllocators() { return {CollisionWorld::useBlockPool(), SqliteStore::useBlockPool()}; }
+
+LibraryAllocators libraryAllocators() { return {CollisionWorld::usesBlockPool(), SqliteStore::usesBlockPool()}; }
 
 }  // namespace platform

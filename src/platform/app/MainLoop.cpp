@@ -1,55 +1,45 @@
 #include "platform/app/MainLoop.h"
 
+#include <utility>
+#include <vector>
+
 #ifdef __EMSCRIPTEN__
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <emscripten.h>
-#include <emscripten/stack.h>
 #endif
 
 namespace platform {
+namespace {
+bool gContinues = false;
+
+std::vector<std::shared_ptr<void>>& kept() {
+  static std::vector<std::shared_ptr<void>> states;
+  return states;
+}
 
 #ifdef __EMSCRIPTEN__
-namespace {
 std::function<bool()> gFrame;
-constexpr uint32_t kStackGuard = 0x5eedf00d;
-const volatile uint32_t* gStackGuard = nullptr;
-
-// emscripten_set_main_loop leaves main() by throwing "unwind". On its way out the throw passes
-// the invoke_ wrappers of every call that may throw a C++ exception (-fexceptions), and each
-// sets the stack pointer back to where it was on entry, so the frames of runMainLoop's callers,
-// which every frame still uses, would be handed out again to the next call (emscripten pull
-// request 14592). Once the throw is out of main (postRun comes right after), the stack pointer
-// goes back below them.
-// clang-format off
-EM_JS(void, keepStackAbove, (uintptr_t stackPointer), {
-  addOnPostRun(() => stackRestore(stackPointer));
-});
-// clang-format on
 
 void browserFrame() {
-  if (*gStackGuard != kStackGuard) {
-    std::fputs("app: the main loop's caller frames were overwritten; stopping\n", stderr);
-    std::abort();
-  }
   if (!gFrame()) emscripten_cancel_main_loop();
 }
+#endif
 }  // namespace
 
 void runMainLoop(std::function<bool()> frame) {
+#ifdef __EMSCRIPTEN__
   gFrame = std::move(frame);
-  const volatile uint32_t guard = kStackGuard;
-  gStackGuard = &guard;
-  keepStackAbove(emscripten_stack_get_current());
-  // 0 fps: paced by requestAnimationFrame. Simulating an infinite loop keeps the caller's stack.
-  emscripten_set_main_loop(browserFrame, 0, 1);
-}
+  // 0 fps: paced by requestAnimationFrame. No simulated infinite loop: this returns, and so
+  // does main; the frames' state is on the heap (keepForMainLoop).
+  emscripten_set_main_loop(browserFrame, 0, 0);
+  gContinues = true;
 #else
-void runMainLoop(std::function<bool()> frame) {
   while (frame()) {
   }
-}
 #endif
+}
+
+bool mainLoopContinues() { return gContinues; }
+
+void keepForMainLoop(std::shared_ptr<void> state) { kept().push_back(std::move(state)); }
 
 }  // namespace platform

@@ -1,11 +1,17 @@
 #pragma once
 #include <functional>
+#include <memory>
 
 namespace platform {
 
-// Calls `frame` until it returns false. On the desktop that is a plain loop that returns. In the
-// browser the page owns the loop: `frame` runs once per animation frame and this never returns
-// to its caller, whose stack frame (and everything on it) stays alive for the frames.
+// Calls `frame` until it returns false. On the desktop that is a plain loop, which returns when
+// it ends. In the browser the page owns the loop: this starts it (`frame` then runs once per
+// animation frame) and returns at once, and the program returns from main while the frames go
+// on. mainLoopContinues() says so; what the frames use is handed to keepForMainLoop then, instead
+// of going with its caller.
 void runMainLoop(std::function<bool()> frame);
+bool mainLoopContinues();
+// Keeps `state` for the rest of the page's life.
+void keepForMainLoop(std::shared_ptr<void> state);
 
 }  // namespace platform

@@ -152,8 +152,9 @@ struct Loop {
     if (store && !store->readProblem().empty()) showReadNotice(store->readProblem());
     if (store && !store->saveProblem().empty()) showNotice(store->saveProblem());
     if (store) store->onSaveFailed = [this](const std::string& why) { showNotice(why); };
-    // In the browser this never returns: the page calls frame() once per animation frame.
+    // In the browser this returns at once: the page calls frame() once per animation frame.
     runMainLoop([this] { return frame(); });
+    if (mainLoopContinues()) return 0;
     if (store) store->onSaveFailed = nullptr;
     return exitCode;
   }
@@ -250,13 +251,21 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   renders.setBackend(std::move(timed));
   int code = 0;
   {
-    Loop loop{world, options, hooks, *window, backend, renders, {}, {}, options.overlay, true, false, 0.0f, {}, 0.0f};
+    // On the heap: in the browser the frames outlive this function.
+    auto loop = std::unique_ptr<Loop>(new Loop{
+        world, options, hooks, *window, backend, renders, {}, {}, options.overlay, true, false, 0.0f, {}, 0.0f});
     // A game that drives itself through injected input would be masked by the window's input.
-    if (!hooks.drivesInput) world.input().setSource(&loop.input);
+    if (!hooks.drivesInput) world.input().setSource(&loop->input);
 #ifdef __EMSCRIPTEN__
     attachWebBridge(world, hooks.beforeFrame, [&backend](bool on) { backend.drawing = on; });
 #endif
-    code = loop.run();
+    code = loop->run();
+    if (mainLoopContinues()) {
+      keepForMainLoop(std::move(loop));
+      keepForMainLoop(std::move(window));
+      return code;
+    }
+    if (code == 0) code = world.quitStatus();
     world.input().setSource(nullptr);
   }
   // GL objects go while their context still exists.

@@ -6,7 +6,7 @@ namespace platform {
 
 int runWindowedFromModule(World& world, const AppOptions& options, const AppHooks& hooks) {
   std::string error;
-  const auto* module = loadModuleTable<WindowModule>("window", WindowModule::kVersion, error);
+  const auto* module = loadModuleTable<WindowModule>("window", error);
   if (!module) {
     Log::error("window: " + error + "; no window can open");
     return 1;

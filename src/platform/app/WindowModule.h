@@ -6,8 +6,7 @@ namespace platform {
 
 // The window back end (SDL, GL and ImGui): crowdrun_window.so.
 struct WindowModule {
-  static constexpr uint32_t kVersion = 1;
-  ModuleHeader header{ModuleHeader::kMagic, kVersion, "window"};
+  ModuleHeader header{ModuleHeader::kMagic, "window"};
   // The windowed main loop (see SdlApp.h).
   int (*runWindowed)(World& world, const AppOptions& options, const AppHooks& hooks) = nullptr;
 };

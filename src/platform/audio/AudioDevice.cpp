@@ -33,7 +33,7 @@ using detail::DeviceCore;
 // The sound module, or null with its one line logged (sound is silent then).
 const SoundModule* soundModule() {
   std::string error;
-  const auto* module = loadModuleTable<SoundModule>("sound", SoundModule::kVersion, error);
+  const auto* module = loadModuleTable<SoundModule>("sound", error);
   if (!module) Log::error("AUDIO: " + error + "; sound is silent");
   return module;
 }

@@ -32,8 +32,7 @@ class AudioOutput {
 
 // The sound back end (OpenAL Soft): crowdrun_sound.so.
 struct SoundModule {
-  static constexpr uint32_t kVersion = 1;
-  ModuleHeader header{ModuleHeader::kMagic, kVersion, "sound"};
+  ModuleHeader header{ModuleHeader::kMagic, "sound"};
   // The system's default output; null when none opens.
   std::unique_ptr<AudioOutput> (*openDefault)(std::string& description) = nullptr;
   // A loopback output mixing stereo floats at sampleRate into memory; null when unavailable.

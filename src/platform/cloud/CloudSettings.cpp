@@ -91,8 +91,9 @@ std::unique_ptr<CloudClient> makeCloudClient(Store& store, const CloudSettings& 
   std::unique_ptr<CloudTransport> transport;
   if (!settings.url.empty()) {
     std::string error;
-    if (const auto* http = loadModuleTable<HttpModule>("http", HttpModule::kVersion, error)) {
-      transport = http->createTransport(settings.url, settings);
+    if (const auto* http = loadModuleTable<HttpModule>("http", error)) {
+      transport =
+          http->createTransport(settings.url.c_str(), settings.connectTimeoutSeconds, settings.requestTimeoutSeconds);
     } else {
       Log::error("cloud: " + error + "; the embedded back end serves");
     }

@@ -204,7 +204,11 @@ MessagesResult HttpTransport::fetchMessages(const std::string& token, int64_t af
 }
 
 namespace {
-std::unique_ptr<CloudTransport> createTransport(const std::string& baseUrl, const CloudSettings& settings) {
+std::unique_ptr<CloudTransport> createTransport(const char* baseUrl, double connectTimeoutSeconds,
+                                                double requestTimeoutSeconds) {
+  CloudSettings settings;
+  settings.connectTimeoutSeconds = connectTimeoutSeconds;
+  settings.requestTimeoutSeconds = requestTimeoutSeconds;
   return std::make_unique<HttpTransport>(baseUrl, settings);
 }
 }  // namespace

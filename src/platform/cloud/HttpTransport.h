@@ -42,10 +42,10 @@ class HttpTransport final : public CloudTransport {
 
 // The HTTP back end: crowdrun_http.so, loaded only when a run names a server.
 struct HttpModule {
-  static constexpr uint32_t kVersion = 1;
-  ModuleHeader header{ModuleHeader::kMagic, kVersion, "http"};
-  std::unique_ptr<CloudTransport> (*createTransport)(const std::string& baseUrl,
-                                                     const CloudSettings& settings) = nullptr;
+  ModuleHeader header{ModuleHeader::kMagic, "http"};
+  // Plain values only: the module's code and the program's share no structures but the transport.
+  std::unique_ptr<CloudTransport> (*createTransport)(const char* baseUrl, double connectTimeoutSeconds,
+                                                     double requestTimeoutSeconds) = nullptr;
 };
 
 }  // namespace platform

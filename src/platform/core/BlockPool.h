@@ -37,8 +37,8 @@ class BlockPool {
   BlockPool() = default;
 };
 
-// Whether Bullet and SQLite allocate from BlockPool::shared() (set up before main, ahead of any use
-// of either). An AddressSanitizer build leaves them on the heap, where it can watch them.
+// Whether Bullet and SQLite may allocate from BlockPool::shared() (installLibraryAllocators, at the
+// program's start). An AddressSanitizer build leaves them on the heap, where it can watch them.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kPoolLibraryAllocations = false;
 #elif defined(__has_feature)

@@ -47,17 +47,15 @@ std::string programDir() {
 #endif
 }
 
-// The header checks that refuse a stale or foreign module; empty when it is ours.
-std::string moduleRefusal(const ModuleHeader* header, std::string_view kind, uint32_t version) {
+// The header checks that refuse a foreign module; empty when it is ours.
+std::string moduleRefusal(const ModuleHeader* header, std::string_view kind) {
   if (!header || header->magic != ModuleHeader::kMagic || !header->kind) return "not a crowdrun module";
   if (kind != header->kind)
     return "it is a \"" + std::string(header->kind) + "\" module, not \"" + std::string(kind) + "\"";
-  if (header->version != version)
-    return "version " + std::to_string(header->version) + ", this program needs " + std::to_string(version);
   return "";
 }
 
-LoadedModule openModule(std::string_view kind, uint32_t version) {
+LoadedModule openModule(std::string_view kind) {
   LoadedModule out;
   const std::string file = moduleFile(kind);
   auto fail = [&](const std::string& why) {
@@ -66,7 +64,6 @@ LoadedModule openModule(std::string_view kind, uint32_t version) {
     return out;
   };
 #ifdef __EMSCRIPTEN__
-  (void)version;
   return fail("not in this build");
 #else
   if (file.empty() || file.front() != '/') return fail("the program's own folder is unknown");
@@ -78,18 +75,25 @@ LoadedModule openModule(std::string_view kind, uint32_t version) {
     if (why.starts_with(file + ": ")) why.erase(0, file.size() + 2);
     return fail(why.empty() ? "it does not load" : why);
   }
+  const auto refuse = [&](const std::string& why) {
+    dlclose(handle);
+    return fail(why);
+  };
+  // Checked before the table is asked for: a module of another build may lay it out otherwise.
+  using BuildEntry = const char* (*)();
+  auto build = reinterpret_cast<BuildEntry>(dlsym(handle, "crowdrun_module_build"));
+  if (!build) return refuse("no build id: it was built by another version of the program");
+  if (const char* id = build(); !id || std::strcmp(id, programBuildId()) != 0)
+    return refuse("it was built from another commit (build " + std::string(id ? id : "") + ", this program's is " +
+                  programBuildId() + ")");
   using Entry = const ModuleHeader* (*)();
   auto entry = reinterpret_cast<Entry>(dlsym(handle, "crowdrun_module"));
   if (!entry) {
     const char* why = dlerror();
-    dlclose(handle);
-    return fail(why ? why : "no crowdrun_module entry point");
+    return refuse(why ? why : "no crowdrun_module entry point");
   }
   out.header = entry();
-  if (std::string why = moduleRefusal(out.header, kind, version); !why.empty()) {
-    dlclose(handle);
-    return fail(why);
-  }
+  if (std::string why = moduleRefusal(out.header, kind); !why.empty()) return refuse(why);
   return out;
 #endif
 }
@@ -115,19 +119,15 @@ BuiltinModule::BuiltinModule(const ModuleHeader* (*entry)()) {
   r.builtin[header->kind] = header;
 }
 
-const ModuleHeader* loadModule(std::string_view kind, uint32_t version, std::string& error) {
+const ModuleHeader* loadModule(std::string_view kind, std::string& error) {
   ModuleRegistry& r = moduleRegistry();
   std::lock_guard lock(r.mutex);
   if (const auto it = r.builtin.find(kind); it != r.builtin.end()) {
-    error = moduleRefusal(it->second, kind, version);
+    error = moduleRefusal(it->second, kind);
     return error.empty() ? it->second : nullptr;
   }
   auto it = r.loaded.find(kind);
-  if (it == r.loaded.end()) it = r.loaded.emplace(std::string(kind), openModule(kind, version)).first;
-  if (it->second.header && it->second.header->version != version) {
-    error = "module " + moduleFile(kind) + ": " + moduleRefusal(it->second.header, kind, version);
-    return nullptr;
-  }
+  if (it == r.loaded.end()) it = r.loaded.emplace(std::string(kind), openModule(kind)).first;
   error = it->second.error;
   return it->second.header;
 }

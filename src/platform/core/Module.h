@@ -9,26 +9,31 @@ namespace platform {
 // The back ends that need heavy system libraries (the window with SDL, GL and ImGui; OpenAL
 // sound; HTTP; desktop notifications) are modules of our own, crowdrun_KIND.so beside the
 // executable, loaded the first time a run needs one, so a headless start maps none of those
-// libraries. Each module exports one extern "C" function, crowdrun_module, returning its table;
-// every table starts with this header, which the loader checks before the table is used.
+// libraries. Each module exports two extern "C" functions: crowdrun_module_build, the build id it
+// was compiled with, which the loader compares with the program's before anything else of the
+// module runs, and crowdrun_module, returning its table. Every table starts with this header.
 struct ModuleHeader {
   static constexpr uint32_t kMagic = 0x43524d44;  // "CRMD"
   uint32_t magic = kMagic;
-  uint32_t version = 0;   // of the table's kind: raised when the table or what it uses changes
   const char* kind = "";  // "window", "sound", "http", "notify"
 };
 
-// The module of that kind and version, loaded once per process and never unloaded (its code
-// backs objects that live to the end). Null with `error` set to one line naming the module file
-// and the reason (dlerror's, or the refused kind or version). Where the back end is linked into
-// the program (the browser build, tests) its built-in table answers instead. Thread-safe.
-const ModuleHeader* loadModule(std::string_view kind, uint32_t version, std::string& error);
+// The id the program was built with: its commit and a digest of its local changes, written at
+// build time (cmake/Version.cmake). A module must carry the same one, so one built from another
+// commit (whose tables and engine symbols may differ) is refused.
+const char* programBuildId();
+
+// The module of that kind, loaded once per process and never unloaded (its code backs objects
+// that live to the end). Null with `error` set to one line naming the module file and the reason
+// (dlerror's, or the refused kind or build). Where the back end is linked into the program (the
+// browser build, tests) its built-in table answers instead. Thread-safe.
+const ModuleHeader* loadModule(std::string_view kind, std::string& error);
 
 // The table as its kind's type, or null (see loadModule).
 template <typename Table>
-const Table* loadModuleTable(std::string_view kind, uint32_t version, std::string& error) {
+const Table* loadModuleTable(std::string_view kind, std::string& error) {
   // Every table holds its header as its first member.
-  return reinterpret_cast<const Table*>(loadModule(kind, version, error));
+  return reinterpret_cast<const Table*>(loadModule(kind, error));
 }
 
 // The file a module of that kind is loaded from: next to the executable, else in ../lib/crowdrun

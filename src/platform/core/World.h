@@ -148,8 +148,13 @@ class World {
   void dontDestroyOnLoad(GameObject* object);
   bool survivesSceneLoads(const GameObject& object) const;
   const std::string& lastSceneError() const { return lastSceneError_; }
-  void requestQuit() { quitRequested_ = true; }
+  // A status other than 0 is the program's exit status (the first one asked for stands).
+  void requestQuit(int status = 0) {
+    if (!quitRequested_) quitStatus_ = status;
+    quitRequested_ = true;
+  }
   bool quitRequested() const { return quitRequested_; }
+  int quitStatus() const { return quitStatus_; }
 
   RoutineScheduler& routines() { return routines_; }
 
@@ -236,6 +241,7 @@ class World {
   std::shared_ptr<AsyncSceneLoad> asyncLoad_;
   std::string lastSceneError_;
   bool quitRequested_ = false;
+  int quitStatus_ = 0;
   World* previousCurrent_ = nullptr;
 };
 

@@ -35,17 +35,14 @@ bool serverOnBus() {
   return found;
 }
 
-bool showOnDesktop(const NotificationChannel& channel, const ScheduledNotification& due) {
+bool showOnDesktop(const char* title, const char* text, const char* icon, bool important, bool resident) {
   // Runs on the delivery thread only, so the library is set up and used from one thread.
   static const bool ready = serverOnBus() && notify_init("crowdrun");
   if (!ready) return false;
-  const Notification& n = due.notification;
-  NotifyNotification* shown = notify_notification_new(n.title.c_str(), n.text.c_str(), n.smallIcon.c_str());
-  notify_notification_set_urgency(
-      shown, channel.importance >= Importance::Default ? NOTIFY_URGENCY_NORMAL : NOTIFY_URGENCY_LOW);
+  NotifyNotification* shown = notify_notification_new(title, text, icon);
+  notify_notification_set_urgency(shown, important ? NOTIFY_URGENCY_NORMAL : NOTIFY_URGENCY_LOW);
   notify_notification_set_app_name(shown, "crowdrun");
-  // Not auto-cancelled: the notification stays until the player dismisses it.
-  if (!n.shouldAutoCancel) notify_notification_set_hint(shown, "resident", g_variant_new_boolean(TRUE));
+  if (resident) notify_notification_set_hint(shown, "resident", g_variant_new_boolean(TRUE));
   GError* error = nullptr;
   const bool ok = notify_notification_show(shown, &error);
   if (error) g_error_free(error);

@@ -185,8 +185,13 @@ void NotificationService::pump() {
 
 NotificationSink desktopNotificationSink() {
   std::string error;
-  const auto* module = loadModuleTable<NotifyModule>("notify", NotifyModule::kVersion, error);
-  if (module) return module->show;
+  const auto* module = loadModuleTable<NotifyModule>("notify", error);
+  if (module)
+    return [show = module->show](const NotificationChannel& channel, const ScheduledNotification& due) {
+      const Notification& n = due.notification;
+      return show(n.title.c_str(), n.text.c_str(), n.smallIcon.c_str(), channel.importance >= Importance::Default,
+                  !n.shouldAutoCancel);
+    };
   Log::error("notify: " + error + "; notifications go to the log");
   return nullptr;
 }

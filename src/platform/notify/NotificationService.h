@@ -106,9 +106,11 @@ bool scheduledFromText(const std::string& text, ScheduledNotification& out);
 
 // The desktop back end (libnotify over the session bus): crowdrun_notify.so.
 struct NotifyModule {
-  static constexpr uint32_t kVersion = 1;
-  ModuleHeader header{ModuleHeader::kMagic, kVersion, "notify"};
-  bool (*show)(const NotificationChannel& channel, const ScheduledNotification& due) = nullptr;
+  ModuleHeader header{ModuleHeader::kMagic, "notify"};
+  // Whether the desktop took the notice. Plain values only: the module shares no structures
+  // with the program. important: the channel's importance is Default or above; resident: it stays
+  // until the player dismisses it.
+  bool (*show)(const char* title, const char* text, const char* icon, bool important, bool resident) = nullptr;
 };
 
 // The desktop's notification service from its module, or null (one line logged) when the

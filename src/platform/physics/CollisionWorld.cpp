@@ -5,6 +5,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 
@@ -19,10 +20,17 @@ namespace {
 // freed serve the next.
 void* bulletAllocate(size_t size) { return BlockPool::shared().allocate(size); }
 void bulletRelease(void* block) { BlockPool::shared().release(block); }
-[[maybe_unused]] const bool kBulletPooled = [] {
-  if constexpr (kPoolLibraryAllocations) btAlignedAllocSetCustom(bulletAllocate, bulletRelease);
-  return kPoolLibraryAllocations;
-}();
+
+enum class BulletHeap : int { Untouched, Pooled, System };
+// Bullet frees a block through whatever is installed when it frees it, so the allocator may only
+// change before its first allocation: the first CollisionWorld settles it.
+std::atomic<BulletHeap> gBulletHeap{BulletHeap::Untouched};
+
+// Before Bullet's first allocation: what has not been pooled by now stays on the system heap.
+void settleBulletHeap() {
+  BulletHeap untouched = BulletHeap::Untouched;
+  gBulletHeap.compare_exchange_strong(untouched, BulletHeap::System);
+}
 
 constexpr float kMinBulletExtent = 1e-5f;
 constexpr int kTreeOptimizePassesPerStep = 1;
@@ -457,8 +465,19 @@ struct CollisionWorld::Impl {
   }
 };
 
-CollisionWorld::CollisionWorld() : impl_(std::make_unique<Impl>()) {}
+CollisionWorld::CollisionWorld() : impl_((settleBulletHeap(), std::make_unique<Impl>())) {}
 CollisionWorld::~CollisionWorld() = default;
+
+bool CollisionWorld::useBlockPool() {
+  if constexpr (kPoolLibraryAllocations) {
+    BulletHeap untouched = BulletHeap::Untouched;
+    if (gBulletHeap.compare_exchange_strong(untouched, BulletHeap::Pooled))
+      btAlignedAllocSetCustom(bulletAllocate, bulletRelease);
+  }
+  return usesBlockPool();
+}
+
+bool CollisionWorld::usesBlockPool() { return gBulletHeap.load() == BulletHeap::Pooled; }
 
 ColliderId CollisionWorld::create(const ColliderDef& def, const Pose& pose) {
   requireValidShape(def.shape);

@@ -77,6 +77,12 @@ class CollisionWorld {
   CollisionWorld(const CollisionWorld&) = delete;
   CollisionWorld& operator=(const CollisionWorld&) = delete;
 
+  // Has Bullet allocate from BlockPool::shared() (the program's start calls it, through
+  // installLibraryAllocators). Only before the first CollisionWorld: Bullet then stays on the
+  // heap, as it does in an AddressSanitizer build. Returns usesBlockPool().
+  static bool useBlockPool();
+  static bool usesBlockPool();
+
   ColliderId create(const ColliderDef& def, const Pose& pose = {});
   // Pairs of a destroyed collider end at the next step with its user data cleared.
   void destroy(ColliderId id);

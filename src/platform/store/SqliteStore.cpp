@@ -8,6 +8,7 @@
 #endif
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <climits>
 #include <cstdio>
@@ -60,12 +61,7 @@ int sqliteSize(void* block) { return block ? int(BlockPool::shared().usableSize(
 int sqliteRoundUp(int size) { return int(BlockPool::roundUp(size_t(size))); }
 int sqliteStart(void*) { return SQLITE_OK; }
 void sqliteStop(void*) {}
-[[maybe_unused]] const bool kSqlitePooled = [] {
-  if constexpr (!kPoolLibraryAllocations) return false;
-  static const sqlite3_mem_methods methods{sqliteAllocate, sqliteRelease, sqliteResize, sqliteSize,
-                                           sqliteRoundUp,  sqliteStart,   sqliteStop,   nullptr};
-  return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
-}();
+std::atomic<bool> gSqlitePooled{false};
 
 constexpr int kMaxAsideNames = 1000;
 
@@ -270,8 +266,7 @@ std::string checkWal(const fs::path& file) {
       const size_t got = std::fread(header, 1, sizeof header, in);
       std::fclose(in);
       if (got == sizeof header && header[18] == 2 && header[19] == 2) {
-        Log::error("store: " + wal.string() +
-                   " was missing; progress saved after the last finished level may be lost");
+        Log::error("store: " + wal.string() + " was missing; progress saved after the last finished level may be lost");
       }
     }
     return "";
@@ -464,6 +459,18 @@ void step(sqlite3* db, const SqliteStatement& statement) {
 
 }  // namespace
 
+bool SqliteStore::useBlockPool() {
+  if constexpr (kPoolLibraryAllocations) {
+    static const sqlite3_mem_methods methods{sqliteAllocate, sqliteRelease, sqliteResize, sqliteSize,
+                                             sqliteRoundUp,  sqliteStart,   sqliteStop,   nullptr};
+    // SQLite refuses (SQLITE_MISUSE) once it has initialised, that is once it has allocated.
+    if (!gSqlitePooled.load()) gSqlitePooled = sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+  }
+  return gSqlitePooled.load();
+}
+
+bool SqliteStore::usesBlockPool() { return gSqlitePooled.load(); }
+
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
   const fs::path file = storeFileIn(dataDir);
   std::string walNotice;
@@ -497,16 +504,7 @@ std::unique_ptr<SqliteStore> SqliteStore::openOrDetach(const fs::path& dataDir, 
   return store;
 }
 
-SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)), walFile_(withSuffix(file_, "-wal")) {
-  // Keys pending at once: a level's end writes a handful together.
-  constexpr size_t kPendingRoom = 32;
-  constexpr size_t kKeyRoom = 48;
-  pendingStock_.fill(kPendingRoom, [] {
-    std::string key;
-    key.reserve(kKeyRoom);
-    return key;
-  });
-}
+SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)), walFile_(withSuffix(file_, "-wal")) {}
 
 // A clean exit saves what an open batch or a failing disk still holds.
 SqliteStore::~SqliteStore() {
@@ -539,9 +537,9 @@ void SqliteStore::attach(SqliteHandle db) {
   rememberFiles();
 }
 
-void SqliteStore::put(std::string_view key, StoreValueView value) {
+void SqliteStore::set(std::string_view key, const StoreValue& value) {
   crashPoint("store.write");
-  cache_.put(key, value);
+  cache_.set(key, value);
   markPending(key);
   flush();
 }
@@ -554,20 +552,13 @@ void SqliteStore::deleteKey(std::string_view key) {
 }
 
 void SqliteStore::markPending(std::string_view key) {
-  if (pending_.find(key) != pending_.end()) return;
-  KeySet::node_type node = pendingStock_.take();
-  if (node.empty()) {
-    pending_.emplace(key);
-    return;
-  }
-  node.value().assign(key);
-  pending_.insert(std::move(node));
+  if (pending_.find(key) == pending_.end()) pending_.emplace(key);
 }
 
 void SqliteStore::deleteAll() {
   crashPoint("store.write");
   cache_.deleteAll();
-  pendingStock_.reclaim(pending_);
+  pending_.clear();
   rewriteAll_ = true;
   flush();
 }
@@ -595,8 +586,9 @@ void SqliteStore::flush() {
     }
     return;
   }
-  pendingStock_.reclaim(pending_);
+  pending_.clear();
   rewriteAll_ = false;
+  ++saves_;
   rememberFiles();
 #ifdef __EMSCRIPTEN__
   persistToIndexedDb();
@@ -640,7 +632,7 @@ void SqliteStore::writePending() {
   step(db, statements_.begin);
   if (rewriteAll_) step(db, statements_.removeAll);
   auto write = [&](const std::string& key) {
-    const auto value = cache_.peek(key);
+    const auto value = cache_.find(key);
     if (!value) {
       bindText(statements_.remove.get(), 1, key);
       step(db, statements_.remove);
@@ -653,7 +645,7 @@ void SqliteStore::writePending() {
       sqlite3_bind_int(upsert, 3, *number);
     } else {
       bindText(upsert, 2, kTypeString);
-      bindText(upsert, 3, std::get<std::string_view>(*value));
+      bindText(upsert, 3, std::get<std::string>(*value));
     }
     step(db, statements_.upsert);
   };

@@ -32,8 +32,8 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, detail::SqliteFinalizer>;
 // A write that cannot be saved (disk full, file gone read-only) stays pending; the first later
 // write that can be saved commits every pending one with it. A store that cannot be opened for
 // writing plays from what the file holds when it can be read, so pending writes only ever add to
-// it; a file that could not be read at all is set aside before anything is written. A file removed or replaced while the
-// store is open is noticed at the next write: the store reopens it and writes its whole state again.
+// it; a file that could not be read at all is set aside before anything is written. A file removed or replaced while
+// the store is open is noticed at the next write: the store reopens it and writes its whole state again.
 class SqliteStore final : public Store {
  public:
   static constexpr const char* kFileName = "progress.db";
@@ -47,14 +47,21 @@ class SqliteStore final : public Store {
   static std::unique_ptr<SqliteStore> openOrDetach(const std::filesystem::path& dataDir, std::string& reason);
   ~SqliteStore() override;
 
-  std::optional<StoreValueView> peek(std::string_view key) const override { return cache_.peek(key); }
-  void put(std::string_view key, StoreValueView value) override;
+  // Has SQLite allocate from BlockPool::shared() (the program's start calls it, through
+  // installLibraryAllocators). Only before SQLite's first use in the process: it then stays on
+  // the heap, as it does in an AddressSanitizer build. Returns usesBlockPool().
+  static bool useBlockPool();
+  static bool usesBlockPool();
+
+  std::optional<StoreValue> find(std::string_view key) const override { return cache_.find(key); }
+  void set(std::string_view key, const StoreValue& value) override;
   void deleteKey(std::string_view key) override;
   void deleteAll() override;
   std::vector<std::string> keys() const override { return cache_.keys(); }
   void beginBatch() override { ++batchDepth_; }
   void endBatch() override;
   std::string saveProblem() const override { return problem_; }
+  uint64_t saves() const override { return saves_; }
   std::string readProblem() const override { return readProblem_; }
   void checkpoint() override;
 
@@ -87,11 +94,11 @@ class SqliteStore final : public Store {
   SqliteHandle db_;  // null while the file cannot be opened
   Statements statements_;
   MemoryStore cache_;
-  KeySet pending_;  // keys changed and not yet saved
-  NodeStock<KeySet> pendingStock_;
+  KeySet pending_;           // keys changed and not yet saved
   bool rewriteAll_ = false;  // the file must be made to hold exactly the cache
   int batchDepth_ = 0;
   std::string problem_;
+  uint64_t saves_ = 0;
   std::string readProblem_;
   bool unread_ = false;  // a file was there at open and nothing of it could be read
   FileId dbId_, walId_;

@@ -8,34 +8,15 @@
 namespace platform {
 
 int32_t Store::getInt(std::string_view key, int32_t defaultValue) const {
-  const auto value = peek(key);
+  const auto value = find(key);
   const auto* number = value ? std::get_if<int32_t>(&*value) : nullptr;
   return number ? *number : defaultValue;
 }
 
-std::string_view Store::viewString(std::string_view key, std::string_view defaultValue) const {
-  const auto value = peek(key);
-  const auto* text = value ? std::get_if<std::string_view>(&*value) : nullptr;
-  return text ? *text : defaultValue;
-}
-
 std::string Store::getString(std::string_view key, std::string_view defaultValue) const {
-  return std::string(viewString(key, defaultValue));
-}
-
-std::optional<StoreValue> Store::find(std::string_view key) const {
-  const auto value = peek(key);
-  if (!value) return std::nullopt;
-  if (const auto* number = std::get_if<int32_t>(&*value)) return *number;
-  return std::string(std::get<std::string_view>(*value));
-}
-
-void Store::set(std::string_view key, const StoreValue& value) {
-  if (const auto* number = std::get_if<int32_t>(&value)) {
-    put(key, *number);
-  } else {
-    put(key, std::string_view(std::get<std::string>(value)));
-  }
+  auto value = find(key);
+  auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+  return text ? std::move(*text) : std::string(defaultValue);
 }
 
 std::filesystem::path defaultDataDir() {

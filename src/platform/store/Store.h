@@ -13,9 +13,6 @@ namespace platform {
 
 // A stored value is a 32-bit signed integer or a string; a key holds one of them at a time.
 using StoreValue = std::variant<int32_t, std::string>;
-// The same with its text borrowed: handed to a write, or read in place (valid until the next
-// write to the store). Reads and writes through it copy no text, so play allocates nothing.
-using StoreValueView = std::variant<int32_t, std::string_view>;
 
 // Persistent key-value store. Keys are case-sensitive. A write replaces the key's value and its
 // type at once; every later read (and, for a persistent store, every later launch) sees it.
@@ -27,16 +24,12 @@ class Store {
   // An absent key, or one that holds the other type, reads as the default.
   int32_t getInt(std::string_view key, int32_t defaultValue = 0) const;
   std::string getString(std::string_view key, std::string_view defaultValue = "") const;
-  // The text in place, valid until the next write to the store.
-  std::string_view viewString(std::string_view key, std::string_view defaultValue = "") const;
-  void setInt(std::string_view key, int32_t value) { put(key, value); }
-  void setString(std::string_view key, std::string_view value) { put(key, value); }
-  bool hasKey(std::string_view key) const { return peek(key).has_value(); }
-  std::optional<StoreValue> find(std::string_view key) const;
-  void set(std::string_view key, const StoreValue& value);
+  void setInt(std::string_view key, int32_t value) { set(key, value); }
+  void setString(std::string_view key, std::string_view value) { set(key, std::string(value)); }
+  bool hasKey(std::string_view key) const { return find(key).has_value(); }
 
-  virtual std::optional<StoreValueView> peek(std::string_view key) const = 0;
-  virtual void put(std::string_view key, StoreValueView value) = 0;
+  virtual std::optional<StoreValue> find(std::string_view key) const = 0;
+  virtual void set(std::string_view key, const StoreValue& value) = 0;
   virtual void deleteKey(std::string_view key) = 0;
   virtual void deleteAll() = 0;
   // Every key, in byte order.
@@ -67,6 +60,9 @@ class Store {
   // Moves every saved write into the main file, so that a damaged or lost log costs nothing
   // saved before this call. A level end and leaving the game call it.
   virtual void checkpoint() {}
+  // Commits made durable so far (a persistent store's; 0 for one in memory): how a measurement
+  // tells the frames that saved progress.
+  virtual uint64_t saves() const { return 0; }
   // A consistent copy of every saved write into file (a store of the same kind), taken while the
   // store is open. Empty on success, else why not.
   virtual std::string backupTo(const std::filesystem::path& file);

@@ -36,7 +36,7 @@ void UiSystem::findTexts(const GameObject& object) const {
   for (const GameObject* child : object.children()) findTexts(*child);
 }
 
-void UiSystem::collectTexts(World& world, DrawList& list) {
+void UiSystem::collectTexts(World& /*world*/, DrawList& list) {
   refreshLists();
   const float emPerLine = 1.0f / FontAtlas::shared().lineHeight(1.0f);
   const glm::mat4& view = list.camera.view;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cassert>
+#include <cmath>
 #include <typeinfo>
 
 #include "platform/ui/Canvas.h"
@@ -62,13 +63,23 @@ GameObject* pointerTargetOf(GameObject* hit) {
   return hit;
 }
 
-GameObject* dragTargetOf(GameObject* hit, GameObject* pointerTarget) {
+// The nearest scroll view or slider over the hit. Given the drag's first movement, a scroll view
+// nested in another that scrolls the other way passes the drag on: a sideways swipe on a
+// vertical list pages the carousel around it.
+GameObject* dragTargetOf(GameObject* hit, GameObject* pointerTarget, Vec2 movement = Vec2(0.0f)) {
+  const bool known = movement != Vec2(0.0f);
+  const bool sideways = std::abs(movement.x) > std::abs(movement.y);
+  GameObject* nearest = nullptr;
   for (GameObject* o = hit; o; o = o->parent()) {
-    if (const auto* scroll = o->getComponent<ScrollView>(); scroll && scroll->isActiveAndEnabled()) return o;
-    if (const auto* slider = o->getComponent<Slider>(); slider && slider->isInteractable()) return o;
+    if (const auto* scroll = o->getComponent<ScrollView>(); scroll && scroll->isActiveAndEnabled()) {
+      if (!known || (sideways ? scroll->horizontal : scroll->vertical)) return o;
+      if (!nearest) nearest = o;
+    }
+    if (const auto* slider = o->getComponent<Slider>(); slider && slider->isInteractable())
+      return nearest ? nearest : o;
     if (isRootCanvasObject(*o)) break;
   }
-  return pointerTarget;
+  return nearest ? nearest : pointerTarget;
 }
 
 // A target under a non-interactable group, or whose own widget is switched off, hears nothing.
@@ -235,6 +246,7 @@ PointerEvent UiSystem::event(Vec2 position) const {
 void UiSystem::reset() {
   pressTarget_ = Ref<GameObject>();
   dragTarget_ = Ref<GameObject>();
+  pressHit_ = Ref<GameObject>();
   pressOverUi_ = false;
   clickEligible_ = false;
   dragging_ = false;
@@ -249,6 +261,7 @@ void UiSystem::press(Vec2 position) {
   GameObject* pointerTarget = pointerTargetOf(hitObject);
   GameObject* dragTarget = dragTargetOf(hitObject, pointerTarget);
   if (acceptsEvents(*dragTarget)) dragTarget_ = Ref<GameObject>(dragTarget);
+  pressHit_ = Ref<GameObject>(hitObject);
   if (!acceptsEvents(*pointerTarget)) return;
   pressTarget_ = Ref<GameObject>(pointerTarget);
   clickEligible_ = true;
@@ -260,6 +273,10 @@ void UiSystem::move(Vec2 position) {
   GameObject* dragTarget = dragTarget_.get();
   if (!dragging_ && dragTarget && glm::distance(position, pressPosition_) >= kDragThreshold) {
     dragging_ = true;
+    if (GameObject* hitObject = pressHit_.get()) {
+      GameObject* byAxis = dragTargetOf(hitObject, dragTarget, position - pressPosition_);
+      if (acceptsEvents(*byAxis)) dragTarget_ = Ref<GameObject>(dragTarget = byAxis);
+    }
     if (GameObject* pressed = pressTarget_.get(); pressed && pressed != dragTarget) {
       deliver(pressed, &Component::onPointerUp, e);
       pressTarget_ = Ref<GameObject>();

@@ -89,6 +89,7 @@ class UiSystem : public WorldSystem, public DrawSource {
   World& world_;
   Ref<GameObject> pressTarget_;
   Ref<GameObject> dragTarget_;
+  Ref<GameObject> pressHit_;  // what the press landed on: the drag's target is chosen from it
   bool pressOverUi_ = false;
   bool clickEligible_ = false;
   bool dragging_ = false;

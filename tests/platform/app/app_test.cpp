@@ -254,8 +254,9 @@ TEST(Program, MistakesGiveTwoLinesAndHelpAndVersionAnswer) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("crowdrun 0.", 0), 0u) << version.out;
   EXPECT_NE(version.out.find("(commit "), std::string::npos) << version.out;
-  if (std::filesystem::exists(std::filesystem::path(CROWDRUN_SOURCE_DIR) / ".git"))
+  if (std::filesystem::exists(std::filesystem::path(CROWDRUN_SOURCE_DIR) / ".git")) {
     EXPECT_EQ(version.out.find("commit unknown"), std::string::npos) << "a git checkout knows its commit";
+  }
 }
 
 // Level lines and log chatter go to standard error; standard output holds one answer a line.

@@ -24,7 +24,9 @@ TEST(BlockPool, BlocksHoldWhatWasAskedForAlignedAndAFreedBlockServesTheNextReque
     EXPECT_EQ(pool.usableSize(block), BlockPool::roundUp(size));
     std::memset(block, 0xab, pool.usableSize(block));
     pool.release(block);
-    if (size <= BlockPool::kLargestClass) EXPECT_EQ(pool.allocate(size), block);
+    if (size <= BlockPool::kLargestClass) {
+      EXPECT_EQ(pool.allocate(size), block);
+    }
     if (size <= BlockPool::kLargestClass) pool.release(block);
   }
 }

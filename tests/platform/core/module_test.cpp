@@ -84,7 +84,9 @@ TEST_P(ModuleFailure, GivesOneLineNamingTheModuleThenFallsBackOrFails) {
   ASSERT_EQ(lines.size(), 1u) << run.err;
   EXPECT_NE(lines[0].find("module " + file + ": " + c.reason), std::string::npos) << lines[0];
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  if (!c.fallback.empty()) EXPECT_NE(run.err.find(c.fallback), std::string::npos) << run.err;
+  if (!c.fallback.empty()) {
+    EXPECT_NE(run.err.find(c.fallback), std::string::npos) << run.err;
+  }
 }
 
 const std::vector<std::string> kScreenshot = {"--scene",      "Splash", "--window",   "90x160",
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  "",
                                  "window",
-                                 "version 999, this program needs 1",
+                                 "it was built from another commit (build 0123456789ab+another, this program's is ",
                                  1,
                                  ""},
                       // A window run (not a screenshot) opens sound; without it the game plays silent.
