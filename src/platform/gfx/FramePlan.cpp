@@ -1,6 +1,7 @@
 #include "platform/gfx/FramePlan.h"
 
 #include <algorithm>
+#include <array>
 #include <glm/gtc/constants.hpp>
 
 #include <cassert>
@@ -266,10 +267,9 @@ void FramePlanner::layoutTexts(const DrawList& list, FramePlan& out) {
       const GlyphQuad g{unit.min * t.size, unit.max * t.size, unit.uvMin, unit.uvMax};
       const glm::vec2 corners[4] = {g.min, {g.max.x, g.min.y}, g.max, {g.min.x, g.max.y}};
       const glm::vec2 uvs[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
-      for (int i : {0, 1, 2, 0, 2, 3}) {
-        const glm::vec3 p = glm::vec3(t.model * glm::vec4(corners[i].x, corners[i].y + lift, 0.0f, 1.0f));
-        out.textVertices.push_back({p, uvs[i], t.color, t.outline});
-      }
+      glm::vec3 placed[4];  // each corner once: two serve both triangles
+      for (int i = 0; i < 4; ++i) placed[i] = glm::vec3(t.model * glm::vec4(corners[i].x, corners[i].y + lift, 0.0f, 1.0f));
+      for (int i : {0, 1, 2, 0, 2, 3}) out.textVertices.push_back({placed[i], uvs[i], t.color, t.outline});
     }
     out.stats.glyphs += int(glyphs.size());
   }
@@ -296,21 +296,42 @@ const std::vector<GlyphQuad>& FramePlanner::unitGlyphs(std::string_view text, Te
 
 // A stadium around the capitals, as a fan whose v falls from 1 at the centre to 0 on the rim:
 // the shader turns that ramp into a one-pixel soft edge at any distance.
+namespace {
+constexpr int kCapSteps = 10;
+constexpr int kRimPoints = 2 * (kCapSteps + 1) + 1;
+struct RimPoint {
+  bool rightCap;
+  float cos, sin;
+};
+// The rim's angles are the same for every backing: their sines and cosines are worked out once.
+const std::array<RimPoint, kRimPoints>& rimPoints() {
+  static const std::array<RimPoint, kRimPoints> points = [] {
+    std::array<RimPoint, kRimPoints> p{};
+    for (int i = 0; i < kRimPoints; ++i) {
+      // Right cap from the bottom to the top, then the left cap from the top to the bottom.
+      const int step = i % (kCapSteps + 1);
+      const bool rightCap = (i / (kCapSteps + 1)) % 2 == 0;
+      const float angle =
+          -glm::half_pi<float>() + glm::pi<float>() * (float(step) / kCapSteps + (rightCap ? 0.0f : 1.0f));
+      p[size_t(i)] = {rightCap, std::cos(angle), std::sin(angle)};
+    }
+    return p;
+  }();
+  return points;
+}
+}  // namespace
+
 void FramePlanner::appendBacking(const TextDraw& t, float left, float right, FramePlan& out) {
-  constexpr int kCapSteps = 10;
   const float radius = 0.62f * t.size;
   const float centre = (left + right) * 0.5f;
   const float half = std::max((right - left) * 0.5f + 0.3f * t.size - radius, 0.0f);
   const glm::vec3 middle = glm::vec3(t.model * glm::vec4(centre, 0.0f, 0.0f, 1.0f));
   glm::vec3 previous{0.0f};
-  for (int i = 0; i <= 2 * (kCapSteps + 1); ++i) {
-    // Right cap from the bottom to the top, then the left cap from the top to the bottom.
-    const int step = i % (kCapSteps + 1);
-    const bool rightCap = (i / (kCapSteps + 1)) % 2 == 0;
-    const float angle =
-        -glm::half_pi<float>() + glm::pi<float>() * (float(step) / kCapSteps + (rightCap ? 0.0f : 1.0f));
-    const float x = centre + (rightCap ? half : -half) + radius * std::cos(angle);
-    const glm::vec3 rim = glm::vec3(t.model * glm::vec4(x, radius * std::sin(angle), 0.0f, 1.0f));
+  const std::array<RimPoint, kRimPoints>& points = rimPoints();
+  for (int i = 0; i < kRimPoints; ++i) {
+    const RimPoint& point = points[size_t(i)];
+    const float x = centre + (point.rightCap ? half : -half) + radius * point.cos;
+    const glm::vec3 rim = glm::vec3(t.model * glm::vec4(x, radius * point.sin, 0.0f, 1.0f));
     if (i > 0) {
       out.textVertices.push_back({middle, {-1.0f, 1.0f}, t.backing, glm::vec4(0.0f)});
       out.textVertices.push_back({previous, {-1.0f, 0.0f}, t.backing, glm::vec4(0.0f)});
