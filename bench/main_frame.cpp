@@ -184,7 +184,11 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     options.seed = 1;
     options.dataDir = dataDir.string();
     game::Autoplay autoplay;
-    std::ostringstream levelLines;
+    // The bot's printed lines land in room made before the run, so that the stream's growth is
+    // not counted as the bot's allocations.
+    std::string lineRoom;
+    lineRoom.reserve(64 * 1024);
+    std::ostringstream levelLines(std::move(lineRoom));
     platform::AppHooks hooks;
     game::attachAutoplay(hooks, autoplay, levelLines, levelsPlayed);
     SceneLoads* loads = nullptr;

@@ -41,6 +41,10 @@ const char* skillName(Skill skill);
 // is over the best zone, and presses next level or retry. Call beforeFrame before each frame.
 class Autoplay {
  public:
+  // Room for the level-end line from the start: writing it allocates nothing.
+  Autoplay() { lastLine_.reserve(kLineRoom); }
+  static constexpr std::size_t kLineRoom = 512;
+
   void beforeFrame(platform::World& world);
 
   // True once for each level end seen since the last call; lastLevelLine() then describes it.
