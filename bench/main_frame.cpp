@@ -177,7 +177,7 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     const std::filesystem::path dataDir =
         std::filesystem::temp_directory_path() / ("crowdrun_bench_levels_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dataDir);
-    if (levelsBefore > 0) platform::SqliteStore::open(dataDir)->setInt("LEVEL", levelsBefore);
+    if (levelsBefore > 0) platform::SqliteStore::open(dataDir).value()->setInt("LEVEL", levelsBefore);
     platform::AppOptions options;
     options.headless = true;
     options.scene = "Main";

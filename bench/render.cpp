@@ -19,6 +19,7 @@
 #include "platform/gfx/DirectionalLight.h"
 #include "platform/gfx/FramePlan.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"
@@ -112,7 +113,9 @@ BENCHMARK(buildAndSubmitFrameNull)->Unit(benchmark::kMicrosecond);
 // One frame at 720 x 1280 under the GL renderer, finished on the GPU (llvmpipe here).
 void glFrame720x1280(benchmark::State& state) {
   std::string error;
-  auto window = Window::open({kFrame, "bench", false, true}, error);
+  auto opened = Window::open({kFrame, "bench", false, true});
+  error = opened.error();
+  auto window = opened ? std::move(opened).value() : nullptr;
   if (!window) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
@@ -183,7 +186,9 @@ BENCHMARK(mainSceneFrameNull)->Unit(benchmark::kMicrosecond);
 
 void mainSceneGlFrame720x1280(benchmark::State& state) {
   std::string error;
-  auto window = Window::open({kFrame, "bench", false, true}, error);
+  auto opened = Window::open({kFrame, "bench", false, true});
+  error = opened.error();
+  auto window = opened ? std::move(opened).value() : nullptr;
   auto gl = window ? GlRenderer::create() : nullptr;
   if (!gl) {
     state.SkipWithError(("no GL context: " + error).c_str());
@@ -206,7 +211,9 @@ BENCHMARK(mainSceneGlFrame720x1280)->Unit(benchmark::kMillisecond)->Iterations(2
 // outside the timing. Also the main-thread allocations per frame.
 void mainSceneGlCpuPart720x1280(benchmark::State& state) {
   std::string error;
-  auto window = Window::open({kFrame, "bench", false, true}, error);
+  auto opened = Window::open({kFrame, "bench", false, true});
+  error = opened.error();
+  auto window = opened ? std::move(opened).value() : nullptr;
   auto gl = window ? GlRenderer::create() : nullptr;
   if (!gl) {
     state.SkipWithError(("no GL context: " + error).c_str());

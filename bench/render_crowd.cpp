@@ -14,6 +14,7 @@
 #include "platform/data/Content.h"
 #include "platform/gfx/FramePlan.h"
 #include "platform/gfx/GpuBuffer.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"
@@ -79,7 +80,9 @@ struct SceneRun {
 
 void crowdGlFrame720x1280(benchmark::State& state) {
   std::string error;
-  auto window = Window::open({kFrame, "bench", false, true}, error);
+  auto opened = Window::open({kFrame, "bench", false, true});
+  error = opened.error();
+  auto window = opened ? std::move(opened).value() : nullptr;
   auto gl = window ? GlRenderer::create() : nullptr;
   if (!gl) {
     state.SkipWithError(("no GL context: " + error).c_str());

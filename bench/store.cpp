@@ -47,14 +47,14 @@ constexpr int kWritesPerLaunch = 50;
 template <typename Write>
 void durableWrites(benchmark::State& state, Write write) {
   BenchDir dir;
-  fillProgress(*platform::SqliteStore::open(dir.path()));
+  fillProgress(*platform::SqliteStore::open(dir.path()).value());
   std::unique_ptr<platform::SqliteStore> store;
   int32_t count = 0;
   for (auto _ : state) {
     if (count % kWritesPerLaunch == 0) {
       state.PauseTiming();
       store.reset();
-      store = platform::SqliteStore::open(dir.path());
+      store = platform::SqliteStore::open(dir.path()).value();
       state.ResumeTiming();
     }
     write(*store, ++count);
@@ -80,7 +80,7 @@ BENCHMARK(SqliteSetStringDurable)->UseRealTime()->Unit(benchmark::kMicrosecond);
 template <bool kCheckpoint>
 void levelEnds(benchmark::State& state) {
   BenchDir dir;
-  const auto store = platform::SqliteStore::open(dir.path());
+  const auto store = platform::SqliteStore::open(dir.path()).value();
   fillProgress(*store);
   int32_t level = 0;
   for (auto _ : state) {
@@ -99,7 +99,7 @@ BENCHMARK(LevelEndCommitAndCheckpoint)->UseRealTime()->Unit(benchmark::kMicrosec
 
 void SqliteGetInt(benchmark::State& state) {
   BenchDir dir;
-  const auto store = platform::SqliteStore::open(dir.path());
+  const auto store = platform::SqliteStore::open(dir.path()).value();
   fillProgress(*store);
   for (auto _ : state) benchmark::DoNotOptimize(store->getInt("LEVEL"));
 }
@@ -107,8 +107,8 @@ BENCHMARK(SqliteGetInt);
 
 void SqliteOpen(benchmark::State& state) {
   BenchDir dir;
-  fillProgress(*platform::SqliteStore::open(dir.path()));
-  for (auto _ : state) benchmark::DoNotOptimize(platform::SqliteStore::open(dir.path()));
+  fillProgress(*platform::SqliteStore::open(dir.path()).value());
+  for (auto _ : state) benchmark::DoNotOptimize(platform::SqliteStore::open(dir.path()).value());
 }
 BENCHMARK(SqliteOpen)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

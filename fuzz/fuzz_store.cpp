@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store->setString("DateCheckAds_Win", std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64)));
   }
   if (reason.empty()) {
-    const auto again = platform::SqliteStore::open(dir);
+    const auto again = platform::SqliteStore::open(dir).value();
     if (again->getString("DateCheckAds_Win") !=
         std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64)))
       std::abort();

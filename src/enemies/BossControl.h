@@ -40,7 +40,7 @@ class BossControl : public platform::Component {
   // the defeat sound and a camera shake, while the level-complete panel comes in.
   platform::GameObject* look = nullptr;
   platform::ParticleEffect* defeatBurst = nullptr;
-  static constexpr float kStaggerSeconds = 0.5f, kFallSeconds = 0.6f, kShrinkSeconds = 0.12f;
+  static constexpr float kStaggerSeconds = 0.5f, kFallSeconds = 0.4f, kShrinkSeconds = 0.12f;
   static constexpr float kBurstAt = kStaggerSeconds + kFallSeconds;
   // The emptied bar stays up this long after the last strike.
   static constexpr float kBarAfterDeath = 0.4f;

@@ -33,3 +33,12 @@ void restartColorFade(platform::Component& owner, platform::Image* image, platfo
 }
 
 }  // namespace Corvane
+
+namespace Corvane {
+
+void showSwitchIcon(platform::Image* icon, bool on, const std::string& onSprite, const std::string& offSprite) {
+  const std::string& sprite = on ? onSprite : offSprite;
+  if (icon && !sprite.empty()) icon->sprite = sprite;
+}
+
+}  // namespace Corvane

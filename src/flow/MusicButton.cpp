@@ -27,12 +27,16 @@ void MusicButton::apply() {
   const bool state = statics(world()).state;
   for (game::Audio_Manager* player : world().findComponents<game::Audio_Manager>(true)) player->setMusicMute(!state);
   restartColorFade(*this, image, state ? offColor : onColor, state ? onColor : offColor, kFadeSeconds, fade_);
+  showSwitchIcon(icon, state, iconOn, iconOff);
 }
 
 PLATFORM_REGISTER_COMPONENT(MusicButton) {
   t.field("image", &MusicButton::image);
   t.field("onColor", &MusicButton::onColor);
   t.field("offColor", &MusicButton::offColor);
+  t.field("icon", &MusicButton::icon);
+  t.field("iconOn", &MusicButton::iconOn);
+  t.field("iconOff", &MusicButton::iconOff);
   t.method("SwitchMusicState", &MusicButton::SwitchMusicState);
 }
 

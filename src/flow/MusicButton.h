@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Component.h"
-#include "platform/math/Math.h"
 #include "platform/core/World.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 class Image;
@@ -26,6 +27,10 @@ class MusicButton : public platform::Component {
   platform::Image* image = nullptr;
   platform::Vec4 onColor{1.0f};
   platform::Vec4 offColor{0.5f, 0.5f, 0.5f, 1.0f};
+  // The icon and its sprites for on and off (the off one struck through).
+  platform::Image* icon = nullptr;
+  std::string iconOn;
+  std::string iconOff;
 
   void SwitchMusicState();
   static bool IsMusicOn(platform::World& world);

@@ -54,6 +54,7 @@ void SoundsButton::SetSounds(int volume) {
 void SoundsButton::restartFade() {
   const bool on = statics(world()).state;
   restartColorFade(*this, image, on ? offColor : onColor, on ? onColor : offColor, kFadeSeconds, fade_);
+  showSwitchIcon(icon, on, soundOnSprite, soundOffSprite);
 }
 
 PLATFORM_REGISTER_COMPONENT(SoundsButton) {
@@ -63,6 +64,7 @@ PLATFORM_REGISTER_COMPONENT(SoundsButton) {
   t.field("soundOffSprite", &SoundsButton::soundOffSprite);
   t.field("onColor", &SoundsButton::onColor);
   t.field("offColor", &SoundsButton::offColor);
+  t.field("icon", &SoundsButton::icon);
   t.method("SwitchSoundState", &SoundsButton::SwitchSoundState);
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/core/Component.h"
-#include "platform/math/Math.h"
 #include "platform/core/World.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 class Image;
@@ -27,6 +27,8 @@ class SoundsButton : public platform::Component {
   platform::Image* image = nullptr;
   std::string soundOnSprite;
   std::string soundOffSprite;
+  // Beside the design's fields: the button's icon, which shows soundOnSprite or soundOffSprite.
+  platform::Image* icon = nullptr;
   platform::Vec4 onColor{1.0f};
   platform::Vec4 offColor{0.5f, 0.5f, 0.5f, 1.0f};
 

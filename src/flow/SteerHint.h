@@ -25,8 +25,8 @@ class SteerHint : public platform::Component {
   float travel = 130.0f;  // canvas units either side of the middle
   float period = 1.6f;    // seconds for one slide there and back
   int levels = 3;         // shown while the stored level is below this
-  float menuY = 0.0f;    // from the middle of the screen in the menu
-  float gameY = 230.0f;  // from the bottom in the run
+  float menuY = 0.0f;     // from the middle of the screen in the menu
+  float gameY = 230.0f;   // from the bottom in the run
 
   static constexpr const char* kSteeredKey = "STEERED";
 

@@ -14,6 +14,7 @@ PLATFORM_REGISTER_COMPONENT(UIAnimator) {
   t.field("levelCompleteTextContainer", &UIAnimator::levelCompleteTextContainer);
   t.field("starsContainer", &UIAnimator::starsContainer);
   t.field("nextButton", &UIAnimator::nextButton);
+  t.field("lastElements", &UIAnimator::lastElements);
   t.method("StartLevelCompleteAnimation", &UIAnimator::StartLevelCompleteAnimation);
   t.check([](const UIAnimator& a) -> std::string {
     return a.topRibbon && a.levelCompleteTextContainer && a.starsContainer && a.nextButton
@@ -40,6 +41,8 @@ platform::Routine UIAnimator::Entrance(int starsCount) {
     if (slot->childCount() > 0) slot->child(0)->setLocalScale(platform::Vec3(0.0f));
   }
   nextButton->gameObject().setLocalScale(platform::Vec3(0.0f));
+  for (auto* late : lastElements)
+    if (late) late->gameObject().setLocalScale(platform::Vec3(0.0f));
 
   AnchorTo(*topRibbon, ribbonHome, kRibbonDuration);
   co_await platform::WaitSeconds{kRibbonDuration};
@@ -52,6 +55,8 @@ platform::Routine UIAnimator::Entrance(int starsCount) {
     co_await platform::WaitSeconds{kBumpDuration};
   }
   ScaleTo(nextButton->gameObject(), 1.0f, kBumpDuration);
+  for (auto* late : lastElements)
+    if (late) ScaleTo(late->gameObject(), 1.0f, kBumpDuration);
 }
 
 void UIAnimator::ScaleTo(platform::GameObject& object, float scale, float duration) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
 #include "platform/time/Routine.h"
@@ -27,6 +29,9 @@ class UIAnimator : public platform::Component {
   platform::RectTransform* levelCompleteTextContainer = nullptr;
   platform::RectTransform* starsContainer = nullptr;
   platform::RectTransform* nextButton = nullptr;
+  // Beside the design's fields: elements that grow in with the next button, last. The reward
+  // box sits where a defeated boss bursts; coming in after the burst, it lets the defeat show.
+  std::vector<platform::RectTransform*> lastElements;
 
  private:
   platform::Routine Entrance(int starsCount);

@@ -21,12 +21,16 @@ void VibrationButton::SwitchVibrationState() {
 
 void VibrationButton::apply(bool on) {
   restartColorFade(*this, image, on ? offColor : onColor, on ? onColor : offColor, kFadeSeconds, fade_);
+  showSwitchIcon(icon, on, iconOn, iconOff);
 }
 
 PLATFORM_REGISTER_COMPONENT(VibrationButton) {
   t.field("image", &VibrationButton::image);
   t.field("onColor", &VibrationButton::onColor);
   t.field("offColor", &VibrationButton::offColor);
+  t.field("icon", &VibrationButton::icon);
+  t.field("iconOn", &VibrationButton::iconOn);
+  t.field("iconOff", &VibrationButton::iconOff);
   t.method("SwitchVibrationState", &VibrationButton::SwitchVibrationState);
 }
 

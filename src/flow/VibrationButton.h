@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
@@ -21,6 +22,10 @@ class VibrationButton : public platform::Component {
   platform::Image* image = nullptr;
   platform::Vec4 onColor{1.0f};
   platform::Vec4 offColor{0.5f, 0.5f, 0.5f, 1.0f};
+  // The icon and its sprites for on and off (the off one struck through).
+  platform::Image* icon = nullptr;
+  std::string iconOn;
+  std::string iconOff;
 
   void SwitchVibrationState();
   bool IsOn() const;

@@ -1,9 +1,10 @@
 #pragma once
 #include <optional>
 
+#include "level/SidePatrol.h"
 #include "platform/core/Component.h"
-#include "platform/math/Math.h"
 #include "platform/data/Registry.h"
+#include "platform/math/Math.h"
 
 namespace Corvane {
 
@@ -16,22 +17,6 @@ struct VectorExtension {
 }  // namespace Corvane
 
 namespace game {
-
-// Sends its object back and forth between two world x positions for as long as it exists, each
-// leg a linear position tween of patrolDuration seconds whatever its length. Runners die on the
-// obstacle's collider through their own tests; the patrol itself touches nothing else.
-class SidePatrol : public platform::Component {
- public:
-  platform::Vec2 minMaxX{0.0f};  // starting end, other end (world x)
-  float patrolDuration = 1.0f;
-  platform::Vec3 targetPosition{0.0f};  // end of the leg under way
-
-  void onStart() override;
-
- private:
-  void startLeg();
-  void turnBack();
-};
 
 // The patrol's fields and checks, for each registered component that patrols.
 template <class T>

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/math/Math.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
@@ -15,6 +14,8 @@
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/math/Math.h"
+#include "platform/ui/ImmediateGuiSystem.h"
 
 namespace game {
 namespace {

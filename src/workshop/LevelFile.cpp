@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "workshop/FileLock.h"
+
 #ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,8 +50,10 @@ size_t closing(const std::string& text, size_t open) {
   for (size_t i = open; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
       continue;
     }
     if (c == '"') inString = true;
@@ -124,7 +128,8 @@ std::string LevelFile::open(const std::filesystem::path& file) {
     return file.string() + ": the levelSequences array must appear once, as \"levelSequences\": [";
   const size_t lineStart = text_.rfind('\n', begin_) + 1;
   indent_ = text_.substr(lineStart, begin_ - lineStart);
-  if (indent_.find_first_not_of(' ') != std::string::npos) return file.string() + ": levelSequences must start its line";
+  if (indent_.find_first_not_of(' ') != std::string::npos)
+    return file.string() + ": levelSequences must start its line";
   begin_ += key.size() - 1;
   end_ = closing(text_, begin_);
   if (end_ == std::string::npos) return file.string() + ": levelSequences never closes";

@@ -1,8 +1,8 @@
 #include "workshop/Workshop.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -11,14 +11,15 @@
 #include "level/RoadManager.h"
 #include "platform/app/App.h"
 #include "platform/core/GameObject.h"
-#include "platform/data/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
 #include "platform/core/World.h"
+#include "platform/data/Assets.h"
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 #include "platform/input/Input.h"
 #include "platform/store/Store.h"
+#include "platform/ui/ImmediateGuiSystem.h"
 #include "run/UIManager.h"
 
 namespace game {
@@ -58,7 +59,8 @@ std::vector<std::pair<std::string, std::string>> gateEdit(const std::vector<Work
       for (const auto& q : params)
         if (q.key == sideKey) current = Json::parse(q.value);
       if (sideKey == key) current = value;
-      if (!current.is_object() || current.value("value", 0) < 1) current = Json{{"bonusType", "Add"}, {"value", fallback}};
+      if (!current.is_object() || current.value("value", 0) < 1)
+        current = Json{{"bonusType", "Add"}, {"value", fallback}};
       out.emplace_back(sideKey, current.dump());
       fallback += 10;
     }
@@ -212,7 +214,8 @@ void Workshop::layRoad() {
   auto lay = [&](const PieceEntry& e) {
     Json overrides = Json::object();
     for (const auto& [k, v] : e.overrides) overrides[k] = Json::parse(v);
-    platform::instantiate(platform::TemplateRef{e.piece}, at, identity, road, e.overrides.empty() ? nullptr : &overrides);
+    platform::instantiate(platform::TemplateRef{e.piece}, at, identity, road,
+                          e.overrides.empty() ? nullptr : &overrides);
     at.z += s.model.pieceLength(e.piece);
   };
   for (const auto& e : s.model.current()) lay(e);
@@ -265,8 +268,8 @@ void Workshop::levelsPanel(ImmediateGui& gui, const GuiRect& at) {
     gui.beginList("levels", -40.0f);
     for (int i = 0; i < int(m.levels().size()); ++i) {
       const std::string label = "Level " + std::to_string(i + 1) + "   " + m.file().themes().of(i) + ", " +
-                                std::to_string(m.levels()[size_t(i)].size()) + " pieces" +
-                                (i % 2 ? ", boss" : "") + "##level" + std::to_string(i);
+                                std::to_string(m.levels()[size_t(i)].size()) + " pieces" + (i % 2 ? ", boss" : "") +
+                                "##level" + std::to_string(i);
       if (gui.selectable(label, i == m.level())) answer(m.selectLevel(i));
     }
     gui.endList();
@@ -354,18 +357,22 @@ void Workshop::piecePanel(ImmediateGui& gui, const GuiRect& at) {
       for (const auto& p : params) {
         const Json v = Json::parse(p.value);
         const std::string id = "##" + p.key;
-        gui.textColored(p.overridden ? GuiColor{0.5f, 0.85f, 1.0f, 1.0f} : GuiColor{0.85f, 0.85f, 0.85f, 1.0f}, p.label);
+        gui.textColored(p.overridden ? GuiColor{0.5f, 0.85f, 1.0f, 1.0f} : GuiColor{0.85f, 0.85f, 0.85f, 1.0f},
+                        p.label);
         if (p.kind == "bool") {
           bool b = v.is_boolean() && v.get<bool>();
           const bool random = p.key.ends_with(":Door.randomBonuses");
           if (gui.checkbox("on" + id, b))
-            answer(random && !b ? m.setParameters(gateEdit(params, "", Json())) : m.setParameter(p.key, b ? "true" : "false"));
+            answer(random && !b ? m.setParameters(gateEdit(params, "", Json()))
+                                : m.setParameter(p.key, b ? "true" : "false"));
         } else if (p.kind == "bonus") {
           static const std::vector<std::string> kinds = {"Add", "Multiply"};
           int kind = v.value("bonusType", "Add") == "Multiply" ? 1 : 0;
           int value = v.value("value", 0);
           const bool changed = gui.combo("type" + id, kind, kinds) | gui.inputInt("value" + id, value);
-          if (changed) answer(m.setParameters(gateEdit(params, p.key, Json{{"bonusType", kinds[size_t(kind)]}, {"value", value}})));
+          if (changed)
+            answer(
+                m.setParameters(gateEdit(params, p.key, Json{{"bonusType", kinds[size_t(kind)]}, {"value", value}})));
         } else if (p.kind == "range" && v.is_array() && v.size() == 2) {
           float from = v[0].get<float>(), to = v[1].get<float>();
           if (gui.inputFloat("from x" + id, from)) answer(m.setParameter(p.key, Json{from, to}.dump()));
@@ -407,8 +414,8 @@ void Workshop::measurePanel(ImmediateGui& gui, const GuiRect& at) {
       for (size_t i = 0; i < r.skills.size(); ++i) {
         const SkillMeasure& k = r.skills[i];
         const GuiColor colour = kSkillColours[std::min<size_t>(i + (r.skills.size() == 1 ? 2 : 0), 2)];
-        gui.textColored(colour, k.skill + ": " + fixed(k.winRate, 0) + " %, crowd " + fixed(k.medianAtEnd, 0) +
-                                    ", " + fixed(k.medianReward, 0) + " coins, " + fixed(k.medianSeconds, 1) + " s");
+        gui.textColored(colour, k.skill + ": " + fixed(k.winRate, 0) + " %, crowd " + fixed(k.medianAtEnd, 0) + ", " +
+                                    fixed(k.medianReward, 0) + " coins, " + fixed(k.medianSeconds, 1) + " s");
         ImmediateGui::Series line{k.skill, {}, {}, {}, colour};
         for (size_t j = 0; j < k.crowdMedian.size(); ++j) {
           line.median.push_back(float(k.crowdMedian[j]));
@@ -479,14 +486,14 @@ std::string attachWorkshop(platform::AppHooks& hooks, const std::string& content
         }
         sequences.push_back(std::move(sequence));
       }
-      while (sequences.size() <= size_t(Corvane::RoadManager::kFirstRandomSequence)) sequences.push_back(sequences.back());
+      while (sequences.size() <= size_t(Corvane::RoadManager::kFirstRandomSequence))
+        sequences.push_back(sequences.back());
       manager->levelSequences = std::move(sequences);
     }
     // The level starts at once: play is pressed for the player.
     // After the screens' first frame, which opens the menu.
     auto& ui = Corvane::UIManager::statics(world);
-    if (!started && ui.instance && ++frames > 2 &&
-        ui.gameState == Corvane::UIManager::GameState::MENU && s.playing) {
+    if (!started && ui.instance && ++frames > 2 && ui.gameState == Corvane::UIManager::GameState::MENU && s.playing) {
       started = true;
       ui.instance->SetGame();
     }

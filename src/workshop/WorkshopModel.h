@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "workshop/FileLock.h"
 #include "workshop/LevelFile.h"
 #include "workshop/Measure.h"
 

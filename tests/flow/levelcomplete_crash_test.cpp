@@ -25,7 +25,7 @@ struct Progress {
 };
 
 Progress storedProgress(const std::filesystem::path& dir) {
-  const auto store = SqliteStore::open(dir);
+  const auto store = SqliteStore::open(dir).value();
   return {store->getInt("LEVEL", 0), store->getInt("COINS", 0)};
 }
 

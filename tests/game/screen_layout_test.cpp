@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScreenGroup.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
 #include "support/Harness.h"
 
 namespace {
@@ -67,6 +69,63 @@ TEST_P(ScreenLayout, TheStartScreensFitTheFrame) {
     h.step();
     for (GameObject* c : h.find("Canvas")->children()) expectOnScreen(*c, std::string(scene) + "/" + c->name());
   }
+}
+
+// Tall phones keep their notch and home bar clear: the shape's usual insets natively, the
+// reported ones where the platform tells (the browser's env(safe-area-inset-*)).
+struct InsetCase {
+  float w, h;
+  platform::Vec4 insets;  // top, right, bottom, left
+};
+
+TEST(SafeArea, APhoneTallerThanTwoToOneHasANotchAndAHomeBar) {
+  const InsetCase cases[] = {{720, 1280, {0, 0, 0, 0}},      {1080, 1920, {0, 0, 0, 0}}, {1080, 2400, {134, 0, 97, 0}},
+                             {1170, 2532, {141, 0, 102, 0}}, {1536, 2048, {0, 0, 0, 0}}, {2532, 1170, {0, 0, 0, 0}}};
+  for (const InsetCase& c : cases) EXPECT_EQ(platform::Input::shapeInsets({c.w, c.h}), c.insets) << c.w << "x" << c.h;
+}
+
+class SafeAreaLayout : public ::testing::Test {
+ protected:
+  void open(Vec2 screen, const platform::Vec4* reported = nullptr) {
+    h.world.input().injected().setScreenSize(screen);
+    if (reported) h.world.input().injected().setSafeInsets(*reported);
+    h.load("Main");
+    h.step(2);
+  }
+  platform::Rect rectOf(const std::string& path) { return h.find(path)->getComponent<RectTransform>()->worldRect(); }
+  // Where the UI walk, which draws and takes touches, puts the element.
+  platform::Rect drawnRectOf(const std::string& path) {
+    for (const auto& e : h.world.system<platform::UiSystem>()->drawList())
+      if (e.object == h.find(path)) return e.screenRect;
+    ADD_FAILURE() << path << " not drawn";
+    return {};
+  }
+  platform::testing::Harness h;
+};
+
+TEST_F(SafeAreaLayout, TheHudClearsTheNotchWhileTheScreenStillFillsTheFrame) {
+  open({1170, 2532});
+  for (const char* top : {"Canvas/Game/LevelText", "Canvas/Game/Coins", "Canvas/Game/ProgressBar"}) {
+    EXPECT_LE(rectOf(top).max.y, 2532.0f - 141.0f) << top << " below the notch";
+    const platform::Rect drawn = drawnRectOf(top);
+    EXPECT_NEAR(drawn.max.y, rectOf(top).max.y, 0.5f) << top << " drawn where it is laid out";
+  }
+  EXPECT_NEAR(rectOf("Canvas/Game").max.y, 2532.0f, 1.0f) << "the screen itself still reaches the top";
+  EXPECT_NEAR(rectOf("Canvas/LevelComplete/Panel").max.y, 2532.0f, 1.0f) << "the shade still covers the notch";
+}
+
+TEST_F(SafeAreaLayout, ReportedInsetsMoveTheHudByThatMuch) {
+  platform::testing::Harness plain;
+  plain.world.input().injected().setScreenSize({720, 1280});
+  plain.load("Main");
+  plain.step(2);
+  const float before = plain.find("Canvas/Game/LevelText")->getComponent<RectTransform>()->worldRect().max.y;
+  const platform::Vec4 reported{60, 0, 30, 0};
+  open({720, 1280}, &reported);
+  EXPECT_NEAR(rectOf("Canvas/Game/LevelText").max.y, before - 60.0f, 0.5f);
+  EXPECT_NEAR(rectOf("Canvas/Menu/PlayButton").min.y,
+              plain.find("Canvas/Menu/PlayButton")->getComponent<RectTransform>()->worldRect().min.y + 30.0f, 0.5f)
+      << "the bottom buttons rise above the home bar";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenLayout,

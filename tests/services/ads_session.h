@@ -29,9 +29,8 @@ class AdsSession : public ::testing::Test {
   }
   // The quick configuration with `--ads`-style overrides applied.
   static platform::AdConfig quickConfig(const std::string& overrides) {
-    std::string error;
-    auto parsed = platform::AdOverrides::parse(overrides, error);
-    EXPECT_TRUE(parsed) << error;
+    auto parsed = platform::AdOverrides::parse(overrides);
+    EXPECT_TRUE(parsed) << parsed.error();
     auto c = quickConfig();
     if (parsed) parsed->applyTo(c);
     return c;

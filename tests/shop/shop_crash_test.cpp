@@ -55,11 +55,11 @@ class ShopCrashAt : public ::testing::TestWithParam<Purchase> {
       EXPECT_EQ(run.exitCode, 0) << run.err;
       return false;
     }
-    const auto store = SqliteStore::open(dir.path());
+    const auto store = SqliteStore::open(dir.path()).value();
     // Once the level is won its coins count too; the purchases come before it.
     if (store->getInt("LEVEL", 0) == GetParam().level) {
-      EXPECT_EQ(worth(*store), GetParam().coins) << "killed at " << point << " " << n << ": COINS "
-                                                 << store->getInt("COINS", 0);
+      EXPECT_EQ(worth(*store), GetParam().coins)
+          << "killed at " << point << " " << n << ": COINS " << store->getInt("COINS", 0);
     }
     return true;
   }

@@ -1,8 +1,9 @@
 // Plays the web build in headless Chromium as a phone (390x844, touch): the splash, menu and game
 // chain, the consent panel and play taken by taps, drags that steer the squad, a picture that
-// shows it, a level completed with the C key, and the saved progress (level, coins, consent)
-// still there after a reload, the first visit's download within its budget, and the game
-// played again from the offline copy with the network gone.
+// shows it, the HUD kept clear of the page's safe-area insets, a level completed with the C key,
+// and the saved progress (level, coins, consent) still there after a reload, the first visit's
+// download within its budget, and the game played again from the offline copy with the network
+// gone.
 // usage: node play.mjs WEB_BUILD_DIR [SCREENSHOT_DIR]
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -143,6 +144,18 @@ try {
     const {share, spread} = squadPixels(web.decodePng(Buffer.from(png)));
     assert.ok(spread > 60, `the picture is not blank (green spread ${spread})`);
     assert.ok(share > 0.01, `runners' blue covers ${(share * 100).toFixed(2)}% of the lower picture`);
+  });
+
+  await check("the HUD moves clear of the page's safe-area insets", async () => {
+    // A notched phone's browser reports env(safe-area-inset-*); the game reads it every tenth frame.
+    const levelTop = async () => (await web.control(page, "call Canvas/Game/LevelText RectTransform screenCentre")).value[1];
+    const before = await levelTop();
+    await network.send("Emulation.setSafeAreaInsetsOverride", {insets: {top: 47, bottom: 34, left: 0, right: 0}});
+    await pageFrames(page, 12);
+    const after = await levelTop();
+    await network.send("Emulation.setSafeAreaInsetsOverride", {insets: {top: 0, bottom: 0, left: 0, right: 0}});
+    const dpr = web.kPhone.deviceScaleFactor;
+    assert.ok(Math.abs(before - after - 47 * dpr) < 2, `the level label moved down ${before - after} px for a 47 px inset`);
   });
 
   let level = 0, coins = 0;

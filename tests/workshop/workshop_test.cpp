@@ -6,6 +6,7 @@
 
 #include "support/Harness.h"
 #include "support/Program.h"
+#include "workshop/FileLock.h"
 #include "workshop/LevelFile.h"
 
 namespace {

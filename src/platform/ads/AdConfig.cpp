@@ -36,7 +36,7 @@ std::string checkAdSeconds(std::string_view setting, float seconds) {
   return std::string(setting) + text;
 }
 
-std::optional<AdOverrides> AdOverrides::parse(const std::string& text, std::string& error) {
+Result<AdOverrides> AdOverrides::parse(const std::string& text) {
   AdOverrides o;
   if (text == "off") {
     o.off = true;
@@ -60,7 +60,7 @@ std::optional<AdOverrides> AdOverrides::parse(const std::string& text, std::stri
     } else if (key == "latency" && number && f >= 0.0f) {
       o.loadLatency = f;
     } else if ((key == "interstitial" || key == "rewarded") && number) {
-      if (auto err = checkAdSeconds(key, f); !err.empty()) return error = "--ads " + err, std::nullopt;
+      if (auto err = checkAdSeconds(key, f); !err.empty()) return Error{"--ads " + err};
       (key == "interstitial" ? o.interstitialSeconds : o.rewardedSeconds) = f;
     } else if (key == "autoclose" && (value == "0" || value == "1")) {
       o.autoClose = value == "1";
@@ -68,14 +68,13 @@ std::optional<AdOverrides> AdOverrides::parse(const std::string& text, std::stri
       uint64_t seed = 0;
       auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
       if (ec != std::errc() || ptr != value.data() + value.size())
-        return error = "--ads seed expects a whole number, got \"" + value + "\"", std::nullopt;
+        return Error{"--ads seed expects a whole number, got \"" + value + "\""};
       o.seed = seed;
     } else {
-      error =
+      return Error{
           "--ads expects off or fill=0..1,failure=0..1,latency=S,interstitial=S,rewarded=S,seed=N,autoclose=0|1; got "
           "\"" +
-          pair + "\"";
-      return std::nullopt;
+          pair + "\""};
     }
   }
   return o;
@@ -92,7 +91,7 @@ void AdOverrides::applyTo(AdConfig& c) const {
   if (autoClose) c.autoClose = *autoClose;
 }
 
-std::optional<AdConfig> loadAdConfig(const std::filesystem::path& file, std::string& error) {
+Result<AdConfig> loadAdConfig(const std::filesystem::path& file) {
   AdConfig c;
   std::ifstream in(file);
   if (!in) return c;
@@ -101,10 +100,9 @@ std::optional<AdConfig> loadAdConfig(const std::filesystem::path& file, std::str
   try {
     j = Json::parse(in);
   } catch (const Json::parse_error& e) {
-    error = where + e.what();
-    return std::nullopt;
+    return Error{where + e.what()};
   }
-  if (!j.is_object()) return error = where + "expected an object", std::nullopt;
+  if (!j.is_object()) return Error{where + "expected an object"};
   for (const auto& item : j.items()) {
     // Named, not bound: clang 14 (the browser build's) cannot capture structured bindings.
     const std::string& key = item.key();
@@ -141,10 +139,10 @@ std::optional<AdConfig> loadAdConfig(const std::filesystem::path& file, std::str
     else if (key == "autoClose")
       good = value.is_boolean() && (c.autoClose = value.get<bool>(), true);
     else
-      return error = where + "unknown key \"" + key + "\"", std::nullopt;
-    if (!good) return error = where + key + ": wrong type or empty value " + value.dump(), std::nullopt;
+      return Error{where + "unknown key \"" + key + "\""};
+    if (!good) return Error{where + key + ": wrong type or empty value " + value.dump()};
   }
-  if (auto problem = checkRanges(c); !problem.empty()) return error = where + problem, std::nullopt;
+  if (auto problem = checkRanges(c); !problem.empty()) return Error{where + problem};
   return c;
 }
 

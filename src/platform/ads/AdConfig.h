@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Result.h"
+
 namespace platform {
 
 // How the local ad service behaves: the account's unit identifiers and the simulated network.
@@ -37,12 +39,12 @@ struct AdOverrides {
   std::optional<uint64_t> seed;
   std::optional<bool> autoClose;
 
-  // Returns nullopt and one line in error for a text that is not of that form.
-  static std::optional<AdOverrides> parse(const std::string& text, std::string& error);
+  // One line saying what is wrong for a text that is not of that form.
+  static Result<AdOverrides> parse(const std::string& text);
   void applyTo(AdConfig& config) const;
 };
 
 // Reads the config file; a missing file gives the defaults, a broken one an error naming it.
-std::optional<AdConfig> loadAdConfig(const std::filesystem::path& file, std::string& error);
+Result<AdConfig> loadAdConfig(const std::filesystem::path& file);
 
 }  // namespace platform

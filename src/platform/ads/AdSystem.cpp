@@ -85,6 +85,7 @@ void AdSystem::build() {
   GameObject* label = element("AdBannerText", banner_, fill0, fill1, Vec2(40.0f, 0.0f), Vec2(-120.0f, 0.0f));
   bannerText_ = text(label, 26.0f, kInk);
   bannerText_->wrap = false;
+  bannerText_->shrinkToFit = true;  // a narrow phone shows the whole line, smaller
 
   fullScreen_ = element("AdFullScreen", root, fill0, fill1, Vec2(0.0f), Vec2(0.0f));
   image(fullScreen_, "", Vec4(0.03f, 0.03f, 0.06f, 0.94f), true);

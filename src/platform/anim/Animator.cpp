@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/anim/AnimatorControllerLibrary.h"
+#include "platform/anim/AnimatorSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/data/Reflect.h"

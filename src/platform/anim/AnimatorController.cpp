@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/anim/AnimatorControllerLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/data/Codecs.h"
 #include "platform/data/Content.h"

@@ -84,12 +84,4 @@ class AnimatorController {
   mutable std::set<std::string, std::less<>> reported_;
 };
 
-// Controllers by name from the current content's animators/ folder, each file loaded once.
-class AnimatorControllerLibrary {
- public:
-  static AnimatorControllerLoad get(std::string_view name);
-  static std::filesystem::path directory();
-  static void clear();
-};
-
 }  // namespace platform

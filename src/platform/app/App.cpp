@@ -262,12 +262,12 @@ int AppRun::run() {
   } else {
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir);
-    std::string busy;
-    folderLock = FolderLock::take(dataDir, busy);
-    if (!busy.empty()) {
-      std::fprintf(stderr, "crowdrun: %s\n", busy.c_str());
+    auto taken = FolderLock::take(dataDir);
+    if (!taken) {
+      std::fprintf(stderr, "crowdrun: %s\n", taken.error().c_str());
       return 1;
     }
+    folderLock = std::move(taken).value();
     store = openStore(dataDir);
     if (hooks.playOnStoreCopy) {
       auto copy = std::make_unique<MemoryStore>();
@@ -293,10 +293,9 @@ int AppRun::run() {
     return 1;
   }
 
-  std::string adError;
-  auto adConfig = loadAdConfig(content.root() / "ads.json", adError);
+  auto adConfig = loadAdConfig(content.root() / "ads.json");
   if (!adConfig) {
-    Log::error(adError);
+    Log::error(adConfig.error());
     return 1;
   }
   // Without a player, full-screen ads end by themselves.

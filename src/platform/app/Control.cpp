@@ -70,7 +70,7 @@ void fnv(uint64_t& h, const void* data, size_t size) {
 }
 }  // namespace
 
-std::vector<std::string> Control::tokenize(const std::string& line, std::string& error) {
+Result<std::vector<std::string>> Control::tokenize(const std::string& line) {
   std::vector<std::string> out;
   size_t i = 0;
   while (i < line.size()) {
@@ -81,10 +81,7 @@ std::vector<std::string> Control::tokenize(const std::string& line, std::string&
     std::string token;
     if (line[i] == '"') {
       const size_t close = line.find('"', i + 1);
-      if (close == std::string::npos) {
-        error = "unterminated quote";
-        return {};
-      }
+      if (close == std::string::npos) return Error{"unterminated quote"};
       token = line.substr(i + 1, close - i - 1);
       i = close + 1;
     } else {
@@ -110,9 +107,9 @@ uint64_t Control::hashWorld(const World& world) {
 }
 
 std::string Control::handle(const std::string& line, bool& quit) {
-  std::string error;
-  const auto args = tokenize(line, error);
-  if (!error.empty()) return fail(error);
+  const auto tokens = tokenize(line);
+  if (!tokens) return fail(tokens.error());
+  const std::vector<std::string>& args = *tokens;
   if (args.empty()) return fail("empty command");
   const std::string& cmd = args[0];
   if (onStateLine && controlChangesState(cmd)) onStateLine(line);
@@ -211,17 +208,13 @@ GameObject* Control::resolve(const std::string& path) const {
   return found;
 }
 
-Component* Control::componentOn(GameObject& o, const std::string& typeName, std::string& error) const {
+Result<Component*> Control::componentOn(GameObject& o, const std::string& typeName) const {
   const ComponentType* type = Registry::instance().find(typeName);
-  if (!type) {
-    error = "unknown component type \"" + typeName + "\"";
-    return nullptr;
-  }
+  if (!type) return Error{"unknown component type \"" + typeName + "\""};
   for (const auto& c : o.components()) {
     if (Registry::instance().typeOf(*c) == type && !c->destroyed()) return c.get();
   }
-  error = "\"" + o.path() + "\" has no " + typeName;
-  return nullptr;
+  return Error{"\"" + o.path() + "\" has no " + typeName};
 }
 
 std::string Control::get(const std::vector<std::string>& args) {
@@ -246,9 +239,9 @@ std::string Control::get(const std::vector<std::string>& args) {
     if (field == "layer") return ok({{"value", o->layer()}});
     return fail("GameObject has no field \"" + field + "\" (active, activeInHierarchy, childCount, name, tag, layer)");
   }
-  std::string error;
-  Component* c = componentOn(*o, comp, error);
-  if (!c) return fail(error);
+  const auto found = componentOn(*o, comp);
+  if (!found) return fail(found.error());
+  Component* c = *found;
   if (field == "enabled") return ok({{"value", c->enabled()}});
   const FieldInfo* f = Registry::instance().typeOf(*c)->field(field);
   if (!f) return fail(comp + " has no field \"" + field + "\"");
@@ -275,9 +268,9 @@ std::string Control::set(const std::vector<std::string>& args) {
     }
     return fail("cannot set " + comp + " " + field + " to " + answer(value));
   }
-  std::string error;
-  Component* c = componentOn(*o, comp, error);
-  if (!c) return fail(error);
+  const auto found = componentOn(*o, comp);
+  if (!found) return fail(found.error());
+  Component* c = *found;
   if (field == "enabled" && value.is_boolean()) {
     c->setEnabled(value.get<bool>());
     return ok();
@@ -295,9 +288,9 @@ std::string Control::call(const std::vector<std::string>& args) {
   if (args.size() != 4 && args.size() != 5) return fail("usage: call PATH COMPONENT METHOD [ARG]");
   GameObject* o = resolve(args[1]);
   if (!o) return fail("no object \"" + args[1] + "\"");
-  std::string error;
-  Component* c = componentOn(*o, args[2], error);
-  if (!c) return fail(error);
+  const auto found = componentOn(*o, args[2]);
+  if (!found) return fail(found.error());
+  Component* c = *found;
   const MethodInfo* m = Registry::instance().typeOf(*c)->method(args[3]);
   if (!m) return fail(args[2] + " has no operation \"" + args[3] + "\"");
   const Json arg = args.size() == 5 ? parseValue(args[4]) : Json(nullptr);

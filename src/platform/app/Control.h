@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Result.h"
 #include "platform/core/World.h"
 
 namespace platform {
@@ -27,7 +28,7 @@ class Control {
   // Sees each line that changes state other than through input, before it runs (the recorder).
   std::function<void(const std::string&)> onStateLine;
 
-  static std::vector<std::string> tokenize(const std::string& line, std::string& error);
+  static Result<std::vector<std::string>> tokenize(const std::string& line);
   // A hash of every live object's name, active flag and world transform.
   static uint64_t hashWorld(const World& world);
 
@@ -43,7 +44,7 @@ class Control {
   std::string adsCommand(const std::vector<std::string>& args);
   std::string clockCommand(const std::vector<std::string>& args);
   GameObject* resolve(const std::string& path) const;
-  Component* componentOn(GameObject& o, const std::string& type, std::string& error) const;
+  Result<Component*> componentOn(GameObject& o, const std::string& type) const;
 
   World& world_;
   Store& store_;

@@ -1,11 +1,13 @@
 #include "platform/app/Engine.h"
 
 #include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorSystem.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/cloud/CloudService.h"
 #include "platform/core/Services.h"
 #include "platform/data/InstancePools.h"
 #include "platform/fx/ParticleEffect.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/notify/NotificationService.h"
 #include "platform/physics/CollisionWorld.h"

@@ -233,7 +233,9 @@ ParsedEngineOptions addOptions(CLI::App& app, AppOptions& o, const GameOptionPar
   app.add_option_function<std::string>(
          "--cloud",
          [&o](const std::string& v) {
-           if (std::string why; v != "embedded" && !isCloudUrl(v, why)) throw CLI::ValidationError("--cloud " + why);
+           if (v != "embedded")
+             if (const auto checked = checkCloudUrl(v); !checked)
+               throw CLI::ValidationError("--cloud " + checked.error());
            o.cloud = v;
          },
          "the cloud back end: a server speaking tools/cloud_protocol.md, or the embedded one")
@@ -242,9 +244,8 @@ ParsedEngineOptions addOptions(CLI::App& app, AppOptions& o, const GameOptionPar
   app.add_option_function<std::string>(
          "--ads",
          [&o](const std::string& v) {
-           std::string error;
-           auto ads = AdOverrides::parse(v, error);
-           if (!ads) throw CLI::ValidationError(error);
+           auto ads = AdOverrides::parse(v);
+           if (!ads) throw CLI::ValidationError(ads.error());
            o.ads = *ads;
          },
          "the local ad service: off, or fill=F,failure=F,latency=S,interstitial=S,rewarded=S,seed=N,autoclose=0|1")

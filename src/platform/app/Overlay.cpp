@@ -11,6 +11,7 @@
 #include "platform/app/Window.h"
 #include "platform/gl/GlInfo.h"
 #include "platform/ui/ImmediateGui.h"
+#include "platform/ui/ImmediateGuiSystem.h"
 
 namespace platform {
 
@@ -148,7 +149,8 @@ class ImGuiControls final : public ImmediateGui {
       const size_t n = s.median.size();
       if (n < 2) continue;
       auto at = [&](size_t i, float v) {
-        return ImVec2(origin.x + width * float(i) / float(n - 1), origin.y + height * (1.0f - std::clamp(v / scale, 0.0f, 1.0f)));
+        return ImVec2(origin.x + width * float(i) / float(n - 1),
+                      origin.y + height * (1.0f - std::clamp(v / scale, 0.0f, 1.0f)));
       };
       const ImU32 band = ImGui::GetColorU32(ImVec4(s.color.r, s.color.g, s.color.b, 0.22f));
       const ImU32 line = ImGui::GetColorU32(ImVec4(s.color.r, s.color.g, s.color.b, 1.0f));

@@ -14,12 +14,14 @@
 #include "platform/app/WindowModule.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/input/SdlInput.h"
 #include "platform/store/Store.h"
 #include "platform/ui/ImmediateGui.h"
+#include "platform/ui/ImmediateGuiSystem.h"
 
 namespace platform {
 namespace {
@@ -194,6 +196,7 @@ struct Loop {
     input.setSizes({float(ww), float(wh)}, glm::vec2(size));
     // Injected input (a self-driving game) reports the screen the frame is drawn at.
     if (hooks.drivesInput) world.input().injected().setScreenSize(glm::vec2(size));
+    if (input.safeInsetsKnown()) world.input().injected().setSafeInsets(input.safeInsets());
     renders.setViewport(size);
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     const float dt = screenshotRun() ? kScreenshotFrame : std::min(elapsed, Time::kMaxFrame);
@@ -236,12 +239,12 @@ int runWindowed(World& world, const AppOptions& options, const AppHooks& hooks) 
   if (!hooks.windowTitle.empty()) wo.title = hooks.windowTitle;
   wo.vsync = !screenshot;
   wo.offscreen = screenshot;
-  std::string error;
-  auto window = Window::open(wo, error);
-  if (!window) {
-    Log::error("cannot open a window: " + error + "; run with --headless to play without one");
+  auto opened = Window::open(wo);
+  if (!opened) {
+    Log::error("cannot open a window: " + opened.error() + "; run with --headless to play without one");
     return 1;
   }
+  auto window = std::move(opened).value();
   Log::info("window: " + window->describeContext());
   auto gl = GlRenderer::create();
   if (!gl) return 1;

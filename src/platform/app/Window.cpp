@@ -39,7 +39,7 @@ std::string namedDisplay() {
 }  // namespace
 #endif
 
-std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
 #ifndef __EMSCRIPTEN__
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool driverAsked = asked && *asked;
@@ -56,12 +56,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 #ifndef __EMSCRIPTEN__
     if (displayAvailable() && !driverAsked) {
-      error = "the display " + namedDisplay() + " cannot be opened (" + SDL_GetError() + ")";
-      return nullptr;
+      return Error{"the display " + namedDisplay() + " cannot be opened (" + SDL_GetError() + ")"};
     }
 #endif
-    error = std::string("SDL video: ") + SDL_GetError();
-    return nullptr;
+    return Error{std::string("SDL video: ") + SDL_GetError()};
   }
 #ifndef __EMSCRIPTEN__
   // With the display unreachable SDL goes on to a driver that shows nothing; a window nobody
@@ -69,8 +67,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (displayAvailable() && !driverAsked && !options.offscreen && (driver == "offscreen" || driver == "dummy")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    error = "the display " + namedDisplay() + " cannot be opened (no X or Wayland server answers there)";
-    return nullptr;
+    return Error{"the display " + namedDisplay() + " cannot be opened (no X or Wayland server answers there)"};
   }
 #endif
   std::unique_ptr<Window> w(new Window());
@@ -81,8 +78,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
   w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x,
                                 options.size.y, flags);
   if (!w->window_) {
-    error = std::string("SDL window: ") + SDL_GetError();
-    return nullptr;
+    return Error{std::string("SDL window: ") + SDL_GetError()};
   }
   SDL_GLContext context = nullptr;
 #ifdef __EMSCRIPTEN__
@@ -93,8 +89,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
                     tryContext(w->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0, context);
 #endif
   if (!made) {
-    error = std::string("no OpenGL 3.3 or OpenGL ES 3.0 context (") + SDL_GetError() + ")";
-    return nullptr;
+    return Error{std::string("no OpenGL 3.3 or OpenGL ES 3.0 context (") + SDL_GetError() + ")"};
   }
   w->context_ = context;
   SDL_GL_MakeCurrent(w->window_, context);

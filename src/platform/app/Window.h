@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Result.h"
+
 struct SDL_Window;
 
 namespace platform {
@@ -21,8 +23,8 @@ struct WindowOptions {
 // work in CI.
 class Window {
  public:
-  // Empty with `error` set when no window or context can be made.
-  static std::unique_ptr<Window> open(const WindowOptions& options, std::string& error);
+  // An error when no window or context can be made.
+  static Result<std::unique_ptr<Window>> open(const WindowOptions& options);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -5,13 +5,12 @@
 namespace platform {
 
 int runWindowedFromModule(World& world, const AppOptions& options, const AppHooks& hooks) {
-  std::string error;
-  const auto* module = loadModuleTable<WindowModule>("window", error);
+  const auto module = loadModuleTable<WindowModule>("window");
   if (!module) {
-    Log::error("window: " + error + "; no window can open");
+    Log::error("window: " + module.error() + "; no window can open");
     return 1;
   }
-  return module->runWindowed(world, options, hooks);
+  return (*module)->runWindowed(world, options, hooks);
 }
 
 }  // namespace platform

@@ -32,10 +32,9 @@ using detail::DeviceCore;
 
 // The sound module, or null with its one line logged (sound is silent then).
 const SoundModule* soundModule() {
-  std::string error;
-  const auto* module = loadModuleTable<SoundModule>("sound", error);
-  if (!module) Log::error("AUDIO: " + error + "; sound is silent");
-  return module;
+  const auto module = loadModuleTable<SoundModule>("sound");
+  if (!module) Log::error("AUDIO: " + module.error() + "; sound is silent");
+  return module ? *module : nullptr;
 }
 
 void runSilent(DeviceCore& core) {

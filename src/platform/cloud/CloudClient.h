@@ -5,6 +5,7 @@
 
 #include "platform/cloud/CloudService.h"
 #include "platform/cloud/CloudTransport.h"
+#include "platform/core/Result.h"
 #include "platform/core/Worker.h"
 
 namespace platform {
@@ -24,8 +25,8 @@ struct CloudSettings {
   double requestTimeoutSeconds = 10.0;
 };
 
-// True for an http:// or https:// URL with a host; sets error to the problem otherwise.
-bool isCloudUrl(const std::string& url, std::string& error);
+// Fine for an http:// or https:// URL with a host; the problem otherwise.
+Result<> checkCloudUrl(const std::string& url);
 
 // Reads content/cloud.json (absent: the defaults); returns "" or the problem, naming the file.
 std::string loadCloudSettings(const std::filesystem::path& file, CloudSettings& out);

@@ -21,16 +21,16 @@ std::string readNumber(const Json& doc, const char* key, double min, double& out
 }
 }  // namespace
 
-bool isCloudUrl(const std::string& url, std::string& error) {
+Result<> checkCloudUrl(const std::string& url) {
   const bool http = url.rfind("http://", 0) == 0;
   const bool https = url.rfind("https://", 0) == 0;
   const size_t hostStart = http ? 7 : https ? 8 : 0;
-  if (hostStart == 0) return error = "expects an http:// or https:// URL, got \"" + url + "\"", false;
-  if (url.size() == hostStart || url[hostStart] == '/') return error = "the URL \"" + url + "\" names no host", false;
+  if (hostStart == 0) return Error{"expects an http:// or https:// URL, got \"" + url + "\""};
+  if (url.size() == hostStart || url[hostStart] == '/') return Error{"the URL \"" + url + "\" names no host"};
   for (unsigned char c : url) {
-    if (c <= ' ' || c >= 0x7f) return error = "the URL \"" + url + "\" holds a space or control character", false;
+    if (c <= ' ' || c >= 0x7f) return Error{"the URL \"" + url + "\" holds a space or control character"};
   }
-  return true;
+  return {};
 }
 
 std::string loadCloudSettings(const std::filesystem::path& file, CloudSettings& out) {
@@ -61,7 +61,8 @@ std::string loadCloudSettings(const std::filesystem::path& file, CloudSettings& 
   if (doc.contains("url")) {
     if (!doc["url"].is_string()) return fail("url must be text");
     s.url = doc["url"].get<std::string>();
-    if (std::string err; !s.url.empty() && !isCloudUrl(s.url, err)) return fail("url " + err);
+    if (!s.url.empty())
+      if (const auto checked = checkCloudUrl(s.url); !checked) return fail("url " + checked.error());
   }
   if (doc.contains("appName")) {
     if (!doc["appName"].is_string()) return fail("appName must be text");
@@ -90,12 +91,11 @@ std::string loadCloudSettings(const std::filesystem::path& file, CloudSettings& 
 std::unique_ptr<CloudClient> makeCloudClient(Store& store, const CloudSettings& settings) {
   std::unique_ptr<CloudTransport> transport;
   if (!settings.url.empty()) {
-    std::string error;
-    if (const auto* http = loadModuleTable<HttpModule>("http", error)) {
-      transport =
-          http->createTransport(settings.url.c_str(), settings.connectTimeoutSeconds, settings.requestTimeoutSeconds);
+    if (const auto http = loadModuleTable<HttpModule>("http")) {
+      transport = (*http)->createTransport(settings.url.c_str(), settings.connectTimeoutSeconds,
+                                           settings.requestTimeoutSeconds);
     } else {
-      Log::error("cloud: " + error + "; the embedded back end serves");
+      Log::error("cloud: " + http.error() + "; the embedded back end serves");
     }
   }
   if (!transport) transport = std::make_unique<EmbeddedTransport>(settings.remoteConfigFile);

@@ -119,16 +119,16 @@ BuiltinModule::BuiltinModule(const ModuleHeader* (*entry)()) {
   r.builtin[header->kind] = header;
 }
 
-const ModuleHeader* loadModule(std::string_view kind, std::string& error) {
+Result<const ModuleHeader*> loadModule(std::string_view kind) {
   ModuleRegistry& r = moduleRegistry();
   std::lock_guard lock(r.mutex);
   if (const auto it = r.builtin.find(kind); it != r.builtin.end()) {
-    error = moduleRefusal(it->second, kind);
-    return error.empty() ? it->second : nullptr;
+    if (std::string why = moduleRefusal(it->second, kind); !why.empty()) return Error{why};
+    return it->second;
   }
   auto it = r.loaded.find(kind);
   if (it == r.loaded.end()) it = r.loaded.emplace(std::string(kind), openModule(kind)).first;
-  error = it->second.error;
+  if (!it->second.header) return Error{it->second.error};
   return it->second.header;
 }
 

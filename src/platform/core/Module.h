@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Result.h"
+
 namespace platform {
 
 // The back ends that need heavy system libraries (the window with SDL, GL and ImGui; OpenAL
@@ -24,16 +26,18 @@ struct ModuleHeader {
 const char* programBuildId();
 
 // The module of that kind, loaded once per process and never unloaded (its code backs objects
-// that live to the end). Null with `error` set to one line naming the module file and the reason
-// (dlerror's, or the refused kind or build). Where the back end is linked into the program (the
-// browser build, tests) its built-in table answers instead. Thread-safe.
-const ModuleHeader* loadModule(std::string_view kind, std::string& error);
+// that live to the end); else one line naming the module file and the reason (dlerror's, or the
+// refused kind or build). Where the back end is linked into the program (the browser build,
+// tests) its built-in table answers instead. Thread-safe.
+Result<const ModuleHeader*> loadModule(std::string_view kind);
 
-// The table as its kind's type, or null (see loadModule).
+// The table as its kind's type (see loadModule).
 template <typename Table>
-const Table* loadModuleTable(std::string_view kind, std::string& error) {
+Result<const Table*> loadModuleTable(std::string_view kind) {
+  const auto header = loadModule(kind);
+  if (!header) return Error{header.error()};
   // Every table holds its header as its first member.
-  return reinterpret_cast<const Table*>(loadModule(kind, error));
+  return reinterpret_cast<const Table*>(*header);
 }
 
 // The file a module of that kind is loaded from: next to the executable, else in ../lib/crowdrun

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/data/Content.h"
+#include "platform/data/PrewarmPool.h"
 #include "platform/data/Reflect.h"
 
 namespace platform {

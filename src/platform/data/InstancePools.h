@@ -58,13 +58,4 @@ GameObject* takeFromPool(const TemplateRef& ref, const Vec3& position, const Qua
 void retire(GameObject& instance, float delaySeconds = 0.0f);
 bool isRetiring(const GameObject& instance);
 
-// Fills the scene's pool of `templateRef` with `count` copies when it starts.
-class PrewarmPool final : public Component {
- public:
-  TemplateRef templateRef;
-  int count = 0;
-
-  void onStart() override;
-};
-
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/core/Random.h"
 #include "platform/data/Reflect.h"
 #include "platform/fx/ParticleLook.h"
+#include "platform/fx/ParticleSystem.h"
 
 namespace platform {
 namespace {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/core/Component.h"
-#include "platform/math/Math.h"
 #include "platform/core/World.h"
 #include "platform/gfx/DrawList.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 
@@ -75,20 +75,6 @@ class ParticleEffect final : public Component {
   float cycleTime_ = 0.0f;
   int emittedInCycle_ = 0;
   bool emitting_ = false;
-};
-
-// Advances every active particle effect once per frame, after routines.
-class ParticleSystem : public WorldSystem, public DrawSource {
- public:
-  ParticleSystem() { effects_.reserve(512); }
-  void update(World&, float dt) override;
-  // Live particles as camera-facing sprites, shaped by each effect's ParticleLook.
-  void draw(World& world, DrawList& list) override;
-  const std::vector<ParticleEffect*>& effects() const { return effects_; }
-
- private:
-  friend class ParticleEffect;
-  std::vector<ParticleEffect*> effects_;
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/gfx/CameraMath.h"
 #include "platform/gfx/DirectionalLight.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/gfx/NullRenderer.h"
 
 namespace platform {
 namespace {

@@ -16,7 +16,11 @@ void vibrate(int milliseconds) {
   if (milliseconds <= 0) return;
   ++gRequested;
 #ifdef __EMSCRIPTEN__
-  EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, milliseconds);
+  EM_ASM(
+      {
+        if (navigator.vibrate) navigator.vibrate($0);
+      },
+      milliseconds);
 #endif
 }
 

@@ -38,6 +38,11 @@ void InjectedInput::poll(InputFrame& frame) {
   pending_.keysPressed.reset();
 }
 
+Vec4 Input::shapeInsets(Vec2 screen) {
+  if (screen.x <= 0.0f || screen.y < 2.0f * screen.x) return Vec4(0.0f);
+  return Vec4(std::round(0.0557f * screen.y), 0.0f, std::round(0.0403f * screen.y), 0.0f);
+}
+
 void Input::beginFrame(float dt) {
   InputSource* source = source_ ? source_ : &injected_;
   const Vec2 before = frame_.pointer;

@@ -29,6 +29,10 @@ struct InputFrame {
   std::bitset<size_t(Key::Count)> keysPressed;  // went down during the frame
   float horizontalRaw = 0.0f;                   // -1, 0 or 1 from arrow keys
   Vec2 screenSize{720.0f, 1280.0f};
+  // The screen's edges that a notch, a rounded corner or a system bar may cover, in pixels:
+  // top, right, bottom, left. Known only where the platform reports them (the browser).
+  Vec4 safeInsets{0.0f};
+  bool safeInsetsKnown = false;
 };
 
 // Feeds frames to the facade: SDL in a window, scripts in tests and automation.
@@ -54,6 +58,10 @@ class InjectedInput : public InputSource {
   void keyPress(Key k) { pending_.keysPressed.set(size_t(k)); }
   void setHorizontal(float raw) { pending_.horizontalRaw = raw; }
   void setScreenSize(Vec2 size) { pending_.screenSize = size; }
+  void setSafeInsets(Vec4 insets) {
+    pending_.safeInsets = insets;
+    pending_.safeInsetsKnown = true;
+  }
   void poll(InputFrame& frame) override;
 
  private:
@@ -81,6 +89,13 @@ class Input {
   Vec2 mousePosition() const { return frame_.pointer; }
   int screenWidth() const { return int(frame_.screenSize.x); }
   int screenHeight() const { return int(frame_.screenSize.y); }
+  // The safe-area insets (top, right, bottom, left pixels): what the platform reported, else
+  // what a phone of this shape usually covers.
+  Vec4 safeInsets() const { return frame_.safeInsetsKnown ? frame_.safeInsets : shapeInsets(frame_.screenSize); }
+  // A portrait screen taller than 2:1 is a phone with a notch or a camera hole at the top and a
+  // home bar at the bottom (1170x2532: 141 and 102 pixels, as that phone reports them);
+  // shorter screens and tablets have none.
+  static Vec4 shapeInsets(Vec2 screen);
   bool getKeyDown(Key key) const { return frame_.keysPressed.test(size_t(key)); }
   bool getKey(Key key) const { return frame_.keysHeld.test(size_t(key)) || getKeyDown(key); }
   float getAxisRaw() const { return frame_.horizontalRaw; }

@@ -2,6 +2,27 @@
 
 #include <SDL2/SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's safe-area insets in CSS pixels, as the browser resolves env(safe-area-inset-*) on a
+// probe element: top, right, bottom, left. Zero where the browser has none.
+EM_JS(double, crowdrunSafeInset, (int side), {
+  let probe = document.getElementById('safe-area-probe');
+  if (!probe) {
+    probe = document.createElement('div');
+    probe.id = 'safe-area-probe';
+    probe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;' +
+                          'padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) ' +
+                          'env(safe-area-inset-bottom,0px) env(safe-area-inset-left,0px)';
+    document.body.appendChild(probe);
+  }
+  const style = getComputedStyle(probe);
+  const value = [ style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft ][side];
+  return parseFloat(value) || 0;
+});
+#endif
+
 namespace platform {
 namespace {
 bool keyOf(SDL_Keycode code, Key& out) {
@@ -23,6 +44,15 @@ bool keyOf(SDL_Keycode code, Key& out) {
 void SdlInput::setSizes(Vec2 windowSize, Vec2 frameSize) {
   window_ = glm::max(windowSize, Vec2(1.0f));
   state_.screenSize = frameSize;
+#ifdef __EMSCRIPTEN__
+  // In the browser the page says what is covered: frame pixels per CSS pixel times its insets,
+  // asked six times a second (a turned phone, a bar that comes and goes).
+  if (insetsAge_++ % 10 != 0) return;
+  const Vec2 perCss = frameSize / window_;
+  state_.safeInsets = Vec4(crowdrunSafeInset(0) * perCss.y, crowdrunSafeInset(1) * perCss.x,
+                           crowdrunSafeInset(2) * perCss.y, crowdrunSafeInset(3) * perCss.x);
+  state_.safeInsetsKnown = true;
+#endif
 }
 
 Vec2 SdlInput::toFrame(float x, float y) const {

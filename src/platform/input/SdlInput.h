@@ -14,6 +14,9 @@ class SdlInput : public InputSource {
   void setSizes(Vec2 windowSize, Vec2 frameSize);
   void handle(const SDL_Event& event);
   void poll(InputFrame& frame) override;
+  // The safe-area insets the page reported (the browser), for input injected in its place.
+  bool safeInsetsKnown() const { return state_.safeInsetsKnown; }
+  Vec4 safeInsets() const { return state_.safeInsets; }
 
  private:
   Vec2 toFrame(float x, float y) const;
@@ -27,6 +30,7 @@ class SdlInput : public InputSource {
   bool pressSeen_ = false;
   bool releasePending_ = false;
   bool left_ = false, right_ = false;
+  unsigned insetsAge_ = 0;  // frames since the browser's safe-area insets were read
 };
 
 }  // namespace platform

@@ -184,15 +184,14 @@ void NotificationService::pump() {
 }
 
 NotificationSink desktopNotificationSink() {
-  std::string error;
-  const auto* module = loadModuleTable<NotifyModule>("notify", error);
+  const auto module = loadModuleTable<NotifyModule>("notify");
   if (module)
-    return [show = module->show](const NotificationChannel& channel, const ScheduledNotification& due) {
+    return [show = (*module)->show](const NotificationChannel& channel, const ScheduledNotification& due) {
       const Notification& n = due.notification;
       return show(n.title.c_str(), n.text.c_str(), n.smallIcon.c_str(), channel.importance >= Importance::Default,
                   !n.shouldAutoCancel);
     };
-  Log::error("notify: " + error + "; notifications go to the log");
+  Log::error("notify: " + module.error() + "; notifications go to the log");
   return nullptr;
 }
 

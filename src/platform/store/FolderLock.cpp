@@ -23,7 +23,7 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   return *this;
 }
 
-FolderLock FolderLock::take(const std::filesystem::path& dataDir, std::string& busy) {
+Result<FolderLock> FolderLock::take(const std::filesystem::path& dataDir) {
   FolderLock lock;
 #ifndef __EMSCRIPTEN__
   std::error_code ignored;
@@ -39,9 +39,9 @@ FolderLock FolderLock::take(const std::filesystem::path& dataDir, std::string& b
     while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
     ::close(fd);
     if (error == EWOULDBLOCK) {
-      busy = "the data folder " + std::filesystem::absolute(dataDir, ignored).string() +
-             " is in use by another game" + (holder.empty() ? "" : " (process " + holder + ")") +
-             "; close it first, or give this one another --data-dir";
+      return Error{"the data folder " + std::filesystem::absolute(dataDir, ignored).string() +
+                   " is in use by another game" + (holder.empty() ? "" : " (process " + holder + ")") +
+                   "; close it first, or give this one another --data-dir"};
     }
     return lock;
   }
@@ -51,7 +51,6 @@ FolderLock FolderLock::take(const std::filesystem::path& dataDir, std::string& b
   lock.fd_ = fd;
 #else
   (void)dataDir;
-  (void)busy;
 #endif
   return lock;
 }

@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/Result.h"
+
 namespace platform {
 
 // One game per data folder: two processes on one store would each write their own progress over
@@ -18,9 +20,10 @@ class FolderLock {
 
   static constexpr const char* kFileName = "progress.lock";
 
-  // Takes the folder. When another process holds it, busy says so in one line that names the
-  // folder. A folder where no lock file can be made is not refused here: the store reports it.
-  static FolderLock take(const std::filesystem::path& dataDir, std::string& busy);
+  // Takes the folder; when another process holds it, one line that names the folder says so. A
+  // folder where no lock file can be made is not refused here (the lock is then not held): the
+  // store reports it.
+  static Result<FolderLock> take(const std::filesystem::path& dataDir);
   bool held() const { return fd_ >= 0; }
 
  private:

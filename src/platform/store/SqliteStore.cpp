@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/core/BlockPool.h"
 #include "platform/core/CrashPoint.h"
@@ -46,6 +47,12 @@ EM_JS(void, persistToIndexedDb, (), {
 #endif
 
 namespace platform {
+
+// The data folder or its store file cannot be used (not creatable, not writable, locked, I/O):
+// thrown inside this file only, and caught at its edge (SqliteStore::open, flush).
+class StoreError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 void detail::SqliteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void detail::SqliteFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -471,7 +478,16 @@ bool SqliteStore::useBlockPool() {
 
 bool SqliteStore::usesBlockPool() { return gSqlitePooled.load(); }
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
+Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const fs::path& dataDir) {
+  // The helpers below throw StoreError; it stops here.
+  try {
+    return openOrThrow(dataDir);
+  } catch (const StoreError& failure) {
+    return Error{failure.what()};
+  }
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::openOrThrow(const fs::path& dataDir) {
   const fs::path file = storeFileIn(dataDir);
   std::string walNotice;
 #ifndef __EMSCRIPTEN__
@@ -487,11 +503,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& dataDir) {
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::openOrDetach(const fs::path& dataDir, std::string& reason) {
-  try {
-    return open(dataDir);
-  } catch (const StoreError& failure) {
-    reason = failure.what();
-  }
+  auto opened = open(dataDir);
+  if (opened) return std::move(opened).value();
+  reason = opened.error();
   std::error_code ignored;
   std::unique_ptr<SqliteStore> store(new SqliteStore(fs::absolute(dataDir, ignored) / kFileName));
   store->problem_ = reason;

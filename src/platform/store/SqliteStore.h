@@ -1,18 +1,13 @@
 #pragma once
 #include <set>
-#include <stdexcept>
 
+#include "platform/core/Result.h"
 #include "platform/store/MemoryStore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace platform {
-
-// The data folder or its store file cannot be used (not creatable, not writable, locked, I/O).
-class StoreError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 namespace detail {
 struct SqliteCloser {
@@ -40,8 +35,8 @@ class SqliteStore final : public Store {
 
   // A file that is not a readable store is moved aside (with its companions) to
   // progress.db.corrupt-YYYYMMDD-HHMMSS[-N], reported in one error line, and replaced by an
-  // empty store. Throws StoreError when the folder or the file cannot be used.
-  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& dataDir);
+  // empty store. An error when the folder or the file cannot be used.
+  static Result<std::unique_ptr<SqliteStore>> open(const std::filesystem::path& dataDir);
   // As open, but a folder or file that cannot be used gives an empty store that tries the file
   // again at every write; reason then holds why.
   static std::unique_ptr<SqliteStore> openOrDetach(const std::filesystem::path& dataDir, std::string& reason);
@@ -74,6 +69,7 @@ class SqliteStore final : public Store {
   };
 
  private:
+  static std::unique_ptr<SqliteStore> openOrThrow(const std::filesystem::path& dataDir);
   struct Statements {
     SqliteStatement begin, commit, rollback, upsert, remove, removeAll;
   };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/ImmediateGuiSystem.h"
+
 namespace platform {
 
 void ImmediateGuiSystem::add(GuiClient* client) {

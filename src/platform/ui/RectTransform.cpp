@@ -38,12 +38,32 @@ RectTransform::Placement RectTransform::placement() const {
     return screenPlacement(canvas->screenSize(), canvas->scaleFactor());
   }
   for (const GameObject* a = o.parent(); a; a = a->parent()) {
-    if (const auto* parentRect = a->getComponent<RectTransform>()) return placeIn(parentRect->placement());
+    if (const auto* parentRect = a->getComponent<RectTransform>()) return placeIn(parentRect->childPlacement());
   }
   const Canvas* canvas = Canvas::of(o);
   Input& input = o.world().input();
   const Vec2 screen(float(input.screenWidth()), float(input.screenHeight()));
   return placeIn(screenPlacement(screen, canvas ? canvas->scaleFactor() : 1.0f));
+}
+
+RectTransform::Placement RectTransform::childPlacement() const {
+  const Placement p = placement();
+  return safeArea ? narrowToSafeArea(p, gameObject().world().input()) : p;
+}
+
+RectTransform::Placement RectTransform::narrowToSafeArea(Placement p, const Input& input) {
+  const Vec4 inset = input.safeInsets();  // top, right, bottom, left
+  if (inset == Vec4(0.0f)) return p;
+  const Vec2 screen(float(input.screenWidth()), float(input.screenHeight()));
+  const Rect safe{Vec2(inset.w, inset.z), screen - Vec2(inset.y, inset.x)};
+  Rect local;
+  for (int axis = 0; axis < 2; ++axis) {
+    if (p.scale[axis] == 0.0f) return p;
+    local.min[axis] = (safe.min[axis] - p.origin[axis]) / p.scale[axis];
+    local.max[axis] = (safe.max[axis] - p.origin[axis]) / p.scale[axis];
+  }
+  p.local = p.local.intersect(local);
+  return p;
 }
 
 Rect RectTransform::rect() const { return placement().local; }
@@ -80,6 +100,7 @@ PLATFORM_REGISTER_COMPONENT(RectTransform) {
   t.field("pivot", &RectTransform::pivot);
   t.field("anchoredPosition", &RectTransform::anchoredPosition);
   t.field("sizeDelta", &RectTransform::sizeDelta);
+  t.field("safeArea", &RectTransform::safeArea);
   t.method("stretchToParent", &RectTransform::stretchToParent);
   t.method("screenCentre", &RectTransform::screenCentre);
   t.check([](const RectTransform& r) -> std::string {

@@ -5,6 +5,7 @@
 namespace platform {
 
 class Canvas;
+class Input;
 
 // An axis-aligned rectangle. Screen rects are in pixels with the origin at the bottom-left.
 struct Rect {
@@ -35,6 +36,10 @@ class RectTransform final : public Component {
   Vec2 pivot{0.5f};
   Vec2 anchoredPosition{0.0f};
   Vec2 sizeDelta{100.0f};
+  // Lays the children out in the part of this rect that the screen's safe area covers (clear of
+  // a notch and a home bar), while this element itself keeps its rect: a shade still fills
+  // the screen, the bar at its top moves down.
+  bool safeArea = false;
 
   // The element's rect in its own units, relative to its pivot (min = -size * pivot).
   Rect rect() const;
@@ -60,6 +65,10 @@ class RectTransform final : public Component {
   Placement placement() const;
   // This element's placement inside its parent's placement.
   Placement placeIn(const Placement& parent) const;
+  // `placement`, narrowed to the screen's safe area when children are laid out in it.
+  Placement childPlacement() const;
+  // A placement's rect cut to the screen's safe area.
+  static Placement narrowToSafeArea(Placement p, const Input& input);
   // A full-screen placement: units are `scale` pixels, origin at the bottom-left.
   static Placement screenPlacement(Vec2 screen, float scale);
 };

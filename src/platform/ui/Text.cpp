@@ -26,6 +26,7 @@ PLATFORM_REGISTER_COMPONENT(Text) {
   t.field("alignment", &Text::alignment);
   t.field("bold", &Text::bold);
   t.field("wrap", &Text::wrap);
+  t.field("shrinkToFit", &Text::shrinkToFit);
   t.field("outlineColor", &Text::outlineColor);
   t.field("shadowColor", &Text::shadowColor);
   t.field("shadowOffset", &Text::shadowOffset);

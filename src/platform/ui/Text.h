@@ -32,6 +32,8 @@ class Text final : public Component {
   TextAlignment alignment = TextAlignment::MiddleCenter;
   bool bold = false;
   bool wrap = true;
+  // A line too long for the rect's width is drawn smaller until it fits (as numbers always are).
+  bool shrinkToFit = false;
   Vec4 outlineColor{0.0f};
   Vec4 shadowColor{0.0f};
   Vec2 shadowOffset{2.0f, -2.0f};  // canvas units

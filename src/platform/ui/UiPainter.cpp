@@ -66,10 +66,11 @@ ScreenRect square(const ScreenRect& r) {
 // Names are string views: a frame paints every image, and a C string costs a strlen per compare.
 const char* glyphOf(std::string_view sprite) {
   static constexpr std::pair<std::string_view, const char*> kGlyphs[] = {
-      {"star", "\xE2\x98\x85"},  {"arrow", "\xE2\x96\xB6"}, {"sound_on", "\xE2\x99\xAA"}, {"sound_off", "\xE2\x99\xAA"},
-      {"music", "\xE2\x99\xAB"}, {"check", "\xE2\x9C\x93"}, {"heart", "\xE2\x99\xA5"},    {"close", "\xE2\x9C\x96"},
-      {"gear", "\xE2\x9A\x99"},  {"back", "\xE2\x97\x80"},  {"retry", "\xE2\x86\xBB"},    {"home", "\xE2\x8C\x82"},
-      {"menu", "\xE2\x98\xB0"}};
+      {"star", "\xE2\x98\x85"},      {"arrow", "\xE2\x96\xB6"},     {"sound_on", "\xE2\x99\xAA"},
+      {"sound_off", "\xE2\x99\xAA"}, {"music", "\xE2\x99\xAB"},     {"check", "\xE2\x9C\x93"},
+      {"heart", "\xE2\x99\xA5"},     {"close", "\xE2\x9C\x96"},     {"gear", "\xE2\x9A\x99"},
+      {"back", "\xE2\x97\x80"},      {"retry", "\xE2\x86\xBB"},     {"home", "\xE2\x8C\x82"},
+      {"menu", "\xE2\x98\xB0"},      {"music_off", "\xE2\x99\xAB"}, {"menu_off", "\xE2\x98\xB0"}};
   for (const auto& [name, glyph] : kGlyphs)
     if (sprite == name) return glyph;
   return nullptr;
@@ -150,9 +151,14 @@ void UiPainter::paintImage(const UiElement& e, const ScreenRect& r, UiBatch& bat
     batch.textOutline(glyph, c, c.h * 0.95f, {0, 0, 0, 0.35f * color.a}, TextAlign::Center, VerticalAlign::Middle,
                       font_);
     batch.text(glyph, c, c.h * 0.95f, color, TextAlign::Center, VerticalAlign::Middle, font_);
-    if (sprite == "sound_off")
-      batch.text("\xC3\x97", c, c.h * 0.6f, {0.9f, 0.15f, 0.15f, color.a}, TextAlign::Right, VerticalAlign::Bottom,
-                 font_);
+    // An off switch's icon is struck: a red cross over its lower right, with a dark rim.
+    if (sprite.ends_with("_off")) {
+      const ScreenRect corner{c.x + c.w * 0.3f, c.y + c.h * 0.25f, c.w * 0.85f, c.h * 0.85f};
+      batch.textOutline("\xC3\x97", corner, c.h * 0.85f, {0.2f, 0.0f, 0.0f, 0.6f * color.a}, TextAlign::Center,
+                        VerticalAlign::Middle, font_);
+      batch.text("\xC3\x97", corner, c.h * 0.85f, {0.95f, 0.12f, 0.12f, color.a}, TextAlign::Center,
+                 VerticalAlign::Middle, font_);
+    }
   } else if (sprite == "button" || sprite == "card") {
     paintRaised(e, sprite == "button", box, color, batch);
   } else {
@@ -183,12 +189,12 @@ void UiPainter::paintText(const UiElement& e, const Text& text, const ScreenRect
   if (text.text.empty()) return;
   float size = text.fontSize * e.pixelScale.y;
   const bool number = isNumberLabel(text.text);
-  if (number && r.w > 0.0f) {
-    // A number too long for its box shrinks to fit rather than break onto a second line.
+  if ((number || text.shrinkToFit) && r.w > 0.0f) {
+    // A number (or a label asked to) too long for its box shrinks to fit rather than break.
     const float width = font_.measure(text.text, size);
     if (width > r.w) size *= r.w / width;
   }
-  const std::string& shown = text.wrap && !number ? wrap(text.text, size, r.w) : text.text;
+  const std::string& shown = text.wrap && !number && !text.shrinkToFit ? wrap(text.text, size, r.w) : text.text;
   const TextAlign align = columnAlign(text.alignment);
   const VerticalAlign vertical = rowAlign(text.alignment);
   if (text.shadowColor.a > 0.0f) {

@@ -157,6 +157,7 @@ void walk(GameObject& o, WalkState state, std::vector<UiElement>& out) {
     e.sortingOrder = state.sortingOrder;
     e.pixelScale = p.scale;
     out.push_back(e);
+    if (parts.rect->safeArea) state.placement = RectTransform::narrowToSafeArea(state.placement, o.world().input());
   }
   if (parts.scroll) state.clip = state.clip.intersect(parts.scroll->viewRect());
   for (GameObject* child : o.children()) walk(*child, state, out);

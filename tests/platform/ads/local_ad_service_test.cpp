@@ -185,11 +185,10 @@ struct OverrideCase {
 class Overrides : public ::testing::TestWithParam<OverrideCase> {};
 
 TEST_P(Overrides, ParseOrNameTheBadPair) {
-  std::string error;
-  auto o = AdOverrides::parse(GetParam().text, error);
-  ASSERT_EQ(o.has_value(), GetParam().ok) << error;
+  auto o = AdOverrides::parse(GetParam().text);
+  ASSERT_EQ(o.ok(), GetParam().ok) << o.error();
   if (!o) {
-    EXPECT_NE(error.find("--ads"), std::string::npos);
+    EXPECT_NE(o.error().find("--ads"), std::string::npos);
     return;
   }
   AdConfig c;
@@ -198,39 +197,35 @@ TEST_P(Overrides, ParseOrNameTheBadPair) {
   EXPECT_FLOAT_EQ(c.loadLatency, GetParam().latency);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Overrides,
-                         ::testing::Values(OverrideCase{"off", true, 0.0f, 0.5f},
-                                           OverrideCase{"fill=0.5,latency=1.5", true, 0.5f, 1.5f},
-                                           OverrideCase{"fill=1", true, 1.0f, 0.5f},
-                                           OverrideCase{"fill=2", false, 0, 0}, OverrideCase{"latency=-1", false, 0, 0},
-                                           OverrideCase{"fill", false, 0, 0}, OverrideCase{"colour=red", false, 0, 0},
-                                           OverrideCase{"", false, 0, 0}, OverrideCase{"fill=0.5,", false, 0, 0},
-                                           OverrideCase{"seed=x", false, 0, 0},
-                                           // An ad lasts 1 to 120 seconds: beyond, the game would sit behind it.
-                                           OverrideCase{"interstitial=1,rewarded=120", true, 1.0f, 0.5f},
-                                           OverrideCase{"interstitial=1e9", false, 0, 0},
-                                           OverrideCase{"rewarded=0.5", false, 0, 0},
-                                           OverrideCase{"interstitial=121", false, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Overrides,
+    ::testing::Values(OverrideCase{"off", true, 0.0f, 0.5f}, OverrideCase{"fill=0.5,latency=1.5", true, 0.5f, 1.5f},
+                      OverrideCase{"fill=1", true, 1.0f, 0.5f}, OverrideCase{"fill=2", false, 0, 0},
+                      OverrideCase{"latency=-1", false, 0, 0}, OverrideCase{"fill", false, 0, 0},
+                      OverrideCase{"colour=red", false, 0, 0}, OverrideCase{"", false, 0, 0},
+                      OverrideCase{"fill=0.5,", false, 0, 0}, OverrideCase{"seed=x", false, 0, 0},
+                      // An ad lasts 1 to 120 seconds: beyond, the game would sit behind it.
+                      OverrideCase{"interstitial=1,rewarded=120", true, 1.0f, 0.5f},
+                      OverrideCase{"interstitial=1e9", false, 0, 0}, OverrideCase{"rewarded=0.5", false, 0, 0},
+                      OverrideCase{"interstitial=121", false, 0, 0}));
 
 TEST(AdConfigFile, ABrokenFileIsOneErrorNamingItAndAMissingOneGivesTheDefaults) {
   const auto dir = std::filesystem::temp_directory_path() / ("crowdrun-ads-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  std::string error;
-  EXPECT_TRUE(loadAdConfig(dir / "absent.json", error));
+  EXPECT_TRUE(loadAdConfig(dir / "absent.json"));
   for (const char* text : {"{\"fillRate\": 3}", "{\"fill\": 1}", "{\"bannerUnitId\": 5}", "[1]", "{",
                            "{\"interstitialSeconds\": 1e9}", "{\"rewardedSeconds\": 0}"}) {
     std::ofstream(dir / "ads.json") << text;
-    error.clear();
-    EXPECT_FALSE(loadAdConfig(dir / "ads.json", error)) << text;
-    EXPECT_NE(error.find("ads.json"), std::string::npos) << error;
+    const auto loaded = loadAdConfig(dir / "ads.json");
+    EXPECT_FALSE(loaded) << text;
+    EXPECT_NE(loaded.error().find("ads.json"), std::string::npos) << loaded.error();
   }
   std::filesystem::remove_all(dir);
 }
 
 TEST(AdConfigFile, TheShippedConfigLoads) {
-  std::string error;
-  auto c = loadAdConfig(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content" / "ads.json", error);
-  ASSERT_TRUE(c) << error;
+  auto c = loadAdConfig(std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content" / "ads.json");
+  ASSERT_TRUE(c) << c.error();
   EXPECT_FALSE(c->bannerUnitId.empty());
 }
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/anim/AnimatorController.h"
+#include "platform/anim/AnimatorControllerLibrary.h"
 #include "platform/anim/AnimatorStateMachine.h"
+#include "platform/anim/AnimatorSystem.h"
 #include "platform/core/Log.h"
 #include "support/Harness.h"
 

@@ -27,7 +27,7 @@ void startAfter(UsedBefore used, const std::string& dataDir) {
     CollisionWorld early;
     early.create(ColliderDef{});
   }
-  if (used == UsedBefore::Sqlite) SqliteStore::open(dataDir);
+  if (used == UsedBefore::Sqlite) SqliteStore::open(dataDir).value();
   std::string error;
   const auto options = parseOptions({"--headless", "--scene", "Main", "--frames", "30", "--data-dir", dataDir}, error);
   if (!options) std::exit(3);

@@ -171,7 +171,7 @@ TEST(Replay, AControlSessionReplaysToTheHashItEndedWith) {
   EXPECT_EQ(replay.exitCode, 0) << replay.err;
   EXPECT_EQ(replayedHash(replay), m[1].str()) << replay.out;
   // The replay played on the recorded store, not the player's.
-  EXPECT_EQ(SqliteStore::open(dir.path() / "data")->getInt("COINS"), 77);
+  EXPECT_EQ(SqliteStore::open(dir.path() / "data").value()->getInt("COINS"), 77);
 }
 
 TEST(Replay, AnAutoplayRunReplaysAndADifferentEndIsReported) {
@@ -287,7 +287,7 @@ TEST(BugReport, HoldsTheRecordingTheLogTheVersionAndTheStoresLastWrites) {
   EXPECT_EQ(r.entries.size(), 8u);  // three store lines and five frames
   fs::create_directories(dir.path() / "copy");
   fs::copy_file(report / "progress.db", dir.path() / "copy" / SqliteStore::kFileName);
-  const auto copy = SqliteStore::open(dir.path() / "copy");
+  const auto copy = SqliteStore::open(dir.path() / "copy").value();
   EXPECT_EQ(copy->getInt("COINS"), 1250);
   EXPECT_EQ(copy->getInt("LEVEL"), 3);
 

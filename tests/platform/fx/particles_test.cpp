@@ -7,6 +7,7 @@
 
 #include "platform/core/Random.h"
 #include "platform/fx/ParticleEffect.h"
+#include "platform/fx/ParticleSystem.h"
 #include "support/Harness.h"
 
 namespace platform {

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/CameraMath.h"
 #include "platform/gfx/Humanoid.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/RenderBackend.h"
 
 namespace platform {

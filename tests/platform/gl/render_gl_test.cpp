@@ -8,6 +8,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/CameraMath.h"
+#include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/RenderSystem.h"
 #include "platform/gl/GlRenderer.h"
@@ -28,7 +29,9 @@ class GlRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    window_ = Window::open({kFrame, "render test", false, true}, error);
+    auto opened = Window::open({kFrame, "render test", false, true});
+    error = opened.error();
+    window_ = opened ? std::move(opened).value() : nullptr;
     if (!window_) GTEST_SKIP() << "no GL context: " << error;
     renderer_ = GlRenderer::create();
     ASSERT_NE(renderer_, nullptr);
@@ -138,7 +141,9 @@ class MainSceneShot : public ::testing::Test {
     const auto scenes = h.content.sceneNames();
     if (std::find(scenes.begin(), scenes.end(), "Main") == scenes.end()) GTEST_SKIP() << "no Main scene in content";
     std::string error;
-    window = Window::open({{720, 1280}, "main shot", false, true}, error);
+    auto opened = Window::open({{720, 1280}, "main shot", false, true});
+    error = opened.error();
+    window = opened ? std::move(opened).value() : nullptr;
     if (!window) GTEST_SKIP() << "no GL context: " << error;
     auto renderer = GlRenderer::create();
     ASSERT_NE(renderer, nullptr);
@@ -236,7 +241,9 @@ TEST_P(WorldTextUnderUi, APanelHidesTheTextBehindIt) {
   const glm::ivec2 size = GetParam();
   std::string error;
   // Made before the harness so the renderer goes while its context still exists.
-  auto window = Window::open({size, "text under ui", false, true}, error);
+  auto opened = Window::open({size, "text under ui", false, true});
+  error = opened.error();
+  auto window = opened ? std::move(opened).value() : nullptr;
   testing::Harness h;
   if (!window) GTEST_SKIP() << "no GL context: " << error;
   auto renderer = GlRenderer::create();

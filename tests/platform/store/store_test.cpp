@@ -79,7 +79,7 @@ class StoreModel : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
     if (GetParam().persistent) {
-      store_ = SqliteStore::open(dir_.path());
+      store_ = SqliteStore::open(dir_.path()).value();
     } else {
       store_ = std::make_unique<MemoryStore>();
     }
@@ -90,7 +90,7 @@ class StoreModel : public ::testing::TestWithParam<StoreKind> {
     expectations(*store_);
     if (!GetParam().persistent) return;
     store_.reset();
-    store_ = SqliteStore::open(dir_.path());
+    store_ = SqliteStore::open(dir_.path()).value();
     SCOPED_TRACE("after restart");
     expectations(*store_);
   }
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreModel, ::testing::Values(StoreKind{"Memory
 
 TEST(SqliteStoreFile, EveryWriteIsCommittedAtOnceAsOneTypedRowPerKey) {
   TempDir dir;
-  const auto store = SqliteStore::open(dir.path());
+  const auto store = SqliteStore::open(dir.path()).value();
   store->setInt("COINS", 42);
   store->setString("DateCheckAds_Win", "2024-03-05 07:09:02 PM");
   store->setInt("COINS", 43);
@@ -256,7 +256,7 @@ TEST(SqliteStoreFile, EveryWriteIsCommittedAtOnceAsOneTypedRowPerKey) {
 TEST(SqliteStoreFile, FilesCopiedWhileTheStoreIsOpenHoldEveryWrite) {
   TempDir dir;
   TempDir copy;
-  const auto store = SqliteStore::open(dir.path());
+  const auto store = SqliteStore::open(dir.path()).value();
   store->setInt("COINS", 1234);
   store->setInt("LEVEL", 9);
   ASSERT_TRUE(fs::exists(storeFile(dir.path()).string() + "-wal"));
@@ -264,7 +264,7 @@ TEST(SqliteStoreFile, FilesCopiedWhileTheStoreIsOpenHoldEveryWrite) {
     fs::copy_file(storeFile(dir.path()).string() + suffix, storeFile(copy.path()).string() + suffix);
   }
 
-  const auto later = SqliteStore::open(copy.path());
+  const auto later = SqliteStore::open(copy.path()).value();
   EXPECT_EQ(later->getInt("COINS"), 1234);
   EXPECT_EQ(later->getInt("LEVEL"), 9);
 }
@@ -274,17 +274,18 @@ TEST(SqliteStoreFile, ABackupTakenWhileTheStoreIsOpenHoldsTheCommitsStillInTheWa
   TempDir dir;
   TempDir alone;
   TempDir backup;
-  const auto store = SqliteStore::open(dir.path());
+  const auto store = SqliteStore::open(dir.path()).value();
   store->setInt("COINS", 1234);
   store->setString("DateCheckAds_Win", "2024-03-05 07:09:02 PM");
   store->setInt("COINS", 1300);
   ASSERT_GT(fs::file_size(storeFile(dir.path()).string() + "-wal"), 0u);
   fs::copy_file(storeFile(dir.path()), storeFile(alone.path()));
-  EXPECT_FALSE(SqliteStore::open(alone.path())->hasKey("COINS")) << "the commits reached the .db: no WAL to test";
+  EXPECT_FALSE(SqliteStore::open(alone.path()).value()->hasKey("COINS"))
+      << "the commits reached the .db: no WAL to test";
 
   ASSERT_EQ(store->backupTo(storeFile(backup.path())), "");
   store->setInt("COINS", 1400);  // after the copy: not in it
-  const auto copy = SqliteStore::open(backup.path());
+  const auto copy = SqliteStore::open(backup.path()).value();
   EXPECT_EQ(copy->getInt("COINS"), 1300);
   EXPECT_EQ(copy->getString("DateCheckAds_Win"), "2024-03-05 07:09:02 PM");
   EXPECT_EQ(store->getInt("COINS"), 1400);
@@ -309,14 +310,14 @@ struct UnreadableCase {
 
 void makeTruncatedStore(const fs::path& file) {
   {
-    const auto store = SqliteStore::open(file.parent_path());
+    const auto store = SqliteStore::open(file.parent_path()).value();
     for (int i = 0; i < 400; ++i) store->setString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
   }
   fs::resize_file(file, fs::file_size(file) / 2);
 }
 
 // A store written and closed by the store itself, for cases that then spoil it.
-void makeStore(const fs::path& file) { SqliteStore::open(file.parent_path())->setInt("LEVEL", 2); }
+void makeStore(const fs::path& file) { SqliteStore::open(file.parent_path()).value()->setInt("LEVEL", 2); }
 
 const UnreadableCase kUnreadableCases[] = {
     {"Text", [](const fs::path& f) { writeBytes(f, "COINS=100\nLEVEL=3\n"); }},
@@ -493,13 +494,17 @@ TEST_P(UnusableFolder, GivesOneErrorKeepsPlaying_TouchingNothing_AndSavesOnceUsa
   EXPECT_NE(errors[0].find("kept in memory"), std::string::npos) << errors[0];
   const auto after = fs::recursive_directory_iterator(root.path());
   EXPECT_EQ(std::vector<fs::path>(fs::begin(after), fs::end(after)), entriesBefore);
+  // Opening the file store itself reports the same as an error, not an exception.
+  const auto opened = SqliteStore::open(dataDir);
+  ASSERT_FALSE(opened);
+  EXPECT_NE(opened.error().find(dataDir.string()), std::string::npos) << opened.error();
 
   GetParam().mend(root.path());
   store->setInt("LEVEL", 4);
   EXPECT_EQ(store->saveProblem(), "");
   EXPECT_TRUE(Log::contains("store: progress is saved again"));
   store.reset();
-  const auto reopened = SqliteStore::open(dataDir);
+  const auto reopened = SqliteStore::open(dataDir).value();
   EXPECT_EQ(reopened->getInt("COINS"), 3);
   EXPECT_EQ(reopened->getString("NAME"), "x");
   EXPECT_EQ(reopened->getInt("LEVEL"), 4);
@@ -528,7 +533,7 @@ std::map<std::string, std::string> committedRows(const fs::path& file) {
 
 TEST(StoreBatch, WritesAreReadAtOnceAndCommittedTogetherWhenTheOutermostBatchEnds) {
   TempDir dir;
-  const auto store = SqliteStore::open(dir.path());
+  const auto store = SqliteStore::open(dir.path()).value();
   store->setInt("COINS", 10);
   store->beginBatch();
   store->setInt("LEVEL", 1);
@@ -562,7 +567,7 @@ class FullDisk {
 
 TEST(StoreFullDisk, SaysSoOnceKeepsTheValuesAndSavesThemWhenSpaceReturns) {
   TempDir dir;
-  auto store = SqliteStore::open(dir.path());
+  auto store = SqliteStore::open(dir.path()).value();
   std::vector<std::string> reported;
   store->onSaveFailed = [&](const std::string& why) { reported.push_back(why); };
   Log::clear();
@@ -580,7 +585,7 @@ TEST(StoreFullDisk, SaysSoOnceKeepsTheValuesAndSavesThemWhenSpaceReturns) {
   EXPECT_EQ(store->saveProblem(), "");
   EXPECT_TRUE(Log::contains("store: progress is saved again"));
   store.reset();
-  const auto reopened = SqliteStore::open(dir.path());
+  const auto reopened = SqliteStore::open(dir.path()).value();
   EXPECT_EQ(reopened->getInt("COINS"), 99);
   EXPECT_EQ(reopened->getInt("LEVEL"), 2);
   EXPECT_EQ(reopened->getString("KEY19"), std::string(3000, char('a' + 19)));
@@ -615,7 +620,7 @@ TEST_P(UnderTheStore, IsNoticedAtTheNextWriteWhichSavesEverythingAgain) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     Log::setEchoToStderr(false);
-    auto* store = SqliteStore::open(dir.path()).release();
+    auto* store = SqliteStore::open(dir.path()).value().release();
     for (int i = 0; i < 5; ++i) store->setInt("K" + std::to_string(i), i);
     GetParam().change(storeFile(dir.path()));
     store->setInt("COINS", 400);
@@ -626,7 +631,7 @@ TEST_P(UnderTheStore, IsNoticedAtTheNextWriteWhichSavesEverythingAgain) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the store said nothing";
-  const auto store = SqliteStore::open(dir.path());
+  const auto store = SqliteStore::open(dir.path()).value();
   EXPECT_EQ(store->getInt("COINS"), 400);
   EXPECT_EQ(store->getInt("LEVEL"), 3);
   EXPECT_EQ(store->getInt("K4", -1), 4);
@@ -770,8 +775,8 @@ class FaultyFiles {
   }
 
   static constexpr sqlite3_io_methods kMethods = {
-      3, close, read, write, truncate, sync, fileSize, lock, unlock, checkLock,
-      control, sectorSize, characteristics, shmMap, shmLock, shmBarrier, shmUnmap, fetch, unfetch};
+      3,          close,           read,   write,   truncate,   sync,     fileSize, lock,   unlock, checkLock, control,
+      sectorSize, characteristics, shmMap, shmLock, shmBarrier, shmUnmap, fetch,    unfetch};
 
   static inline FaultyFiles* current_ = nullptr;
   sqlite3_vfs* real_ = nullptr;
@@ -804,7 +809,7 @@ TEST_P(FailedOpen, PlaysOnFromTheSavedProgressAndOnlyEverAddsToIt) {
   for (int at = 1; at < 200; ++at) {
     TempDir dir;
     {
-      const auto saved = SqliteStore::open(dir.path());
+      const auto saved = SqliteStore::open(dir.path()).value();
       const Store::Batch batch(*saved);
       saved->setInt("LEVEL", 6);
       saved->setInt("COINS", 4860);
@@ -832,7 +837,7 @@ TEST_P(FailedOpen, PlaysOnFromTheSavedProgressAndOnlyEverAddsToIt) {
     store->setInt("SOUNDS", 1);  // a later save, once the disk works
     EXPECT_EQ(store->saveProblem(), "") << "failure at call " << at;
     store.reset();
-    const auto reopened = SqliteStore::open(dir.path());
+    const auto reopened = SqliteStore::open(dir.path()).value();
     EXPECT_EQ(reopened->getInt("LEVEL"), 7) << "failure at call " << at;
     EXPECT_EQ(reopened->getInt("COINS"), 5065) << "failure at call " << at;
     EXPECT_EQ(reopened->getInt("IndexPlayer"), 2) << "failure at call " << at;
@@ -848,7 +853,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedOpen, ::testing::ValuesIn(kOpenFaults),
 TEST(FailedOpen, AFileThatCouldNotBeReadIsSetAsideBeforeTheFirstSave) {
   TempDir dir;
   {
-    const auto saved = SqliteStore::open(dir.path());
+    const auto saved = SqliteStore::open(dir.path()).value();
     saved->setInt("LEVEL", 6);
     saved->setInt("COINS", 4860);
   }
@@ -873,10 +878,10 @@ TEST(FailedOpen, AFileThatCouldNotBeReadIsSetAsideBeforeTheFirstSave) {
   fs::copy_file(aside[0], storeFile(dir.path() / "kept"));
   if (fs::exists(aside[0].string() + "-wal"))
     fs::copy_file(aside[0].string() + "-wal", storeFile(dir.path() / "kept").string() + "-wal");
-  const auto old = SqliteStore::open(dir.path() / "kept");
+  const auto old = SqliteStore::open(dir.path() / "kept").value();
   EXPECT_EQ(old->getInt("LEVEL"), 6);
   EXPECT_EQ(old->getInt("COINS"), 4860);
-  EXPECT_EQ(SqliteStore::open(dir.path())->getInt("COINS"), 205);
+  EXPECT_EQ(SqliteStore::open(dir.path()).value()->getInt("COINS"), 205);
 }
 
 // ---- The log after a crash: every finished level is in the main file ----
@@ -888,7 +893,7 @@ void crashAfterTwoLevels(const fs::path& dir) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     Log::setEchoToStderr(false);
-    auto* store = SqliteStore::open(dir).release();
+    auto* store = SqliteStore::open(dir).value().release();
     for (int i = 0; i < 8; ++i) store->setInt("K" + std::to_string(i), i);
     store->setInt("LEVEL", 8);
     store->setInt("COINS", 7000);
@@ -935,7 +940,7 @@ TEST_P(DamagedLog, IsSaidInOneLine_CostsOnlyTheLevelInPlay_AndIsKept) {
   const std::string spoilt = fs::exists(wal) ? readBytes(wal) : "";
 
   Log::clear();
-  const auto store = SqliteStore::open(dir.path());
+  const auto store = SqliteStore::open(dir.path()).value();
   EXPECT_EQ(store->getInt("LEVEL"), 8);
   EXPECT_EQ(store->getInt("COINS"), 7000);
   EXPECT_EQ(store->getInt("K7", -1), 7);
@@ -946,7 +951,8 @@ TEST_P(DamagedLog, IsSaidInOneLine_CostsOnlyTheLevelInPlay_AndIsKept) {
     // The damaged log is kept as it was, beside the store.
     int kept = 0;
     for (const auto& entry : fs::directory_iterator(dir.path()))
-      kept += entry.path().filename().string().starts_with("progress.db-wal.damaged-") && readBytes(entry.path()) == spoilt;
+      kept +=
+          entry.path().filename().string().starts_with("progress.db-wal.damaged-") && readBytes(entry.path()) == spoilt;
     EXPECT_EQ(kept, 1);
     EXPECT_NE(store->readProblem().find("progress.db-wal.damaged-"), std::string::npos) << store->readProblem();
   }
@@ -960,7 +966,7 @@ TEST(DamagedLog, AWholeLogAfterACrashIsReadWithoutALine) {
   TempDir dir;
   crashAfterTwoLevels(dir.path());
   Log::clear();
-  const auto store = SqliteStore::open(dir.path());
+  const auto store = SqliteStore::open(dir.path()).value();
   EXPECT_EQ(store->getInt("LEVEL"), 9);
   EXPECT_EQ(store->getInt("COINS"), 7340);
   EXPECT_TRUE(errorLines().empty());
@@ -971,20 +977,19 @@ TEST(DamagedLog, AWholeLogAfterACrashIsReadWithoutALine) {
 
 TEST(FolderLock, ASecondTakerIsToldTheFolderIsInUseUntilTheFirstLetsGo) {
   TempDir dir;
-  std::string busy;
-  auto first = FolderLock::take(dir.path() / "data", busy);
-  EXPECT_TRUE(first.held());
-  EXPECT_EQ(busy, "");
-  auto second = FolderLock::take(dir.path() / "data", busy);
-  EXPECT_FALSE(second.held());
-  EXPECT_NE(busy.find((dir.path() / "data").string() + " is in use by another game (process " +
-                      std::to_string(getpid()) + ")"),
+  auto first = FolderLock::take(dir.path() / "data");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_TRUE(first->held());
+  const auto second = FolderLock::take(dir.path() / "data");
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().find((dir.path() / "data").string() + " is in use by another game (process " +
+                                std::to_string(getpid()) + ")"),
             std::string::npos)
-      << busy;
+      << second.error();
   first = FolderLock();
-  busy.clear();
-  EXPECT_TRUE(FolderLock::take(dir.path() / "data", busy).held());
-  EXPECT_EQ(busy, "");
+  const auto third = FolderLock::take(dir.path() / "data");
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_TRUE(third->held());
 }
 
 }  // namespace

@@ -180,6 +180,26 @@ TEST_F(UiPaintTest, NumberLabelsNeverWrapAndShrinkIntoTheirBox) {
   }
 }
 
+// A line asked to shrink (the test banner's, on a 390-pixel phone) fits its box on one line.
+TEST_F(UiPaintTest, ALabelAskedToShrinkStaysWholeOnOneLine) {
+  GameObject* label = element("Banner", {200, 60});
+  auto* text = label->addComponent<Text>();
+  text->text = "Test banner - local/corvane-dash/banner";
+  text->fontSize = 26;
+  text->wrap = false;
+  text->shrinkToFit = true;
+  const UiBatch& ui = frame();
+  float left = 1e9f, right = -1e9f;
+  size_t glyphs = 0;
+  for (size_t q = 0; q < ui.vertices().size() / 6; ++q, ++glyphs) {
+    const ScreenRect r = quad(ui, q);
+    left = std::min(left, r.x), right = std::max(right, r.x + r.w);
+  }
+  EXPECT_EQ(glyphs, 36u) << "every letter drawn";
+  EXPECT_GE(left, 260.0f - 4.0f);
+  EXPECT_LE(right, 460.0f + 4.0f);
+}
+
 TEST_F(UiPaintTest, LabelsInTheWorldFaceTheCameraWhenBillboarded) {
   GameObject* cam = h.world.createObject("Cam");
   cam->addComponent<Camera>();
