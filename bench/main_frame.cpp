@@ -224,6 +224,9 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       seen.completeFrames += Corvane::UIManager::statics(world).gameState == State::LEVELCOMPLETE;
       seen.gameOverFrames += Corvane::UIManager::statics(world).gameState == State::GAMEOVER;
       const long beforeBot = bench::tAllocations;
+      // The bot's own allocations are traced too, under a line of their own.
+      bench::tTraceLeft = trace && loads->framesSinceLoad + 1 >= kLoadFrames ? kTracedPerFrame : 0;
+      if (bench::tTraceLeft) std::fprintf(stderr, "== the bot, before frame %d of load %d\n", loads->framesSinceLoad + 1, loads->loads);
       play(world);
       botAllocations = bench::tAllocations - beforeBot;
       bench::tTraceLeft = trace && loads->framesSinceLoad + 1 >= kLoadFrames ? kTracedPerFrame : 0;
