@@ -15,6 +15,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/physics/CollisionWorld.h"
+#include "platform/physics/KinematicBody.h"
 #include "platform/physics/PhysicsSystem.h"
 
 // Counts every heap allocation, ours and Bullet's, to show that a steady step makes none.

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "platform/math/Math.h"
 #include "platform/gfx/MeshBuilder.h"
 #include "platform/gfx/MeshLibrary.h"
+#include "platform/math/Math.h"
 
 namespace game {
 
@@ -127,7 +127,8 @@ void addItemMeshes(platform::MeshLibrary& library) {
 }
 
 // Built when a run first looks for one of them, not at every start.
-[[maybe_unused]] const bool kItemMeshesAdded = platform::MeshLibrary::addToSharedOnFirstMiss(addItemMeshes);
+[[maybe_unused]] const bool kItemMeshesAdded =
+    platform::MeshLibrary::addToSharedOnFirstMiss(addItemMeshes, kItemMeshes);
 
 }  // namespace
 

@@ -139,7 +139,7 @@ void addPetMeshes(platform::MeshLibrary& library) {
 }
 
 // Built when a run first looks for one of them, not at every start.
-[[maybe_unused]] const bool kPetMeshesAdded = platform::MeshLibrary::addToSharedOnFirstMiss(addPetMeshes);
+[[maybe_unused]] const bool kPetMeshesAdded = platform::MeshLibrary::addToSharedOnFirstMiss(addPetMeshes, kPetMeshes);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/physics/Colliders.h"
+#include "platform/physics/KinematicBody.h"
 #include "run/ConstanceGame.h"
 #include "squad/Runner.h"
 #include "squad/SquadFormation.h"

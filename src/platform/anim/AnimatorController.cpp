@@ -279,9 +279,21 @@ bool isPlainName(std::string_view name) {
 
 AnimatorControllerLoad AnimatorControllerLibrary::get(std::string_view name) {
   if (!isPlainName(name)) return {nullptr, "animator controller " + inQuotes(name) + ": not a valid controller name"};
-  const std::filesystem::path path = directory() / (std::string(name) + ".json");
-  const std::string key = path.string();
-  if (const auto found = loaded().find(key); found != loaded().end()) return found->second;
+  // The last name's file, kept with the content root it was made under: a pool of animated
+  // copies asks for one controller again and again, and the path arithmetic cost more than the rest.
+  static std::string lastRoot, lastName, lastKey;
+  const Content* content = Content::current();
+  std::filesystem::path fallback;
+  const std::filesystem::path& root = content ? content->root() : (fallback = Content::defaultRoot());
+  if (root.native() != lastRoot || name != lastName) {
+    lastKey = (root / "animators" / (std::string(name) + ".json")).string();
+    lastRoot = root.native();
+    lastName = std::string(name);
+  }
+  if (const auto found = loaded().find(lastKey); found != loaded().end()) return found->second;
+  // A copy: loading the file may ask for another controller.
+  const std::string key = lastKey;
+  const std::filesystem::path path = key;
   std::error_code unusable;
   if (!std::filesystem::exists(path, unusable))
     return {nullptr, "unknown animator controller " + inQuotes(name) + " (no " + key + ")"};

@@ -310,20 +310,30 @@ void World::destroyNow(GameObject* o) {
     child->destroying_ = true;
     destroyNow(child);
   }
+  uint32_t hooks = 0;
   for (auto& c : o->components_) {
     if (o->activeInHierarchy_) componentDeactivated(c.get());
     if (c->created_) c->onDestroyed();
     c->destroyed_ = true;
     routines_.cancelOwnedBy(c.get(), true, true);
+    hooks |= c->hooks_;
   }
   auto& siblings = o->parent_ ? o->parent_->children_ : roots_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
   if (o->queuedAsMoved_) std::erase(movedObjects_, o);
   schedulesDirty_ = true;
-  for (auto& list : {&updaters_, &fixedUpdaters_, &startQueue_, &startsDue_}) {
-    for (auto& c : *list) {
+  // A component is on a schedule only for a hook it has: a scene's teardown walked every
+  // schedule for every object.
+  const auto unschedule = [o](std::vector<Component*>& list) {
+    for (auto& c : list) {
       if (c && c->owner_ == o) c = nullptr;
     }
+  };
+  if (hooks & kHookUpdate) unschedule(updaters_);
+  if (hooks & kHookFixedUpdate) unschedule(fixedUpdaters_);
+  if (hooks & kHookStart) {
+    unschedule(startQueue_);
+    unschedule(startsDue_);
   }
   const uint32_t slot = o->handle_.index();
   handleSlots_[slot] = {};

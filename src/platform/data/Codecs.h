@@ -25,11 +25,13 @@ struct ValueCodec<bool> {
 template <class T>
 std::string wholeNumber(const Json& j, T& out) {
   using Limits = std::numeric_limits<T>;
-  const std::string range =
-      "a whole number from " + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max());
+  // Spelled out only for an error: a level loads thousands of whole numbers.
+  const auto range = [] {
+    return "a whole number from " + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max());
+  };
   if (j.is_number_unsigned()) {
     const auto n = j.get<uint64_t>();
-    if (n > uint64_t(Limits::max())) return "expected " + range + ", got " + j.dump();
+    if (n > uint64_t(Limits::max())) return "expected " + range() + ", got " + j.dump();
     out = T(n);
     return "";
   }
@@ -37,7 +39,7 @@ std::string wholeNumber(const Json& j, T& out) {
     const auto n = j.get<int64_t>();
     if ((std::is_unsigned_v<T> && n < 0) ||
         (!std::is_unsigned_v<T> && (n < int64_t(Limits::min()) || n > int64_t(Limits::max())))) {
-      return "expected " + range + ", got " + j.dump();
+      return "expected " + range() + ", got " + j.dump();
     }
     out = T(n);
     return "";
@@ -46,12 +48,12 @@ std::string wholeNumber(const Json& j, T& out) {
     const double d = j.get<double>();
     // max() + 1 is a power of two, so the bound is exact in a double.
     if (!(d >= double(Limits::min()) && d < double(Limits::max() / 2 + 1) * 2.0) || d != std::trunc(d)) {
-      return "expected " + range + ", got " + j.dump();
+      return "expected " + range() + ", got " + j.dump();
     }
     out = T(d);
     return "";
   }
-  return typeMismatch(range.c_str(), j);
+  return typeMismatch(range().c_str(), j);
 }
 
 // A JSON number as a float: "" or why not (beyond the float range, where the conversion is undefined).

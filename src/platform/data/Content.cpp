@@ -168,25 +168,175 @@ std::string Content::loadTemplateInstance(World& world, const std::string& name,
   if (!parsed.error.empty()) return parsed.error;
   const std::shared_ptr<const Json> json = parsed.json;
   const std::string file = parsed.file;
-  GameObject* root = nullptr;
-  LoadContext ctx = instanceContext(root);
-  if (!json->is_object()) return file + ": expected one object";
-  if (auto err = loadNode(world, *json, parent, file, ctx, root, depth + 1, &name); !err.empty()) {
-    if (root) world.discardUnconstructed(root);
-    return err;
-  }
-  std::vector<GameObject*> created{root};
   if (reuseChecks && checkedWorld_ != &world) {
     checkedWorld_ = &world;
     checkedTemplates_.clear();
   }
   const bool checked = reuseChecks && checkedTemplates_.contains(name);
+  GameObject* root = nullptr;
+  LoadContext ctx = instanceContext(root);
+  if (!json->is_object()) return file + ": expected one object";
+  const auto plan = checked ? plans_.find(name) : plans_.end();
+  std::string err = plan != plans_.end()
+                        ? replayNode(world, *plan->second, parent, parent ? parent->path() : std::string(), file, ctx,
+                                     root, depth + 1)
+                        : loadNode(world, *json, parent, file, ctx, root, depth + 1, &name);
+  if (!err.empty()) {
+    if (root) world.discardUnconstructed(root);
+    return err;
+  }
+  std::vector<GameObject*> created{root};
   if (auto err = finish(ctx, created, !checked); !err.empty()) {
     world.discardUnconstructed(root);
     return err;
   }
   if (reuseChecks && !checked) checkedTemplates_.insert(name);
+  if (reuseChecks && !plans_.contains(name)) plans_.emplace(name, compilePlan(*json, &name));
   out = root;
+  return "";
+}
+
+struct Content::Plan {
+  struct Place {
+    char what = 'p';  // position, rotation or scale, in the file's order
+    Vec3 value{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  struct Step {
+    std::string_view key;
+    const FieldInfo* field = nullptr;  // null: "enabled"
+    const Json* value = nullptr;
+  };
+  struct Part {
+    const ComponentType* type = nullptr;
+    std::string_view typeName;
+    std::vector<Step> steps;
+  };
+  std::string name;
+  std::string nestedTemplate;  // the node is a copy of this template
+  bool hasTag = false;
+  std::string tag;
+  int layer = -1;
+  int active = -1;
+  std::vector<Place> places;
+  std::vector<Part> parts;
+  const Json* overrides = nullptr;
+  std::vector<std::shared_ptr<const Plan>> children;
+};
+
+// Only for JSON that loadNode has taken without an error: it checks nothing again.
+std::shared_ptr<const Content::Plan> Content::compilePlan(const Json& node, const std::string* defaultName) const {
+  auto plan = std::make_shared<Plan>();
+  const bool nested = node.contains("template");
+  const std::string fallback = defaultName ? *defaultName : nested ? node["template"].get<std::string>() : "GameObject";
+  plan->name = node.contains("name") ? node["name"].get<std::string>() : fallback;
+  if (nested) plan->nestedTemplate = node["template"].get<std::string>();
+  if (node.contains("tag")) {
+    plan->hasTag = true;
+    plan->tag = node["tag"].get<std::string>();
+  }
+  if (node.contains("layer")) {
+    const Json& l = node["layer"];
+    if (l.is_string()) {
+      plan->layer = layerIndex(l.get<std::string>());
+    } else {
+      (void)wholeNumber(l, plan->layer);
+    }
+  }
+  if (node.contains("active")) plan->active = node["active"].get<bool>() ? 1 : 0;
+  if (node.contains("transform")) {
+    for (const auto& [key, value] : node["transform"].items()) {
+      Plan::Place place;
+      place.what = key == "position" ? 'p' : key == "rotation" ? 'r' : 's';
+      if (key == "scale" && value.is_number()) {
+        float uniform = 1.0f;
+        (void)floatNumber(value, uniform);
+        place.value = Vec3(uniform);
+      } else {
+        (void)loadFloats<3>(&place.value[0], value, false);
+      }
+      if (place.what == 'r') place.rotation = quatFromEulerDegrees(place.value);
+      plan->places.push_back(place);
+    }
+  }
+  if (node.contains("components")) {
+    for (const auto& entry : node["components"]) {
+      Plan::Part part;
+      part.typeName = entry["type"].get_ref<const std::string&>();
+      part.type = Registry::instance().find(part.typeName);
+      for (const auto& [key, value] : entry.items()) {
+        if (key == "type") continue;
+        part.steps.push_back({key, key == "enabled" ? nullptr : part.type->field(key), &value});
+      }
+      plan->parts.push_back(std::move(part));
+    }
+  }
+  if (node.contains("overrides")) plan->overrides = &node["overrides"];
+  if (node.contains("children")) {
+    for (const auto& child : node["children"]) plan->children.push_back(compilePlan(child, nullptr));
+  }
+  return plan;
+}
+
+std::string Content::replayNode(World& world, const Plan& plan, GameObject* parent, const std::string& parentPath,
+                                const std::string& file, LoadContext& ctx, GameObject*& out, int depth) {
+  const std::string where = describe(file, joinPath(parentPath, plan.name));
+  GameObject* o = nullptr;
+  if (!plan.nestedTemplate.empty()) {
+    if (auto err = loadTemplateInstance(world, plan.nestedTemplate, parent, o, depth); !err.empty()) {
+      return where + ": template: " + err;
+    }
+    o->setName(plan.name);
+  } else {
+    o = world.createUnconstructed(plan.name, parent);
+  }
+  out = o;
+  if (plan.hasTag) o->setTag(plan.tag);
+  if (plan.layer >= 0) o->setLayer(plan.layer);
+  if (plan.active >= 0) o->activeSelf_ = plan.active == 1;
+  for (const Plan::Place& place : plan.places) {
+    if (place.what == 'p') {
+      o->setLocalPosition(place.value);
+    } else if (place.what == 'r') {
+      o->setLocalRotation(place.rotation);
+    } else {
+      o->setLocalScale(place.value);
+    }
+  }
+  ctx.where = where;
+  {
+    struct Unname {
+      LoadContext& ctx;
+      ~Unname() { ctx.component = ctx.field = {}; }
+    } unname{ctx};
+    for (const Plan::Part& part : plan.parts) {
+      std::unique_ptr<Component> component = part.type->create();
+      ctx.component = part.typeName;
+      for (const Plan::Step& step : part.steps) {
+        ctx.field = step.key;
+        if (!step.field) {
+          component->setEnabled(step.value->get<bool>());
+          continue;
+        }
+        if (auto err = step.field->load(*component, *step.value, &ctx); !err.empty()) {
+          return where + ": " + std::string(part.typeName) + "." + std::string(step.key) + ": " + err;
+        }
+      }
+      ctx.component = {};
+      ctx.field = {};
+      o->attach(std::move(component), part.type->hooks, part.type);
+    }
+  }
+  if (plan.overrides) {
+    if (auto err = applyOverrides(*o, *plan.overrides, ctx, where); !err.empty()) return err;
+  }
+  if (!plan.children.empty()) {
+    const std::string path = parent ? parentPath + "/" + plan.name : plan.name;
+    for (const auto& child : plan.children) {
+      GameObject* c = nullptr;
+      if (auto err = replayNode(world, *child, o, path, file, ctx, c, depth); !err.empty()) return err;
+    }
+  }
   return "";
 }
 

@@ -79,6 +79,13 @@ class Content {
   LoadContext instanceContext(GameObject*& root);
   std::string finish(LoadContext& ctx, const std::vector<GameObject*>& created, bool runChecks = true);
   std::string describe(const std::string& file, const std::string& objectPath) const;
+  // What a template's first good load read from its JSON (names, layers, transforms, component
+  // types and their fields, found once), replayed for later copies in a world that has checked
+  // it: the same setters and field loads in the same order, without the look-ups and strings.
+  struct Plan;
+  std::shared_ptr<const Plan> compilePlan(const Json& node, const std::string* defaultName) const;
+  std::string replayNode(World& world, const Plan& plan, GameObject* parent, const std::string& parentPath,
+                         const std::string& file, LoadContext& ctx, GameObject*& out, int depth);
 
   std::filesystem::path root_;
   std::vector<std::string> layers_;
@@ -88,6 +95,7 @@ class Content {
   // (a pool of 150 runners checked 150 times was a tenth of a level's build).
   const World* checkedWorld_ = nullptr;
   std::set<std::string, std::less<>> checkedTemplates_;
+  std::map<std::string, std::shared_ptr<const Plan>, std::less<>> plans_;
 };
 
 // Shorthand for game code: a copy of a template from the current content into the current world.

@@ -77,12 +77,16 @@ void MeshBuilder::box(glm::vec3 center, glm::vec3 size) {
 }
 
 void MeshBuilder::surface(int rows, int cols, const std::function<glm::vec3(float, float)>& point) {
+  if (rows <= 0 || cols <= 0) return;
+  // Each grid point once (a cell's corners are its neighbours' too), at the same u and v.
+  std::vector<glm::vec3> grid(size_t(rows + 1) * size_t(cols + 1));
+  for (int r = 0; r <= rows; ++r) {
+    for (int c = 0; c <= cols; ++c)
+      grid[size_t(r) * size_t(cols + 1) + size_t(c)] = point(float(c) / float(cols), float(r) / float(rows));
+  }
+  const auto at = [&](int r, int c) -> const glm::vec3& { return grid[size_t(r) * size_t(cols + 1) + size_t(c)]; };
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      const float u0 = float(c) / float(cols), u1 = float(c + 1) / float(cols);
-      const float v0 = float(r) / float(rows), v1 = float(r + 1) / float(rows);
-      quad(point(u0, v0), point(u1, v0), point(u1, v1), point(u0, v1));
-    }
+    for (int c = 0; c < cols; ++c) quad(at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r + 1, c));
   }
 }
 

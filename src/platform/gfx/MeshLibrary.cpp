@@ -1,5 +1,7 @@
 #include "platform/gfx/MeshLibrary.h"
 
+#include <algorithm>
+
 #include <cassert>
 #include <string>
 
@@ -9,8 +11,12 @@
 namespace platform {
 
 namespace {
-std::vector<void (*)(MeshLibrary&)>& sharedOnFirstMiss() {
-  static std::vector<void (*)(MeshLibrary&)> adders;
+struct LazySet {
+  void (*addMeshes)(MeshLibrary&);
+  std::span<const char* const> names;
+};
+std::vector<LazySet>& sharedOnFirstMiss() {
+  static std::vector<LazySet> adders;
   return adders;
 }
 MeshLibrary* gSharedLibrary = nullptr;
@@ -24,12 +30,17 @@ MeshLibrary::MeshLibrary() {
 
 int MeshLibrary::find(std::string_view name) const {
   const int id = findLoaded(name);
-  if (id >= 0 || name.empty() || this != gSharedLibrary || sharedOnFirstMiss().empty()) return id;
-  // Taken first: the adders' own add() calls look names up too.
-  const auto adders = std::move(sharedOnFirstMiss());
-  sharedOnFirstMiss().clear();
-  for (auto addMeshes : adders) addMeshes(*gSharedLibrary);
-  return findLoaded(name);
+  if (id >= 0 || name.empty() || this != gSharedLibrary) return id;
+  auto& sets = sharedOnFirstMiss();
+  for (size_t i = 0; i < sets.size(); ++i) {
+    if (std::find(sets[i].names.begin(), sets[i].names.end(), name) == sets[i].names.end()) continue;
+    // Taken out first: the set's own add() calls look names up too.
+    const auto addMeshes = sets[i].addMeshes;
+    sets.erase(sets.begin() + std::ptrdiff_t(i));
+    addMeshes(*gSharedLibrary);
+    return findLoaded(name);
+  }
+  return -1;
 }
 
 int MeshLibrary::findLoaded(std::string_view name) const {
@@ -88,8 +99,8 @@ MeshLibrary& MeshLibrary::shared() {
   return library;
 }
 
-bool MeshLibrary::addToSharedOnFirstMiss(void (*addMeshes)(MeshLibrary&)) {
-  sharedOnFirstMiss().push_back(addMeshes);
+bool MeshLibrary::addToSharedOnFirstMiss(void (*addMeshes)(MeshLibrary&), std::span<const char* const> names) {
+  sharedOnFirstMiss().push_back({addMeshes, names});
   return true;
 }
 

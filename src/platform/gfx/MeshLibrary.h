@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,10 @@ class MeshLibrary {
   void release(int id);
 
   static MeshLibrary& shared();
-  // A set of meshes the shared library adds, all at once, the first time it is asked for a name
-  // it lacks: only runs that look for one of them pay for building them. For static
-  // initialisation (it does not build the library); returns true.
-  static bool addToSharedOnFirstMiss(void (*addMeshes)(MeshLibrary&));
+  // A set of meshes the shared library adds, all at once, the first time it is asked for one of
+  // `names` (the set's own): only runs that look for one of them pay for building them. For
+  // static initialisation (it does not build the library; `names` must outlive it); returns true.
+  static bool addToSharedOnFirstMiss(void (*addMeshes)(MeshLibrary&), std::span<const char* const> names);
 
  private:
   int findLoaded(std::string_view name) const;

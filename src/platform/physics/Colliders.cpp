@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/data/Reflect.h"
+#include "platform/physics/KinematicBody.h"
 #include "platform/physics/PhysicsSystem.h"
 
 namespace platform {

@@ -1,4 +1,5 @@
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/KinematicBody.h"
 
 namespace platform {
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/data/Values.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/CollisionWorld.h"
+#include "platform/physics/KinematicBody.h"
 
 namespace platform {
 

@@ -9,6 +9,7 @@
 
 #include "platform/core/World.h"
 #include "platform/physics/Colliders.h"
+#include "platform/physics/KinematicBody.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "support/Harness.h"
 
