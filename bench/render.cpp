@@ -21,6 +21,7 @@
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"
 #include "run/UIManager.h"

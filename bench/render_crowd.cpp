@@ -16,6 +16,7 @@
 #include "platform/gfx/GpuBuffer.h"
 #include "platform/gfx/NullRenderer.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"
 #include "render/CharacterCombieNew.h"

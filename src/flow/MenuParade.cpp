@@ -8,6 +8,7 @@
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 #include "run/PlayerPrefsManager.h"
 #include "squad/SquadFormation.h"
 

@@ -10,6 +10,7 @@
 #include "platform/data/Content.h"
 #include "platform/data/Reflect.h"
 #include "platform/gfx/MeshLibrary.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 
 namespace game {
 

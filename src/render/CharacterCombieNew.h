@@ -8,6 +8,7 @@
 #include "platform/data/Values.h"
 #include "platform/gfx/MeshCombiner.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 
 namespace game {
 

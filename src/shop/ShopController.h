@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 #include "platform/math/Math.h"
 
 namespace platform {

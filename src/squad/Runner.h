@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/data/Values.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 
 namespace platform {
 class Animator;

@@ -8,6 +8,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 #include "support/Harness.h"
 
 namespace {

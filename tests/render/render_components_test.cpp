@@ -10,6 +10,7 @@
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 #include "platform/ui/ImmediateGuiSystem.h"
 #include "render/ChangeColorBG.h"
 #include "render/CharacterCombieNew.h"

@@ -9,6 +9,7 @@
 #include "platform/gfx/Material.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 
 namespace platform {
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/gfx/DirectionalLight.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/NullRenderer.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 
 namespace platform {
 namespace {

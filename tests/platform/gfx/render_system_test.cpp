@@ -8,6 +8,7 @@
 #include "platform/gfx/CameraFollow.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/RenderSystem.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 #include "support/Harness.h"
 
 namespace platform {
