@@ -1,7 +1,11 @@
-// Loads every scene, template, sound recipe and cloud setting under the content folder and prints each error.
+// Loads every scene, template, animator, sound recipe and cloud setting under the content folder and prints each
+// error.
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 
+#include "platform/anim/AnimatorController.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Options.h"
 #include "platform/audio/AudioClip.h"
@@ -47,10 +51,27 @@ int renderClip(const std::filesystem::path& contentRoot, const std::string& name
   return 0;
 }
 
+// Controllers are read when an animator first plays, not when a scene loads: each file is read here,
+// so a damaged one is caught before it ships rather than in the middle of a level.
+void validateAnimators(const std::filesystem::path& folder, std::vector<std::string>& errors) {
+  std::error_code unreadable;
+  if (!std::filesystem::is_directory(folder, unreadable)) return;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable))
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  if (unreadable) errors.push_back(folder.string() + ": cannot be read: " + unreadable.message());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    if (auto load = platform::AnimatorController::loadFile(file); !load.error.empty())
+      errors.push_back(std::move(load.error));
+  }
+}
+
 int validate(const std::filesystem::path& root) {
   platform::Content content(root);
   platform::Content::setCurrent(&content);
   auto errors = content.validateAll();
+  validateAnimators(content.root() / "animators", errors);
   if (std::filesystem::exists(content.root() / "sounds.json")) {
     platform::SoundBank bank;
     if (auto err = platform::SoundBank::load(content.root() / "sounds.json", bank); !err.empty()) errors.push_back(err);
@@ -72,9 +93,10 @@ int validate(const std::filesystem::path& root) {
 int main(int argc, char** argv) {
   const std::string name = "crowdrun_validate";
   CLI::App app;
-  platform::cli::configure(app, name,
-                           "Loads every scene, template, sound recipe and cloud setting of a content folder and "
-                           "prints each error (status 1 when there is one).");
+  platform::cli::configure(
+      app, name,
+      "Loads every scene, template, animator, sound recipe and cloud setting of a content folder and "
+      "prints each error (status 1 when there is one).");
   ValidateOptions options;
   addOptions(app, options);
   std::string error, shown;

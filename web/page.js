@@ -120,7 +120,8 @@
       return {};
     },
     preRun: [() => {
-      // Saved progress: an IndexedDB-backed folder, read back before main() opens the store.
+      // Saved progress: an IndexedDB-backed folder, read back before main() opens the store. The
+      // store writes each commit through to it (SqliteStore.cpp).
       FS.mkdir("/data");
       FS.mount(IDBFS, {}, "/data");
       ENV.XDG_DATA_HOME = "/data";
@@ -158,10 +159,10 @@
     // Resolves once the first frame is on the canvas.
     ready,
     frame,
-    // True once every committed store write has been copied to IndexedDB.
+    // True once every committed store write is in IndexedDB.
     saved() {
       const state = window.Module.storeSync;
-      return !state || (!state.busy && !state.again);
+      return !state || (state.pending === 0 && !state.retry);
     },
   };
 })();

@@ -39,9 +39,10 @@ export function findChromium() {
 
 export const kPhone = {width: 390, height: 844, deviceScaleFactor: Number(process.env.CROWDRUN_WEB_DPR || 3), isMobile: true, hasTouch: true};
 
-// Headless Chromium with a fresh profile; close() removes the profile too.
-export async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "crowdrun-chromium-"));
+// Headless Chromium, with a fresh profile unless given one; close() removes the profile too, and
+// kill() ends the browser's process at once (as a phone ending it would), leaving the profile for
+// a relaunch.
+export async function launch(profile = fs.mkdtempSync(path.join(os.tmpdir(), "crowdrun-chromium-"))) {
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--enable-unsafe-swiftshader", `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
@@ -51,7 +52,13 @@ export async function launch() {
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});
   };
-  return {browser, close};
+  const kill = async () => {
+    const child = browser.process();
+    const ended = new Promise((resolve) => child.once("exit", resolve));
+    child.kill("SIGKILL");
+    await ended;
+  };
+  return {browser, close, kill, profile};
 }
 
 export async function phonePage(browser) {
@@ -99,6 +106,29 @@ export async function waitFor(what, fn, timeoutMs = 30000) {
 
 export async function scene(page) {
   return (await control(page, "step 0")).scene;
+}
+
+// Runs the control line `first`, then steps game frames one at a time inside the page until the
+// stored `key` differs from `before` and a store commit holding it has been made, and returns at
+// once (with the time since that commit) so that what follows the save, a kill, can be timed.
+export async function stepUntilSaved(page, first, key, before, limit = 900) {
+  const found = await page.evaluate(({first, key, before, limit}) => {
+    const commits = () => (window.Module.storeSync ? window.Module.storeSync.commits : 0);
+    const stored = () => window.crowdrun.control(`store get ${key}`).value;
+    let changed = false;
+    for (let i = 0, last = commits(); i < limit; ++i) {
+      const answer = window.crowdrun.control(i === 0 ? first : "step 1");
+      if (!answer.ok) return {error: answer.error};
+      // The first commit after the change holds it: a batch open meanwhile holds back every commit.
+      changed = changed || stored() !== before;
+      if (changed && commits() > last) return {value: stored(), sinceSave: performance.now() - window.Module.storeSync.committedAt};
+      if (!changed) last = commits();
+    }
+    return null;
+  }, {first, key, before, limit});
+  if (!found) throw new Error(`${key} not saved changed from ${before} after ${limit} frames`);
+  if (found.error) throw new Error(`${first}: ${found.error}`);
+  return found;
 }
 
 // A screen point of the game (pixels, origin bottom-left) in the page's CSS pixels.

@@ -2,8 +2,8 @@
 // chain, the consent panel and play taken by taps, drags that steer the squad, a picture that
 // shows it, the HUD kept clear of the page's safe-area insets, a level completed with the C key,
 // and the saved progress (level, coins, consent) still there after a reload, the first visit's
-// download within its budget, and the game played again from the offline copy with the network
-// gone.
+// download within its budget, the game played again from the offline copy with the network gone,
+// and a level kept when the browser's process is killed 100 ms after its save.
 // usage: node play.mjs WEB_BUILD_DIR [SCREENSHOT_DIR]
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -70,7 +70,7 @@ function squadPixels(png) {
 }
 
 const server = await web.serve(dir);
-const {browser, close} = await web.launch();
+let {browser, close, kill, profile} = await web.launch();
 const errors = [];
 try {
   const page = await web.phonePage(browser);
@@ -215,6 +215,31 @@ try {
   });
 
   await check("no script errors", async () => assert.deepEqual(errors, []));
+
+  await check("a level won is kept when the browser is killed 100 ms after its save", async () => {
+    // A phone ending the tab at the win: nothing after the commit may be needed for it to last.
+    const before = await stored(page, "LEVEL");
+    const stats = await page.evaluate(() => {
+      const s = window.Module.storeSync;
+      return {done: s.done, maxMs: s.maxMs, meanMs: s.totalMs / Math.max(1, s.done)};
+    });
+    // What the C key does, from the bridge: the save then happens inside this call, not in a page
+    // frame the test would see only after it.
+    const {value: won, sinceSave} = await web.stepUntilSaved(page, "call Canvas UIManager SetLevelComplete 3", "LEVEL", before);
+    await new Promise((r) => setTimeout(r, Math.max(0, 100 - sinceSave)));
+    await kill();
+    assert.equal(won, before + 1);
+    console.log(`# killed ${Math.max(100, Math.round(sinceSave))} ms after the save; the ${stats.done} commits before ` +
+                `reached IndexedDB in ${stats.meanMs.toFixed(0)} ms on average, at most ${stats.maxMs.toFixed(0)} ms ` +
+                `(the page's own timing: the commit to the transaction's completion event)`);
+    ({browser, close, kill} = await web.launch(profile));
+    const again = await web.phonePage(browser);
+    again.on("pageerror", (e) => errors.push(e.message));
+    await web.open(again, server.url);
+    assert.equal(await stored(again, "LEVEL"), won, "the level won before the kill");
+    assert.ok((await stored(again, "COINS")) > coins, "its coins");
+    assert.deepEqual(errors, [], "no script errors after the relaunch");
+  });
 } catch {
   // reported by check()
 } finally {

@@ -154,10 +154,12 @@ struct Loop {
     if (store && !store->readProblem().empty()) showReadNotice(store->readProblem());
     if (store && !store->saveProblem().empty()) showNotice(store->saveProblem());
     if (store) store->onSaveFailed = [this](const std::string& why) { showNotice(why); };
+    if (store) store->onReadProblem = [this](const std::string& what) { showReadNotice(what); };
     // In the browser this returns at once: the page calls frame() once per animation frame.
     runMainLoop([this] { return frame(); });
     if (mainLoopContinues()) return 0;
     if (store) store->onSaveFailed = nullptr;
+    if (store) store->onReadProblem = nullptr;
     return exitCode;
   }
 

@@ -21,27 +21,107 @@
 #include "platform/core/Log.h"
 
 #ifdef __EMSCRIPTEN__
-// The data folder lives in memory, mirrored to IndexedDB (the page mounts it before main). A
-// commit starts a copy; commits during a copy ask for one more after it, so the last one lands.
+// The data folder lives in memory, mounted on IndexedDB by the page, which reads it back before
+// main. Each commit writes the files of the store's folder that changed since the last write
+// straight into that database, in the mount's own record format (so a whole-folder copy later
+// skips them, and older builds' saves read as before), in one transaction that asks the browser
+// to reach the disk before it completes. Transactions on one object store complete in the order
+// they start, so the newest commit lands last. The rest of the folder (sound and font caches,
+// rebuilt when missing) is copied whole once per launch and when the page is hidden.
 // The formatter would split the JavaScript's "=>".
 // clang-format off
-EM_JS(void, persistToIndexedDb, (), {
-  const state = Module.storeSync || (Module.storeSync = {busy: false, again: false, done: 0});
-  if (state.busy) {
-    state.again = true;
-    return;
-  }
-  const copy = () => {
-    state.busy = true;
-    state.again = false;
-    FS.syncfs(false, (err) => {
-      state.busy = false;
-      if (err) console.error("store: saving to IndexedDB failed: " + err);
-      if (state.again) return copy();
-      state.done++;
+EM_JS(void, persistToIndexedDb, (const char* storeFile), {
+  const state = Module.storeSync || (Module.storeSync = {
+    commits: 0, pending: 0, done: 0, failed: 0, retry: false, committedAt: 0, lastMs: 0, maxMs: 0, totalMs: 0, written: {},
+    copied: false});
+  const file = UTF8ToString(storeFile);
+  const folder = PATH.dirname(file);
+  const mount = FS.lookupPath(folder).node.mount;
+  if (mount.type !== IDBFS) return;
+  const copyAll = () => FS.syncfs(false, (err) => {
+    if (err) console.warn("store: copying the data folder to IndexedDB failed: " + err);
+  });
+  // The store's file goes at every commit: two commits may share one millisecond's mtime. (No
+  // destructuring: the build's minifier breaks it.)
+  const write = (commit) => {
+    const started = performance.now();
+    const changed = [];
+    const present = {};
+    // The folders from the mount down to the store's: a file whose folder has no record could not
+    // be read back.
+    for (let dir = folder; dir.length > mount.mountpoint.length; dir = PATH.dirname(dir)) {
+      const stat = FS.stat(dir);
+      present[dir] = true;
+      if (state.written[dir] !== stat.mtime.getTime()) changed.push({path: dir, record: {timestamp: stat.mtime, mode: stat.mode}});
+    }
+    for (const name of FS.readdir(folder)) {
+      const path = PATH.join2(folder, name);
+      const stat = FS.stat(path);
+      if (!FS.isFile(stat.mode)) continue;
+      present[path] = true;
+      const due = path === file ? commit || state.retry : state.written[path] !== stat.mtime.getTime();
+      if (!due) continue;
+      /* A copy: a view would store the file's whole spare buffer. */
+      const contents = MEMFS.getFileDataAsTypedArray(FS.lookupPath(path).node).slice();
+      changed.push({path, record: {timestamp: stat.mtime, mode: stat.mode, contents}});
+    }
+    const gone = Object.keys(state.written).filter((path) => !present[path]);
+    if (!changed.length && !gone.length) return;
+    const failed = (error) => {
+      state.retry = true;
+      ++state.failed;
+      console.error("store: saving to IndexedDB failed: " + error);
+    };
+    IDBFS.getDB(mount.mountpoint, (err, db) => {
+      if (err) return failed(err);
+      let transaction;
+      try {
+        transaction = db.transaction([IDBFS.DB_STORE_NAME], "readwrite", {durability: "strict"});
+        const records = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        for (const entry of changed) records.put(entry.record, entry.path);
+        for (const path of gone) records.delete(path);
+        // Sent now, not when the frame that committed ends.
+        if (transaction.commit) transaction.commit();
+      } catch (e) {
+        return failed(e);
+      }
+      ++state.pending;
+      transaction.oncomplete = () => {
+        --state.pending;
+        for (const entry of changed) state.written[entry.path] = entry.record.timestamp.getTime();
+        for (const path of gone) delete state.written[path];
+        if (changed.some((entry) => entry.path === file)) state.retry = false;
+        ++state.done;
+        state.lastMs = performance.now() - started;
+        state.maxMs = Math.max(state.maxMs, state.lastMs);
+        state.totalMs += state.lastMs;
+        if (!state.copied) {
+          state.copied = true;
+          copyAll();
+        }
+      };
+      /* Nothing is marked written: the next commit or the page's hiding writes it again. */
+      transaction.onabort = () => {
+        --state.pending;
+        failed(transaction.error);
+      };
     });
   };
-  copy();
+  state.write = write;
+  if (!state.flushes) {
+    state.flushes = true;
+    const flush = () => {
+      state.write(false);
+      copyAll();
+    };
+    addEventListener("pagehide", flush);
+    addEventListener("visibilitychange", () => {
+      if (document.visibilityState === "hidden") flush();
+    });
+  }
+  state.committedAt = performance.now();
+  ++state.commits;
+  write(true);
 });
 // clang-format on
 #endif
@@ -605,7 +685,7 @@ void SqliteStore::flush() {
   ++saves_;
   rememberFiles();
 #ifdef __EMSCRIPTEN__
-  persistToIndexedDb();
+  persistToIndexedDb(file_.c_str());
 #endif
   if (!problem_.empty()) {
     problem_.clear();
@@ -633,6 +713,7 @@ void SqliteStore::reconnectIfNeeded() {
       Log::error("store: " + file_.string() + " could not be read at start; moved it to " + aside.string() +
                  " before saving this game's progress");
       readProblem_ = setAsideNotice(aside);
+      if (onReadProblem) onReadProblem(readProblem_);
       connection = connectIn(file_);
     }
     unread_ = false;

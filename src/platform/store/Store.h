@@ -68,6 +68,9 @@ class Store {
   virtual std::string backupTo(const std::filesystem::path& file);
   // Raised once when saving starts to fail, with the reason (and again after a recovery).
   std::function<void(const std::string&)> onSaveFailed;
+  // Raised with the new readProblem() when saved progress is set aside after the open (a file
+  // unreadable at start, readable when saving works again), so the player hears of it then.
+  std::function<void(const std::string&)> onReadProblem;
 };
 
 // $XDG_DATA_HOME/crowdrun, else ~/.local/share/crowdrun.

@@ -450,6 +450,38 @@ TEST(Program, ContentValidatorAcceptsEveryShippedFile) {
   EXPECT_EQ(code, 0) << out;
 }
 
+// Animator files are read only when an animator first plays: a number no float holds there (which
+// the game refuses mid-level) is caught before it ships, in one line naming file, place and field.
+TEST(Program, ContentValidatorReadsEveryAnimatorFile) {
+  testing::TempDir content;
+  const auto shipped = std::filesystem::path(CROWDRUN_SOURCE_DIR) / "content";
+  std::filesystem::copy_file(shipped / "layers.json", content.path() / "layers.json");
+  std::filesystem::create_directories(content.path() / "animators");
+  std::filesystem::copy_file(shipped / "animators" / "Runner.json", content.path() / "animators" / "Runner.json");
+  const auto boss = content.path() / "animators" / "Boss.json";
+  std::ofstream(boss) << R"({"parameters": [], "states": [
+    {"name": "Idle", "clip": "BossIdle", "loop": true, "length": 2.0},
+    {"name": "Die", "clip": "BossDie", "loop": false, "length": 1e999}]})";
+  int code = -1;
+  std::string out = runValidator(content.path().string(), code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find(boss.string() + ": not valid JSON at 3:65: states[1].length: number overflow parsing '1e999'\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("1 errors"), std::string::npos) << "only the damaged file is reported: " << out;
+
+  // Within a double but beyond a float: the controller's own check.
+  std::ofstream(boss) << R"({"parameters": [], "states": [{"name": "Idle", "clip": "BossIdle", "length": 1e300}]})";
+  out = runValidator(content.path().string(), code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find(boss.string() + ": states[0].length: must be a number a float can hold\n"), std::string::npos)
+      << out;
+
+  std::ofstream(boss) << R"({"parameters": [], "states": [{"name": "Idle", "clip": "BossIdle", "length": 2.0}]})";
+  out = runValidator(content.path().string(), code);
+  EXPECT_EQ(code, 0) << out;
+}
+
 TEST(Program, ContentValidatorCommandLine) {
   int code = -1;
   std::string out = runValidator("--help", code);

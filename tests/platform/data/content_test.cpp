@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Values no field type can hold: each one error, never an abort, a wrap or undefined behaviour.
         BadCase{"NumberBeyondADouble",
                 "{\"objects\": [{\"name\": \"A\",\n \"components\": [{\"type\": \"TestMover\", \"speed\": 1e334}]}]}",
-                "Bad.json:2:48: malformed JSON: number overflow parsing '1e334'"},
+                "Bad.json:2:48: malformed JSON: objects[0].components[0].speed: number overflow parsing '1e334'"},
         BadCase{"NumberBeyondAFloat",
                 R"({"objects": [{"name": "A", "components": [{"type": "TestMover", "speed": 1e300}]}]})",
                 "Bad.json: A: TestMover.speed: expected a number a float can hold, got 1e+300"},

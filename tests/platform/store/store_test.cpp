@@ -866,9 +866,16 @@ TEST(FailedOpen, AFileThatCouldNotBeReadIsSetAsideBeforeTheFirstSave) {
   }
   EXPECT_NE(store->saveProblem(), "");
   EXPECT_EQ(store->getInt("LEVEL"), 0) << "nothing could be read";
+  EXPECT_EQ(store->readProblem(), "") << "nothing is set aside yet";
+  std::vector<std::string> raised;  // what the window shows when it happens
+  store->onReadProblem = [&](const std::string& what) { raised.push_back(what); };
   store->setInt("COINS", 205);
   EXPECT_EQ(store->saveProblem(), "");
   const std::string notice = store->readProblem();
+  EXPECT_EQ(raised, std::vector<std::string>{notice});
+  store->setInt("COINS", 206);
+  EXPECT_EQ(raised.size(), 1u) << "raised once";
+  store->setInt("COINS", 205);
   store.reset();
 
   const auto aside = setAsideFiles(dir.path());
