@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Low to high: a folder includes itself, platform and the folders before it.
-constexpr std::array<std::string_view, 11> kGameFolders = {"audio", "render",  "services", "run",      "level",   "squad",
-                                                           "enemies", "shop", "flow",     "autoplay", "workshop"};
+constexpr std::array<std::string_view, 11> kGameFolders = {
+    "audio", "render", "services", "run", "level", "squad", "enemies", "shop", "flow", "autoplay", "workshop"};
 
 // The engine's folders, low to high, in the same way.
 constexpr std::array<std::string_view, 18> kPlatformFolders = {"math",    "time",  "input", "core",  "data",   "store",
@@ -87,7 +87,8 @@ std::vector<std::string> violations(const std::string& path, const std::string& 
     return out;
   }
   const bool header = path.size() > 2 && path.compare(path.size() - 2, 2, ".h") == 0;
-  const bool codecHeader = path == "platform/data/Codecs.h" || path == "platform/data/Reflect.h";
+  // Registration (Reflect.h) describes fields by type and compiles no JSON: only Codecs.h brings it.
+  const bool codecHeader = path == "platform/data/Codecs.h";
   for (const Include& inc : includesOf(text)) {
     const std::string where = path + ":" + std::to_string(inc.line) + ": " + inc.header + ": ";
     const bool wholeJson = inc.header == "nlohmann/json.hpp" || inc.header == "platform/data/Codecs.h" ||
@@ -206,6 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"platform/ui/Button.h", "\"platform/data/Reflect.h\"", false},
         Case{"platform/ui/Button.h", "<nlohmann/json_fwd.hpp>", true},
         Case{"platform/ui/Button.cpp", "\"platform/data/Reflect.h\"", true},
-        Case{"platform/data/Codecs.h", "<nlohmann/json.hpp>", true}));
+        Case{"platform/data/Codecs.h", "<nlohmann/json.hpp>", true},
+        Case{"platform/data/Reflect.h", "\"platform/data/Codecs.h\"", false},
+        Case{"platform/data/FieldType.h", "<nlohmann/json.hpp>", false}));
 
 }  // namespace

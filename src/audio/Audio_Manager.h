@@ -61,8 +61,8 @@ class Audio_Manager : public platform::Component {
 namespace platform {
 // A Sound entry in scene data: {"name": "click", "audioType": "Sound", "Clip": "button_click", ...}.
 template <>
-struct ValueCodec<game::Sound> {
+struct FieldHook<game::Sound> {
   static std::string load(game::Sound& v, const Json& j, LoadContext* ctx);
-  static Json save(const game::Sound& v);
+  static void save(const game::Sound& v, Json& out);
 };
 }  // namespace platform

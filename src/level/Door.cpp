@@ -9,30 +9,6 @@
 #include "platform/physics/Colliders.h"
 #include "platform/ui/Text3D.h"
 
-namespace platform {
-
-std::string ValueCodec<game::Bonus>::load(game::Bonus& v, const Json& j, LoadContext* ctx) {
-  if (!j.is_object()) return typeMismatch("a bonus {\"bonusType\", \"value\"}", j);
-  for (const auto& [key, value] : j.items()) {
-    std::string err;
-    if (key == "bonusType") {
-      err = ValueCodec<game::BonusUtils::BonusType>::load(v.bonusType, value, ctx);
-    } else if (key == "value") {
-      err = ValueCodec<int>::load(v.value, value, ctx);
-    } else {
-      err = "unknown bonus field \"" + key + "\"";
-    }
-    if (!err.empty()) return key + ": " + err;
-  }
-  return "";
-}
-
-Json ValueCodec<game::Bonus>::save(const game::Bonus& v) {
-  return Json{{"bonusType", ValueCodec<game::BonusUtils::BonusType>::save(v.bonusType)}, {"value", v.value}};
-}
-
-}  // namespace platform
-
 namespace game {
 
 [[maybe_unused]] static const bool kBonusTypeNames = platform::registerEnum<BonusUtils::BonusType>(

@@ -4,8 +4,8 @@
 
 #include "level/BonusUtils.h"
 #include "platform/core/Component.h"
-#include "platform/math/Math.h"
 #include "platform/data/Values.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 class Collider;
@@ -76,9 +76,9 @@ namespace platform {
 
 // A bonus in scene data: {"bonusType": "Add", "value": 25}.
 template <>
-struct ValueCodec<game::Bonus> {
+struct FieldHook<game::Bonus> {
   static std::string load(game::Bonus& v, const Json& j, LoadContext* ctx);
-  static Json save(const game::Bonus& v);
+  static void save(const game::Bonus& v, Json& out);
 };
 
 }  // namespace platform

@@ -23,13 +23,13 @@ struct LevelSequence {
 
 namespace platform {
 template <>
-struct ValueCodec<Corvane::LevelPiece> {
+struct FieldHook<Corvane::LevelPiece> {
   static std::string load(Corvane::LevelPiece& v, const Json& j, LoadContext* ctx);
-  static Json save(const Corvane::LevelPiece& v);
+  static void save(const Corvane::LevelPiece& v, Json& out);
 };
 template <>
-struct ValueCodec<Corvane::LevelSequence> {
+struct FieldHook<Corvane::LevelSequence> {
   static std::string load(Corvane::LevelSequence& v, const Json& j, LoadContext* ctx);
-  static Json save(const Corvane::LevelSequence& v);
+  static void save(const Corvane::LevelSequence& v, Json& out);
 };
 }  // namespace platform

@@ -1,48 +1,10 @@
 #include "level/LevelTheme.h"
 
 #include "platform/core/World.h"
-#include "platform/data/Codecs.h"
 #include "platform/data/Reflect.h"
 #include "platform/gfx/Camera.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "render/MeshCombiningAreaSpawner.h"
-
-namespace platform {
-
-std::string ValueCodec<game::Theme>::load(game::Theme& v, const Json& j, LoadContext* ctx) {
-  if (!j.is_object()) return typeMismatch("a theme {\"name\", \"ground\", \"background\", ...}", j);
-  for (const auto& [key, value] : j.items()) {
-    std::string err;
-    if (key == "name") {
-      err = ValueCodec<std::string>::load(v.name, value, ctx);
-    } else if (key == "ground") {
-      err = ValueCodec<std::string>::load(v.ground, value, ctx);
-    } else if (key == "background") {
-      err = ValueCodec<std::string>::load(v.background, value, ctx);
-    } else if (key == "skyTop") {
-      err = ValueCodec<Vec4>::load(v.skyTop, value, ctx);
-    } else if (key == "skyHorizon") {
-      err = ValueCodec<Vec4>::load(v.skyHorizon, value, ctx);
-    } else if (key == "decoration") {
-      err = ValueCodec<TemplateRef>::load(v.decoration, value, ctx);
-    } else {
-      err = "unknown theme field \"" + key + "\"";
-    }
-    if (!err.empty()) return key + ": " + err;
-  }
-  return "";
-}
-
-Json ValueCodec<game::Theme>::save(const game::Theme& v) {
-  return Json{{"name", v.name},
-              {"ground", v.ground},
-              {"background", v.background},
-              {"skyTop", ValueCodec<Vec4>::save(v.skyTop)},
-              {"skyHorizon", ValueCodec<Vec4>::save(v.skyHorizon)},
-              {"decoration", ValueCodec<TemplateRef>::save(v.decoration)}};
-}
-
-}  // namespace platform
 
 namespace game {
 

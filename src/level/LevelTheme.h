@@ -51,8 +51,8 @@ class LevelTheme : public platform::Component {
 
 namespace platform {
 template <>
-struct ValueCodec<game::Theme> {
+struct FieldHook<game::Theme> {
   static std::string load(game::Theme& v, const Json& j, LoadContext* ctx);
-  static Json save(const game::Theme& v);
+  static void save(const game::Theme& v, Json& out);
 };
 }  // namespace platform

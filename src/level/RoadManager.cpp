@@ -13,48 +13,6 @@
 #include "platform/store/Store.h"
 #include "run/UIManager.h"
 
-namespace platform {
-
-std::string ValueCodec<Corvane::LevelPiece>::load(Corvane::LevelPiece& v, const Json& j, LoadContext* ctx) {
-  v.overrides.reset();
-  if (!j.is_object()) return ValueCodec<TemplateRef>::load(v, j, ctx);
-  for (const auto& [key, value] : j.items()) {
-    if (key != "piece" && key != "overrides") return "unknown key \"" + key + "\" (a piece has \"piece\" and \"overrides\")";
-  }
-  if (!j.contains("piece") || j["piece"].is_null()) return "a piece needs \"piece\": template";
-  if (auto err = ValueCodec<TemplateRef>::load(v, j["piece"], ctx); !err.empty()) return "piece: " + err;
-  if (!j.contains("overrides")) return "";
-  const Json& ov = j["overrides"];
-  if (!ov.is_object()) return "overrides: " + typeMismatch("an object {\"path:Component.field\": value}", ov);
-  // The same loader as a template node's overrides, on a scratch copy of the piece.
-  if (ctx && ctx->checkOverrides) {
-    if (auto err = ctx->checkOverrides(v.name, ov); !err.empty()) return err;
-  }
-  if (!ov.empty()) v.overrides = std::make_shared<const Json>(ov);
-  return "";
-}
-
-Json ValueCodec<Corvane::LevelPiece>::save(const Corvane::LevelPiece& v) {
-  if (!v.overrides || v.overrides->empty()) return ValueCodec<TemplateRef>::save(v);
-  Json j = Json::object();
-  j["piece"] = v.name;
-  j["overrides"] = *v.overrides;
-  return j;
-}
-
-std::string ValueCodec<Corvane::LevelSequence>::load(Corvane::LevelSequence& v, const Json& j, LoadContext* ctx) {
-  if (!j.is_object() || !j.contains("chunks") || j.size() != 1) {
-    return typeMismatch("a level sequence {\"chunks\": [template, ...]}", j);
-  }
-  return ValueCodec<std::vector<Corvane::LevelPiece>>::load(v.chunks, j["chunks"], ctx);
-}
-
-Json ValueCodec<Corvane::LevelSequence>::save(const Corvane::LevelSequence& v) {
-  return Json{{"chunks", ValueCodec<std::vector<Corvane::LevelPiece>>::save(v.chunks)}};
-}
-
-}  // namespace platform
-
 namespace Corvane {
 
 using platform::Vec3;

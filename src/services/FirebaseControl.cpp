@@ -8,18 +8,6 @@
 #include "platform/data/Reflect.h"
 #include "platform/store/Store.h"
 
-namespace platform {
-// Operations that return a task answer the automation interface with the task's state.
-template <>
-struct ValueCodec<CloudTask<NoResult>> {
-  static Json save(const CloudTask<NoResult>& task) {
-    if (!task.valid()) return nullptr;
-    static const char* const kStates[] = {"pending", "completed", "faulted", "cancelled"};
-    return kStates[int(task.state())];
-  }
-};
-}  // namespace platform
-
 namespace game {
 
 using platform::CloudService;

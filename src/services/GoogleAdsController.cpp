@@ -44,7 +44,7 @@ void GoogleAdsController::HandleInitCompleteAction(const platform::Initializatio
 platform::AdRequest GoogleAdsController::createAdRequest() const {
   platform::AdRequest request;
   // Until the player has accepted the consent panel only non-personalised ads may be served.
-  if (!PersonalizedAds()) request.extras[platform::AdRequest::kNonPersonalizedExtra] = "1";
+  if (!PersonalizedAds()) request.extras.emplace(platform::AdRequest::kNonPersonalizedExtra, "1");
   return request;
 }
 

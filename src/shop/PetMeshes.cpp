@@ -13,12 +13,11 @@ using glm::mat4;
 using glm::vec3;
 using glm::vec4;
 using platform::MeshBuilder;
+using platform::vertexRgb;
 
-// Alpha 0: the vertex colour shows as it is, whatever the material.
-constexpr vec4 petRgb(float r, float g, float b) { return {r, g, b, 0.0f}; }
-constexpr vec4 kEye = petRgb(0.06f, 0.05f, 0.08f);
-constexpr vec4 kShine = petRgb(1.0f, 1.0f, 1.0f);
-constexpr vec4 kBlush = petRgb(1.0f, 0.55f, 0.62f);
+constexpr vec4 kEye = vertexRgb(0.06f, 0.05f, 0.08f);
+constexpr vec4 kShine = vertexRgb(1.0f, 1.0f, 1.0f);
+constexpr vec4 kBlush = vertexRgb(1.0f, 0.55f, 0.62f);
 
 mat4 at(vec3 position, float degreesX = 0.0f, float degreesZ = 0.0f) {
   mat4 m = glm::translate(mat4(1.0f), position);
@@ -43,7 +42,7 @@ void cheeks(MeshBuilder& b, vec3 face, float spacing, float size) {
 
 platform::MeshData chick() {
   MeshBuilder b(kPetMeshes[0]);
-  const vec4 yellow = petRgb(1.0f, 0.86f, 0.2f), orange = petRgb(1.0f, 0.5f, 0.1f);
+  const vec4 yellow = vertexRgb(1.0f, 0.86f, 0.2f), orange = vertexRgb(1.0f, 0.5f, 0.1f);
   b.color(yellow).sphere({0, 0.4f, 0}, vec3(0.4f, 0.38f, 0.38f), 8, 12);
   b.sphere({0, 0.82f, -0.02f}, vec3(0.26f), 8, 12);
   b.cone({0, 1.05f, 0}, 0.05f, 0.14f, 5);                                                                  // tuft
@@ -58,7 +57,8 @@ platform::MeshData chick() {
 
 platform::MeshData cat() {
   MeshBuilder b(kPetMeshes[1]);
-  const vec4 fur = petRgb(1.0f, 0.62f, 0.28f), light = petRgb(1.0f, 0.9f, 0.78f), pink = petRgb(1.0f, 0.6f, 0.7f);
+  const vec4 fur = vertexRgb(1.0f, 0.62f, 0.28f), light = vertexRgb(1.0f, 0.9f, 0.78f),
+             pink = vertexRgb(1.0f, 0.6f, 0.7f);
   b.color(fur).sphere({0, 0.32f, 0.05f}, vec3(0.3f, 0.3f, 0.36f), 8, 12);
   b.sphere({0, 0.72f, -0.08f}, vec3(0.32f, 0.28f, 0.28f), 8, 12);
   for (float side : {-1.0f, 1.0f}) {
@@ -77,7 +77,7 @@ platform::MeshData cat() {
 
 platform::MeshData bunny() {
   MeshBuilder b(kPetMeshes[2]);
-  const vec4 white = petRgb(0.97f, 0.97f, 1.0f), pink = petRgb(1.0f, 0.62f, 0.74f);
+  const vec4 white = vertexRgb(0.97f, 0.97f, 1.0f), pink = vertexRgb(1.0f, 0.62f, 0.74f);
   b.color(white).sphere({0, 0.3f, 0.04f}, vec3(0.32f, 0.3f, 0.34f), 8, 12);
   b.sphere({0, 0.66f, -0.06f}, vec3(0.26f), 8, 12);
   b.sphere({0, 0.28f, 0.38f}, vec3(0.1f), 5, 8);  // tail
@@ -99,8 +99,8 @@ platform::MeshData bunny() {
 
 platform::MeshData frog() {
   MeshBuilder b(kPetMeshes[3]);
-  const vec4 green = petRgb(0.35f, 0.82f, 0.3f), belly = petRgb(0.82f, 0.95f, 0.55f),
-             mouth = petRgb(0.55f, 0.12f, 0.2f);
+  const vec4 green = vertexRgb(0.35f, 0.82f, 0.3f), belly = vertexRgb(0.82f, 0.95f, 0.55f),
+             mouth = vertexRgb(0.55f, 0.12f, 0.2f);
   b.color(green).sphere({0, 0.3f, 0}, vec3(0.42f, 0.3f, 0.38f), 8, 12);
   b.color(belly).sphere({0, 0.24f, -0.2f}, vec3(0.3f, 0.2f, 0.2f), 6, 10);
   for (float side : {-1.0f, 1.0f}) {
@@ -117,7 +117,8 @@ platform::MeshData frog() {
 
 platform::MeshData penguin() {
   MeshBuilder b(kPetMeshes[4]);
-  const vec4 dark = petRgb(0.12f, 0.14f, 0.26f), white = petRgb(0.97f, 0.97f, 1.0f), orange = petRgb(1.0f, 0.55f, 0.1f);
+  const vec4 dark = vertexRgb(0.12f, 0.14f, 0.26f), white = vertexRgb(0.97f, 0.97f, 1.0f),
+             orange = vertexRgb(1.0f, 0.55f, 0.1f);
   b.color(dark).sphere({0, 0.48f, 0}, vec3(0.32f, 0.46f, 0.3f), 8, 12);
   b.color(white).sphere({0, 0.42f, -0.12f}, vec3(0.24f, 0.36f, 0.2f), 8, 12);
   b.sphere({0, 0.74f, -0.14f}, vec3(0.2f, 0.14f, 0.16f), 6, 10);  // face

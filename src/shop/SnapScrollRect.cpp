@@ -13,33 +13,6 @@
 #include "platform/ui/Text.h"
 #include "shop/Timer.h"
 
-namespace platform {
-
-std::string ValueCodec<game::ScaleItem>::load(game::ScaleItem& v, const Json& j, LoadContext* ctx) {
-  if (!j.is_object()) return typeMismatch("a scale item {\"enabled\": ..., \"scaleTo\": ...}", j);
-  for (const auto& [key, value] : j.items()) {
-    std::string err;
-    if (key == "enabled")
-      err = ValueCodec<bool>::load(v.enabled, value, ctx);
-    else if (key == "scaleNormal")
-      err = ValueCodec<float>::load(v.scaleNormal, value, ctx);
-    else if (key == "scaleTo")
-      err = ValueCodec<float>::load(v.scaleTo, value, ctx);
-    else if (key == "time")
-      err = ValueCodec<float>::load(v.time, value, ctx);
-    else
-      err = "unknown field";
-    if (!err.empty()) return "scaleItem field \"" + key + "\": " + err;
-  }
-  return "";
-}
-
-Json ValueCodec<game::ScaleItem>::save(const game::ScaleItem& v) {
-  return Json{{"enabled", v.enabled}, {"scaleNormal", v.scaleNormal}, {"scaleTo", v.scaleTo}, {"time", v.time}};
-}
-
-}  // namespace platform
-
 namespace game {
 
 namespace {

@@ -81,8 +81,8 @@ class SnapScrollRect : public platform::Component {
 namespace platform {
 // {"enabled": true, "scaleNormal": 1, "scaleTo": 1.2, "time": 0.3}; missing fields keep defaults.
 template <>
-struct ValueCodec<game::ScaleItem> {
+struct FieldHook<game::ScaleItem> {
   static std::string load(game::ScaleItem& v, const Json& j, LoadContext* ctx);
-  static Json save(const game::ScaleItem& v);
+  static void save(const game::ScaleItem& v, Json& out);
 };
 }  // namespace platform

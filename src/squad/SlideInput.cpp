@@ -5,9 +5,9 @@
 
 namespace platform {
 
-std::string ValueCodec<Corvane::OnMouseDrag>::load(Corvane::OnMouseDrag& v, const Json& j, LoadContext* ctx) {
+std::string FieldHook<Corvane::OnMouseDrag>::load(Corvane::OnMouseDrag& v, const Json& j, LoadContext* ctx) {
   if (!ctx) return "bindings can only be set from scene data";
-  if (auto err = ValueCodec<BindingList>::load(v.bindings, j, ctx); !err.empty()) return err;
+  if (auto err = loadField(fieldTypeOf<BindingList>(), &v.bindings, j, ctx); !err.empty()) return err;
   // Runs after the bindings themselves are resolved.
   ctx->defer([&v]() -> std::string {
     for (const auto& b : v.bindings.bindings) {
@@ -20,8 +20,8 @@ std::string ValueCodec<Corvane::OnMouseDrag>::load(Corvane::OnMouseDrag& v, cons
   return "";
 }
 
-Json ValueCodec<Corvane::OnMouseDrag>::save(const Corvane::OnMouseDrag& v) {
-  return ValueCodec<BindingList>::save(v.bindings);
+void FieldHook<Corvane::OnMouseDrag>::save(const Corvane::OnMouseDrag& v, Json& out) {
+  saveField(fieldTypeOf<BindingList>(), &v.bindings, out);
 }
 
 }  // namespace platform

@@ -36,8 +36,8 @@ class SlideInput : public platform::Component {
 namespace platform {
 // Written like any binding list; each bound operation must take one number.
 template <>
-struct ValueCodec<Corvane::OnMouseDrag> {
+struct FieldHook<Corvane::OnMouseDrag> {
   static std::string load(Corvane::OnMouseDrag& v, const Json& j, LoadContext* ctx);
-  static Json save(const Corvane::OnMouseDrag& v);
+  static void save(const Corvane::OnMouseDrag& v, Json& out);
 };
 }  // namespace platform

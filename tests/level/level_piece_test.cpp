@@ -6,6 +6,7 @@
 #include "level/Door.h"
 #include "level/RoadManager.h"
 #include "level/Spike_Move.h"
+#include "platform/data/Codecs.h"
 #include "platform/ui/Text3D.h"
 #include "support/Harness.h"
 

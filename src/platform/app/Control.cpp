@@ -11,6 +11,7 @@
 #include "platform/cloud/CloudService.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "platform/data/Codecs.h"
 #include "platform/data/Reflect.h"
 #include "platform/notify/NotificationService.h"
 #include "platform/store/Store.h"

@@ -315,4 +315,9 @@ void CloudClient::pump() {
   pollMessages();
 }
 
+void FieldHook<CloudTask<NoResult>>::save(const CloudTask<NoResult>& task, Json& out) {
+  static const char* const kStates[] = {"pending", "completed", "faulted", "cancelled"};
+  out = task.valid() ? Json(kStates[int(task.state())]) : Json(nullptr);
+}
+
 }  // namespace platform

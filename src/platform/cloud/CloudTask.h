@@ -1,4 +1,6 @@
 #pragma once
+#include <nlohmann/json_fwd.hpp>
+
 #include <cassert>
 #include <functional>
 #include <memory>
@@ -74,5 +76,13 @@ class CloudTask {
 
 // A task without a value.
 struct NoResult {};
+
+template <class T>
+struct FieldHook;
+// Operations that return a task answer the automation interface with the task's state.
+template <>
+struct FieldHook<CloudTask<NoResult>> {
+  static void save(const CloudTask<NoResult>& task, nlohmann::json& out);
+};
 
 }  // namespace platform

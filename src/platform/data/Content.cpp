@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
+#include "platform/data/Codecs.h"
 #include "platform/data/JsonText.h"
 #include "platform/data/Reflect.h"
 

@@ -1,45 +1,55 @@
 #pragma once
-// What registration code needs: the type builder behind PLATFORM_REGISTER_COMPONENT and the
-// codecs it instantiates. Only .cpp files include this.
+// What registration code needs: the type builder behind PLATFORM_REGISTER_COMPONENT. Fields are
+// described by their type (platform/data/FieldType.h), not by codecs: registering a component
+// compiles no JSON. Only .cpp files include this.
 #include <functional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/core/World.h"
-#include "platform/data/Codecs.h"
+#include "platform/data/FieldType.h"
 #include "platform/data/Registry.h"
 
 namespace platform {
 
-// Field types whose values name things in the scene: only scene data can set them.
-template <class F>
-struct NeedsScene : std::false_type {};
-template <class T>
-struct NeedsScene<T*> : std::true_type {};
-template <class T>
-struct NeedsScene<Ref<T>> : std::true_type {};
-template <>
-struct NeedsScene<MethodBinding> : std::true_type {};
-template <>
-struct NeedsScene<BindingList> : std::true_type {};
-template <>
-struct NeedsScene<TemplateRef> : std::true_type {};
-template <class T>
-struct NeedsScene<std::vector<T>> : NeedsScene<T> {};
+template <class A>
+constexpr ArgKind argKindOf() {
+  if constexpr (std::is_same_v<A, bool>)
+    return ArgKind::Bool;
+  else if constexpr (std::is_integral_v<A> || std::is_enum_v<A>)
+    return ArgKind::Int;
+  else if constexpr (std::is_floating_point_v<A>)
+    return ArgKind::Float;
+  else if constexpr (std::is_same_v<A, std::string>)
+    return ArgKind::String;
+  else
+    static_assert(sizeof(A) == 0, "unsupported argument type for a bindable operation");
+}
 
-// Decodes j into a copy of the current value; on success hands the copy to put.
-template <class F, class Put>
-std::string assignCopy(const F& current, const Json& j, Put&& put) {
-  if constexpr (NeedsScene<F>::value) {
-    return "references can only be set from scene data";
-  } else if constexpr (!std::is_copy_constructible_v<F>) {
-    return "this field cannot be set from outside scene data";
-  } else {
-    F next = current;
-    if (auto err = ValueCodec<F>::load(next, j, nullptr); !err.empty()) return err;
-    return put(std::move(next));
-  }
+template <class A>
+A argFromJson(const Json& j) {
+  if constexpr (std::is_same_v<A, bool>)
+    return argBool(j);
+  else if constexpr (std::is_enum_v<A>)
+    return A(argInt(j));
+  else if constexpr (std::is_same_v<A, float>)
+    return argFloat(j);
+  else if constexpr (std::is_floating_point_v<A>)
+    return A(argDouble(j));
+  else if constexpr (std::is_integral_v<A>)
+    return A(argInteger(j));
+  else
+    return argString(j);
+}
+
+// Saves what an operation returned into out.
+template <class R>
+void saveResult(R&& value, Json& out) {
+  using V = std::decay_t<R>;
+  const V& held = value;
+  saveField(fieldTypeOf<V>(), &held, out);
 }
 
 template <class T>
@@ -49,25 +59,11 @@ class TypeBuilder {
 
   template <class F>
   TypeBuilder& field(std::string name, F T::*member) {
-    type_.fields.push_back(
-        FieldInfo{std::move(name),
-                  [member](Component& c, const Json& j, LoadContext* ctx) {
-                    return ValueCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
-                  },
-                  [member](const Component& c) { return ValueCodec<F>::save(static_cast<const T&>(c).*member); },
-                  [member](Component& c, const Json& j, const std::function<std::string()>& check) {
-                    F& slot = static_cast<T&>(c).*member;
-                    return assignCopy(slot, j, [&](F next) -> std::string {
-                      if constexpr (std::is_copy_constructible_v<F>) {
-                        F before = std::exchange(slot, std::move(next));
-                        std::string err = check();
-                        if (!err.empty()) slot = std::move(before);
-                        return err;
-                      } else {
-                        return "";
-                      }
-                    });
-                  }});
+    FieldInfo info;
+    info.name = std::move(name);
+    info.type = &fieldTypeOf<F>();
+    info.slot = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+    type_.fields.push_back(std::move(info));
     return *this;
   }
 
@@ -75,26 +71,16 @@ class TypeBuilder {
   template <class Get, class Set>
   TypeBuilder& property(std::string name, Get get, Set set) {
     using F = std::decay_t<std::invoke_result_t<Get, const T&>>;
-    type_.fields.push_back(FieldInfo{
-        std::move(name),
-        [get, set](Component& c, const Json& j, LoadContext* ctx) {
-          T& self = static_cast<T&>(c);
-          F value = std::invoke(get, self);
-          std::string err = ValueCodec<F>::load(value, j, ctx);
-          if (err.empty()) std::invoke(set, self, value);
-          return err;
-        },
-        [get](const Component& c) { return ValueCodec<F>::save(std::invoke(get, static_cast<const T&>(c))); },
-        [get, set](Component& c, const Json& j, const std::function<std::string()>& check) {
-          T& self = static_cast<T&>(c);
-          const F before = std::invoke(get, self);
-          return assignCopy(before, j, [&](F next) -> std::string {
-            std::invoke(set, self, next);
-            std::string err = check();
-            if (!err.empty()) std::invoke(set, self, before);
-            return err;
-          });
-        }});
+    FieldInfo info;
+    info.name = std::move(name);
+    info.type = &fieldTypeOf<F>();
+    info.get = [get](const Component& c, void* out) {
+      *static_cast<F*>(out) = std::invoke(get, static_cast<const T&>(c));
+    };
+    info.set = [set](Component& c, const void* value) {
+      std::invoke(set, static_cast<T&>(c), *static_cast<const F*>(value));
+    };
+    type_.fields.push_back(std::move(info));
     return *this;
   }
 
@@ -111,25 +97,23 @@ class TypeBuilder {
       };
       if constexpr (std::is_floating_point_v<Arg>)
         info.callFloat = [fn](Component& c, float value) { (static_cast<T&>(c).*fn)(Arg(value)); };
-      info.call = [fn](Component& c, const Json& arg) -> Json {
+      info.invoke = [fn](Component& c, const Json& arg, [[maybe_unused]] Json& out) {
         Arg value = argFromJson<Arg>(arg);
         if constexpr (std::is_void_v<R>) {
           (static_cast<T&>(c).*fn)(value);
-          return nullptr;
         } else {
-          return ValueCodec<std::decay_t<R>>::save((static_cast<T&>(c).*fn)(value));
+          saveResult((static_cast<T&>(c).*fn)(value), out);
         }
       };
     } else {
       info.bind = [fn](const Json&) -> std::function<void(Component&)> {
         return [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
       };
-      info.call = [fn](Component& c, const Json&) -> Json {
+      info.invoke = [fn](Component& c, const Json&, [[maybe_unused]] Json& out) {
         if constexpr (std::is_void_v<R>) {
           (static_cast<T&>(c).*fn)();
-          return nullptr;
         } else {
-          return ValueCodec<std::decay_t<R>>::save((static_cast<T&>(c).*fn)());
+          saveResult((static_cast<T&>(c).*fn)(), out);
         }
       };
     }
@@ -168,14 +152,7 @@ bool Registry::add(std::string name, void (*reflect)(TypeBuilder<T>&)) {
 template <class T, class F>
 bool StaticFields::add(const std::string& className, const std::string& field, F T::*member) {
   table()[className + "." + field] =
-      Entry{[member](World& w) { return ValueCodec<F>::save(w.state<T>().*member); },
-            [member](World& w, const Json& j) {
-              F& slot = w.state<T>().*member;
-              return assignCopy(slot, j, [&](F next) -> std::string {
-                slot = std::move(next);
-                return "";
-              });
-            }};
+      Entry{&fieldTypeOf<F>(), [member](World& w) -> void* { return &(w.state<T>().*member); }};
   return true;
 }
 

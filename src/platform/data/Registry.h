@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/data/FieldType.h"
 #include "platform/data/Values.h"
 
 namespace platform {
@@ -18,30 +19,41 @@ namespace platform {
 using Json = nlohmann::json;
 class LoadContext;
 
-// One serialized field of a component: loads from scene data and answers automation.
+// One serialized field of a component: loads from scene data and answers automation. What the
+// value is lives in type; the codecs that read it are compiled once, in platform/data/.
 struct FieldInfo {
   std::string name;
-  // Returns "" or what is wrong with the value.
-  std::function<std::string(Component&, const Json&, LoadContext*)> load;  // no context: no references
-  std::function<Json(const Component&)> save;
+  const FieldType* type = nullptr;
+  // A member: where the value lives in the component.
+  std::function<void*(Component&)> slot;
+  // A property (no slot): copies the value out into a value of type, and sets it from one.
+  std::function<void(const Component&, void*)> get;
+  std::function<void(Component&, const void*)> set;
+
+  // Returns "" or what is wrong with the value; no context: no references.
+  std::string load(Component& c, const Json& j, LoadContext* ctx) const;
+  Json save(const Component& c) const;
   // Sets the field from outside scene data (the control line), safe by construction: the value is
   // decoded into a copy, so a refused one leaves the field exactly as it was; check (the
   // component's whole checks) runs with the new value in place, and when it refuses the old value
   // goes back whole. Fields that hold references (objects, components, bindings, templates) need
   // the scene's context and are refused.
-  std::function<std::string(Component&, const Json&, const std::function<std::string()>& check)> assign;
+  std::string assign(Component& c, const Json& j, const std::function<std::string()>& check) const;
 };
 
 // A public operation that a scene binding or the automation interface can call.
 struct MethodInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
-  // For the automation interface: the argument and the result as JSON.
-  std::function<Json(Component&, const Json&)> call;
+  // For the automation interface: calls with the argument; a result is saved into out.
+  std::function<void(Component&, const Json& arg, Json& out)> invoke;
   // For scene bindings: the argument converted once, at load, into a typed call.
   std::function<std::function<void(Component&)>(const Json& arg)> bind;
   // For events that pass a number each time they fire (a drag); set for one-float operations.
   std::function<void(Component&, float)> callFloat;
+
+  // The result as JSON (null for none).
+  Json call(Component& c, const Json& arg) const;
 };
 
 struct ComponentType : ComponentTypeInfo {
@@ -93,8 +105,11 @@ class Registry {
 class StaticFields {
  public:
   struct Entry {
-    std::function<Json(World&)> get;
-    std::function<std::string(World&, const Json&)> set;
+    const FieldType* type = nullptr;
+    std::function<void*(World&)> slot;
+    Json get(World& w) const;
+    // "" or the problem; a refused value leaves the field as it was.
+    std::string set(World& w, const Json& j) const;
   };
   // A field of the run state T that every world owns.
   template <class T, class F>

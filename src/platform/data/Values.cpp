@@ -3,7 +3,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/data/Codecs.h"
-#include "platform/data/Reflect.h"
+#include "platform/data/Registry.h"
 
 namespace platform {
 
@@ -19,49 +19,6 @@ std::string floatNumber(const Json& j, float& out) {
   if (!(std::fabs(d) <= double(std::numeric_limits<float>::max())))
     return "expected a number a float can hold, got " + j.dump();
   out = float(d);
-  return "";
-}
-
-Json savePath(const GameObject* o) { return o ? Json(o->path()) : Json(nullptr); }
-
-std::string loadGameObjectRef(GameObject*& out, const Json& j, LoadContext* ctx) {
-  if (!ctx) return "references can only be set from scene data";
-  if (j.is_null()) {
-    out = nullptr;
-    return "";
-  }
-  if (!j.is_string()) return typeMismatch("an object path", j);
-  if (!ctx) return "references can only be set from scene data";
-  const std::string path = j.get<std::string>();
-  GameObject** slot = &out;
-  ctx->defer([slot, path, ctx]() -> std::string {
-    *slot = ctx->resolvePath(path);
-    return *slot ? "" : "no object at path \"" + path + "\"";
-  });
-  return "";
-}
-
-std::string ValueCodec<LayerMask>::load(LayerMask& v, const Json& j, LoadContext* ctx) {
-  if (j.is_number()) return wholeNumber(j, v.bits);
-  if (!j.is_array()) return typeMismatch("a list of layer names", j);
-  v.bits = 0;
-  for (const auto& name : j) {
-    if (!name.is_string()) return typeMismatch("a layer name", name);
-    const int layer = ctx && ctx->layerIndex ? ctx->layerIndex(name.get<std::string>()) : -1;
-    if (layer < 0) return "unknown layer \"" + name.get<std::string>() + "\"";
-    v.bits |= 1u << layer;
-  }
-  return "";
-}
-
-std::string ValueCodec<TemplateRef>::load(TemplateRef& v, const Json& j, LoadContext* ctx) {
-  if (j.is_null()) {
-    v.name.clear();
-    return "";
-  }
-  if (!j.is_string()) return typeMismatch("a template name", j);
-  v.name = j.get<std::string>();
-  if (ctx && ctx->templateExists && !ctx->templateExists(v.name)) return "unknown template \"" + v.name + "\"";
   return "";
 }
 

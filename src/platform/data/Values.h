@@ -96,13 +96,12 @@ bool registerEnum(std::initializer_list<std::pair<const char*, E>> values) {
   return true;
 }
 
-// Codec bodies live in platform/data/Codecs.h, included by the .cpp files that load or save.
+// "expected a number, got \"x\"" (the value cut short).
 std::string typeMismatch(const char* expected, const Json& j);
-std::string loadGameObjectRef(GameObject*& out, const Json& j, LoadContext* ctx);
-Json savePath(const GameObject* o);
 std::string loadBinding(MethodBinding& out, const Json& j, LoadContext* ctx);
 
-template <class T, class Enable = void>
-struct ValueCodec;
+// How a type of its own reads from scene data (see platform/data/FieldType.h).
+template <class T>
+struct FieldHook;
 
 }  // namespace platform

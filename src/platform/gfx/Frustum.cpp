@@ -11,10 +11,4 @@ Frustum::Frustum(const glm::mat4& m) {
   for (glm::vec4& p : planes_) p /= glm::length(glm::vec3(p));
 }
 
-bool Frustum::intersectsSphere(glm::vec3 center, float radius) const {
-  for (const glm::vec4& p : planes_)
-    if (glm::dot(glm::vec3(p), center) + p.w < -radius) return false;
-  return true;
-}
-
 }  // namespace platform

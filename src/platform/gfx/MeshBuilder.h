@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// A vertex colour that shows as it is, whatever the material (alpha 0 marks it).
+constexpr glm::vec4 vertexRgb(float r, float g, float b) { return {r, g, b, 0.0f}; }
+
 // Builds flat-shaded low-poly meshes as triangle lists: every triangle gets its own face normal,
 // so facets read clearly under one directional light. Shapes are placed by the current
 // transform, coloured by the current colour and, when a bone is set, rigidly bound to it.

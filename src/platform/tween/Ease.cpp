@@ -1,6 +1,7 @@
 #include "platform/tween/Ease.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cmath>
@@ -132,9 +133,9 @@ std::string easeNameList() {
   return list;
 }
 
-Json ValueCodec<Ease>::save(Ease value) { return std::string(easeName(value)); }
+void FieldHook<Ease>::save(Ease value, Json& out) { out = std::string(easeName(value)); }
 
-std::string ValueCodec<Ease>::load(Ease& value, const Json& json, LoadContext*) {
+std::string FieldHook<Ease>::load(Ease& value, const Json& json, LoadContext*) {
   const std::optional<Ease> ease = json.is_string() ? easeFromName(json.get<std::string>()) : std::nullopt;
   if (!ease) return "unknown ease " + json.dump() + " (expected one of: " + easeNameList() + ")";
   value = *ease;

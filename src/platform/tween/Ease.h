@@ -56,9 +56,9 @@ std::string easeNameList();
 
 // Scene data names an ease ("OutExpo"); any other value fails the load and lists the names.
 template <>
-struct ValueCodec<Ease> {
+struct FieldHook<Ease> {
   static std::string load(Ease& value, const Json& json, LoadContext* context);
-  static Json save(Ease value);
+  static void save(Ease value, Json& out);
 };
 
 }  // namespace platform

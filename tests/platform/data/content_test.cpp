@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/Codecs.h"
 #include "platform/data/Reflect.h"
 #include "support/Harness.h"
 

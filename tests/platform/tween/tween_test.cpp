@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/World.h"
+#include "platform/data/Codecs.h"
 #include "platform/data/Reflect.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/tween/Tweens.h"
