@@ -184,7 +184,11 @@ void BM_AutoplayedLevels(benchmark::State& state) {
     options.seed = 1;
     options.dataDir = dataDir.string();
     game::Autoplay autoplay;
-    std::ostringstream levelLines;
+    // The bot's printed lines land in room made before the run, so that the stream's growth is
+    // not counted as the bot's allocations.
+    std::string lineRoom;
+    lineRoom.reserve(64 * 1024);
+    std::ostringstream levelLines(std::move(lineRoom));
     platform::AppHooks hooks;
     game::attachAutoplay(hooks, autoplay, levelLines, levelsPlayed);
     SceneLoads* loads = nullptr;
@@ -220,6 +224,9 @@ void BM_AutoplayedLevels(benchmark::State& state) {
       seen.completeFrames += Corvane::UIManager::statics(world).gameState == State::LEVELCOMPLETE;
       seen.gameOverFrames += Corvane::UIManager::statics(world).gameState == State::GAMEOVER;
       const long beforeBot = bench::tAllocations;
+      // The bot's own allocations are traced too, under a line of their own.
+      bench::tTraceLeft = trace && loads->framesSinceLoad + 1 >= kLoadFrames ? kTracedPerFrame : 0;
+      if (bench::tTraceLeft) std::fprintf(stderr, "== the bot, before frame %d of load %d\n", loads->framesSinceLoad + 1, loads->loads);
       play(world);
       botAllocations = bench::tAllocations - beforeBot;
       bench::tTraceLeft = trace && loads->framesSinceLoad + 1 >= kLoadFrames ? kTracedPerFrame : 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <charconv>
 #include <ostream>
 
 #include "enemies/Enemy.h"
@@ -599,22 +600,44 @@ void Autoplay::watchEnd(platform::World& world, bool complete) {
   tapButton(world, complete ? "NextLevelButtonCallback" : "RetryButtonCallback");
 }
 
+namespace {
+// Appends without a temporary: the level-end line is written into storage kept from the start.
+void appendNumber(std::string& out, long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+}  // namespace
+
 void Autoplay::recordLevelEnd(platform::World& world, bool complete) {
   const int paid = complete && LevelCompleteControl::statics(world).instance
                        ? LevelCompleteControl::statics(world).instance->totalCoin
                        : 0;
   const int balance = platform::Services::of(world).store().getInt("COINS", 0);
-  std::string video;
+  std::string& line = lastLine_;
+  line.clear();
+  line += "level ";
+  appendNumber(line, levelShown_);
+  line += complete ? ": complete" : ": game over";
+  line += ", runners ";
+  appendNumber(line, ConstanceGame::of(world).CURRENT_PLAYER);
+  line += ", coins paid ";
+  appendNumber(line, paid);
   if (complete && pressX3) {
     const auto* button = LevelCompleteControl::statics(world).instance
                              ? LevelCompleteControl::statics(world).instance->X3Coin_Btn
                              : nullptr;
     const bool tripled = button && !button->activeSelf();
-    video = ", with the video " + (tripled ? std::to_string(3 * paid) : std::string("none (no video)"));
+    line += ", with the video ";
+    if (tripled) {
+      appendNumber(line, 3LL * paid);
+    } else {
+      line += "none (no video)";
+    }
   }
-  lastLine_ = "level " + std::to_string(levelShown_) + ": " + (complete ? "complete" : "game over") + ", runners " +
-              std::to_string(ConstanceGame::of(world).CURRENT_PLAYER) + ", coins paid " + std::to_string(paid) + video +
-              ", balance " + std::to_string(balance) + shop_.takeReport();
+  line += ", balance ";
+  appendNumber(line, balance);
+  shop_.moveReportTo(line);
   ++levelsEnded_;
   ++pendingEnds_;
 }

@@ -41,6 +41,15 @@ const char* skillName(Skill skill);
 // is over the best zone, and presses next level or retry. Call beforeFrame before each frame.
 class Autoplay {
  public:
+  // Room for the level-end line and for what it sees ahead from the start: steering and writing
+  // the line allocate nothing.
+  Autoplay() {
+    lastLine_.reserve(kLineRoom);
+    ahead_.reserve(kAheadRoom);
+    enemies_.reserve(kAheadRoom);
+  }
+  static constexpr std::size_t kLineRoom = 512, kAheadRoom = 256;
+
   void beforeFrame(platform::World& world);
 
   // True once for each level end seen since the last call; lastLevelLine() then describes it.

@@ -48,7 +48,10 @@ void ShopVisit::sceneChanged() {
   itemRollState_ = 0;
 }
 
-std::string ShopVisit::takeReport() { return std::exchange(report_, std::string()); }
+void ShopVisit::moveReportTo(std::string& out) {
+  out += report_;
+  report_.clear();  // keeps its room for the next visit
+}
 
 int ShopVisit::cheapestAffordableSkin(platform::World& world) const {
   const int coins = store(world).getInt("COINS", 0);

@@ -25,8 +25,8 @@ class ShopVisit {
   // Every frame of the shop scene.
   void inShopScene(platform::World& world);
   void sceneChanged();
-  // What was bought since the last call, as ", bought ..." parts of a level line.
-  std::string takeReport();
+  // Appends what was bought since the last call, as ", bought ..." parts of a level line.
+  void moveReportTo(std::string& out);
 
  private:
   enum class Step { Start, ToPets, ChoosePet, ToSkins, Buy, Leave, Done };

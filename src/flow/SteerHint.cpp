@@ -38,7 +38,7 @@ void SteerHint::onUpdate() {
     for (auto* door : world().findComponents<Door>()) doors_.push_back(door);
   }
   const auto state = UIManager::statics(world()).gameState;
-  auto* squad = world().findComponent<SquadController>();
+  SquadController* squad = this->squad();
   if (squad && squad->steered) {
     done_ = true;
     platform::Services::of(world()).store().setInt(kSteeredKey, 1);
@@ -60,6 +60,14 @@ void SteerHint::onUpdate() {
   show(!(rect && gateBehind(rect->worldRect())));
   age_ += world().time().deltaTime;
   if (finger) finger->anchoredPosition.x = travel * std::sin(platform::kTau * age_ / std::max(period, 0.1f));
+}
+
+SquadController* SteerHint::squad() {
+  if (squadVersion_ != world().structureVersion()) {
+    squadVersion_ = world().structureVersion();
+    squad_ = world().findComponent<SquadController>();
+  }
+  return squad_;
 }
 
 // A gate pair's outline on screen, from its four outer corners (the gates span the road and

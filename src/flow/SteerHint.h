@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -11,6 +12,7 @@ struct Rect;
 namespace game {
 
 class Door;
+class SquadController;
 
 // "Slide to steer" on the first levels: a fingertip sliding left and right between two arrows,
 // over the menu and the run, until the player steers once (a slide or an arrow key), which is
@@ -36,12 +38,17 @@ class SteerHint : public platform::Component {
  private:
   bool gateBehind(const platform::Rect& hint) const;
   void show(bool on);
+  SquadController* squad();
 
   bool done_ = false;
   bool shown_ = true;
   float age_ = 0.0f;
   std::vector<const Door*> doors_;
   bool doorsFound_ = false;
+  // The squad's controller as of the world's structure version: found again only when the tree
+  // changed, not searched for every frame.
+  SquadController* squad_ = nullptr;
+  uint64_t squadVersion_ = 0;
 };
 
 }  // namespace game

@@ -98,8 +98,13 @@ void Runner::moveCoin() {
 }
 
 void Runner::DetectObstacles() {
-  auto& physics = platform::PhysicsSystem::in(world());
-  if (physics.overlapSphere(gameObject().position(), kObstacleRadius, obstaclesLayer, hits_) > 0) Explode();
+  const Vec3 at = gameObject().position();
+  GameObject* squad = gameObject().parent();
+  auto* formation = squad ? squad->getComponent<SquadFormation>() : nullptr;
+  const size_t hits = formation ? formation->collidersNear(at, kObstacleRadius, obstaclesLayer, hits_)
+                                : platform::PhysicsSystem::in(world()).overlapSphere(at, kObstacleRadius,
+                                                                                     obstaclesLayer, hits_);
+  if (hits > 0) Explode();
 }
 
 void Runner::Explode() { die(explodeParticles); }

@@ -112,6 +112,13 @@ void SquadFormation::ShowRunnersByAmount(int currentRunner, int amount) {
   }
 }
 
+std::size_t SquadFormation::collidersNear(const Vec3& at, float radius, platform::LayerMask mask,
+                                          std::vector<platform::Collider*>& out) {
+  const float reach = radiusFactor * std::sqrt(float(gameObject().childCount())) + kQueryAreaMargin;
+  return platform::PhysicsSystem::in(world()).overlapSphere(queryArea_, gameObject().position(), reach, at, radius,
+                                                            mask.bits, out);
+}
+
 float SquadFormation::GetSquadRadius() const { return radiusFactor * std::sqrt(float(runnerCount())); }
 
 void SquadFormation::DestroyAllRunner() {

@@ -1,6 +1,9 @@
 #pragma once
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/data/Values.h"
+#include "platform/physics/PhysicsSystem.h"
 
 namespace platform {
 class Text3D;
@@ -42,6 +45,12 @@ class SquadFormation : public platform::Component {
   // Local slot of the runner at child position index (0-based).
   static platform::Vec3 spiralSlot(int index, float radiusFactor, float angleFactor);
   int runnerCount() const;
+  // The colliders on `mask` touching a runner's sphere at `at`: the runners' queries of a frame
+  // share one query of the area round the squad (PhysicsSystem::QueryArea).
+  std::size_t collidersNear(const platform::Vec3& at, float radius, platform::LayerMask mask,
+                            std::vector<platform::Collider*>& out);
+  // How far past the spiral's rim the shared area reaches: runners still easing into their slots.
+  static constexpr float kQueryAreaMargin = 1.0f;
 
   void onStart() override;
   void onUpdate() override;
@@ -51,6 +60,8 @@ class SquadFormation : public platform::Component {
  private:
   void OnPrizeWon(int prize);
   void PlaceCounter();
+
+  platform::PhysicsSystem::QueryArea queryArea_;
 };
 
 }  // namespace game

@@ -68,10 +68,15 @@ void GameObject::queueAsMoved() {
   }
 }
 
+// Below an object that is dirty already everything is dirty and every watched object queued:
+// nothing there has been worked out since (working one out cleans its ancestors first, and the
+// moved list's reader works out each object it takes). A squad moved and then each of its runners
+// walks the runners' subtrees once, not twice.
 void GameObject::markTransformDirty() {
-  worldDirty_ = true;
   transformVersion_ = ++nextTransformVersion;
   queueAsMoved();
+  if (worldDirty_ && rotationDirty_ && scaleDirty_) return;
+  worldDirty_ = rotationDirty_ = scaleDirty_ = true;
   for (auto* child : children_) child->markTransformDirty();
 }
 
@@ -92,21 +97,36 @@ void GameObject::setLocalScale(const Vec3& s) {
 
 const Mat4& GameObject::localToWorld() const {
   if (worldDirty_) {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
+    const Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                       glm::scale(Mat4(1.0f), localScale_);
     world_matrix_ = parent_ ? parent_->localToWorld() * local : local;
     worldDirty_ = false;
   }
   return world_matrix_;
 }
 
-uint64_t GameObject::transformVersion() const { return transformVersion_; }
+// The counts only grow, so the largest along the chain changes with any change on it.
+uint64_t GameObject::transformVersion() const {
+  return parent_ ? std::max(transformVersion_, parent_->transformVersion()) : transformVersion_;
+}
 
 Vec3 GameObject::position() const { return Vec3(localToWorld()[3]); }
 
-Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat GameObject::rotation() const {
+  if (rotationDirty_) {
+    worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    rotationDirty_ = false;
+  }
+  return worldRotation_;
+}
 
-Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 GameObject::lossyScale() const {
+  if (scaleDirty_) {
+    worldScale_ = parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    scaleDirty_ = false;
+  }
+  return worldScale_;
+}
 
 void GameObject::setPosition(const Vec3& p) {
   setLocalPosition(parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1.0f)) : p);

@@ -228,9 +228,15 @@ class GameObject {
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
+  // World values kept behind dirty flags. A flag set on an object is set on its whole subtree
+  // (nothing below can be worked out without it), so marking stops at an object already dirty.
   mutable Mat4 world_matrix_{1.0f};
+  mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable Vec3 worldScale_{1.0f};
   mutable bool worldDirty_ = true;
-  mutable uint64_t transformVersion_ = 1;
+  mutable bool rotationDirty_ = true;
+  mutable bool scaleDirty_ = true;
+  uint64_t transformVersion_ = 1;  // of its own changes; an ancestor's count too (see transformVersion)
 
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;

@@ -1,8 +1,9 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -108,11 +109,15 @@ class World {
   T* addSystem(A&&... args) {
     auto sys = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = sys.get();
-    const std::type_index key(typeid(T));
-    if (auto it = systemsByType_.find(key); it != systemsByType_.end()) {
-      std::erase_if(systems_, [old = it->second](const auto& s) { return s.get() == old; });
+    const std::type_info& key = typeid(T);
+    if (auto it = std::find_if(systemsByType_.begin(), systemsByType_.end(),
+                               [&key](const SystemEntry& e) { return *e.type == key; });
+        it != systemsByType_.end()) {
+      std::erase_if(systems_, [old = it->system](const auto& s) { return s.get() == old; });
+      it->system = raw;
+    } else {
+      systemsByType_.push_back({&key, raw});
     }
-    systemsByType_[key] = raw;
     systems_.push_back(std::move(sys));
     return raw;
   }
@@ -120,8 +125,14 @@ class World {
   const std::vector<std::unique_ptr<WorldSystem>>& systems() const { return systems_; }
   template <class T>
   T* system() const {
-    auto it = systemsByType_.find(std::type_index(typeid(T)));
-    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    // Asked for in every frame's hooks: a short list compared by type_info address first (one
+    // per type in a program), by name only when a module holds a copy of its own.
+    const std::type_info& key = typeid(T);
+    for (const SystemEntry& e : systemsByType_)
+      if (e.type == &key) return static_cast<T*>(e.system);
+    for (const SystemEntry& e : systemsByType_)
+      if (*e.type == key) return static_cast<T*>(e.system);
+    return nullptr;
   }
 
   // Scenes: a load takes effect at the end of the frame and replaces every object.
@@ -216,7 +227,11 @@ class World {
   std::vector<DelayedDestroy> delayedDestroys_;
   RoutineScheduler routines_;
   std::vector<std::unique_ptr<WorldSystem>> systems_;
-  std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
+  struct SystemEntry {
+    const std::type_info* type;
+    WorldSystem* system;
+  };
+  std::vector<SystemEntry> systemsByType_;
   SceneBuilder sceneBuilder_;
   std::function<bool(const std::string&)> sceneExists_;
   bool refuseUnknownScene(const std::string& name) const;

@@ -1,6 +1,7 @@
 #include "platform/gfx/FramePlan.h"
 
 #include <algorithm>
+#include <array>
 #include <glm/gtc/constants.hpp>
 
 #include <cassert>
@@ -16,8 +17,20 @@ constexpr uint64_t kSkinnedBit = uint64_t(1) << 62;
 // Posed limbs reach outside the bind-pose bounds (arms raised in the win clip).
 constexpr float kPoseReach = 1.4f;
 
+// The square root is monotonic, so the largest length is the root of the largest square.
 float maxScale(const glm::mat4& m) {
-  return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+  const glm::vec3 x(m[0]), y(m[1]), z(m[2]);
+  return std::sqrt(std::max({glm::dot(x, x), glm::dot(y, y), glm::dot(z, z)}));
+}
+
+// Before `b` in the plan: opaque first by key, blended far to near; the draw's place in its
+// list breaks ties, so the order is total.
+bool drawsBefore(uint64_t aKey, float aDepth, uint32_t aIndex, uint64_t bKey, float bDepth, uint32_t bIndex) {
+  const bool blendedA = aKey & kBlendedBit, blendedB = bKey & kBlendedBit;
+  if (blendedA != blendedB) return !blendedA;
+  if (blendedA && aDepth != bDepth) return aDepth > bDepth;
+  if (aKey != bKey) return aKey < bKey;
+  return aIndex < bIndex;
 }
 
 bool sameState(const Material& a, const Material& b) {
@@ -38,22 +51,23 @@ FramePlanner::FramePlanner(const MeshLibrary& meshes, const FontAtlas& font) : m
   }
 }
 
-int FramePlanner::stateOf(int material) {
+void FramePlanner::refreshStates() {
   const MaterialLibrary& materials = *materials_;
-  if (statesOf_ != materials_ || states_.size() != materials.size()) {
-    statesOf_ = materials_;
-    states_.assign(materials.size(), 0);
-    for (size_t i = 0; i < materials.size(); ++i) {
-      states_[i] = int(i);
-      for (size_t j = 0; j < i; ++j) {
-        if (sameState(materials.get(int(i)), materials.get(int(j)))) {
-          states_[i] = states_[j];
-          break;
-        }
+  if (statesOf_ == materials_ && states_.size() == materials.size()) return;
+  statesOf_ = materials_;
+  states_.assign(materials.size(), 0);
+  stateKeys_.assign(materials.size(), 0);
+  for (size_t i = 0; i < materials.size(); ++i) {
+    states_[i] = int(i);
+    for (size_t j = 0; j < i; ++j) {
+      if (sameState(materials.get(int(i)), materials.get(int(j)))) {
+        states_[i] = states_[j];
+        break;
       }
     }
+    const bool blended = materials.get(int(i)).blend != BlendMode::Opaque;
+    stateKeys_[i] = (blended ? kBlendedBit : 0) | uint64_t(uint32_t(states_[i]));
   }
-  return states_[size_t(material)];
 }
 
 void FramePlanner::plan(const DrawList& list, FramePlan& out) {
@@ -81,6 +95,7 @@ void FramePlanner::plan(const DrawList& list, FramePlan& out) {
 
 void FramePlanner::collect(const DrawList& list, FramePlan& out) {
   items_.clear();
+  refreshStates();
   const Frustum frustum(list.camera.viewProjection());
   auto consider = [&](int mesh, int material, const glm::mat4& model, uint32_t index, bool skinned) {
     const MeshData& data = meshes_.get(mesh);
@@ -90,10 +105,11 @@ void FramePlanner::collect(const DrawList& list, FramePlan& out) {
       ++out.stats.culled;
       return;
     }
-    const bool blended = materials_->get(material).blend != BlendMode::Opaque;
-    const uint64_t key = (blended ? kBlendedBit : 0) | (skinned ? kSkinnedBit : 0) | (uint64_t(mesh) << 32) |
-                         uint64_t(uint32_t(stateOf(material)));
-    items_.push_back({key, glm::distance(center, list.camera.position), index, skinned});
+    const uint64_t key = stateKeys_[size_t(material)] | (skinned ? kSkinnedBit : 0) | (uint64_t(mesh) << 32);
+    // Only blended draws are ordered by depth.
+    const float depth = key & kBlendedBit ? glm::distance(center, list.camera.position) : 0.0f;
+    const uint32_t id = skinned ? uint32_t(list.meshes.size()) + index : index;
+    items_.push_back({key, depth, index, id, skinned});
   };
   for (uint32_t i = 0; i < list.meshes.size(); ++i) {
     const MeshDraw& d = list.meshes[i];
@@ -104,13 +120,40 @@ void FramePlanner::collect(const DrawList& list, FramePlan& out) {
     assert(meshes_.get(d.mesh).skeleton && "a skinned draw needs a mesh with a skeleton");
     consider(d.mesh, d.material, d.model, i, true);
   }
-  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
-    const bool blendedA = a.key & kBlendedBit, blendedB = b.key & kBlendedBit;
-    if (blendedA != blendedB) return !blendedA;
-    if (blendedA && a.depth != b.depth) return a.depth > b.depth;
-    if (a.key != b.key) return a.key < b.key;
-    return a.index < b.index;
-  });
+  sortItems(list);
+}
+
+// The draws come in much the same order every frame, so last frame's order is the starting
+// point: the draws still there in that order, then the new ones, then an insertion sort that
+// only has the few that moved to place. The comparison is a total order, so the result is the
+// one any sort would give.
+void FramePlanner::sortItems(const DrawList& list) {
+  const size_t n = items_.size();
+  slotOf_.assign(list.meshes.size() + list.skinned.size(), kNoSlot);
+  for (size_t i = 0; i < n; ++i) slotOf_[items_[i].id] = uint32_t(i);
+  sorted_.resize(n);
+  Item* next = sorted_.data();
+  for (const uint32_t id : lastOrder_) {
+    if (id >= slotOf_.size() || slotOf_[id] == kNoSlot) continue;
+    *next++ = items_[slotOf_[id]];
+    slotOf_[id] = kNoSlot;
+  }
+  for (const Item& item : items_)
+    if (slotOf_[item.id] != kNoSlot) *next++ = item;
+  auto before = [](const Item& a, const Item& b) { return drawsBefore(a.key, a.depth, a.index, b.key, b.depth, b.index); };
+  // A first frame or a new scene starts far from sorted: past a few moves per draw, a full sort.
+  size_t movesLeft = 8 * n + 64;
+  Item* items = sorted_.data();
+  for (size_t i = 1; i < n && movesLeft > 0; ++i) {
+    const Item moving = items[i];
+    size_t j = i;
+    for (; j > 0 && before(moving, items[j - 1]) && movesLeft > 0; --j, --movesLeft) items[j] = items[j - 1];
+    items[j] = moving;
+  }
+  if (movesLeft == 0) std::sort(sorted_.begin(), sorted_.end(), before);
+  items_.swap(sorted_);
+  lastOrder_.resize(n);
+  for (size_t i = 0; i < n; ++i) lastOrder_[i] = items_[i].id;
 }
 
 void FramePlanner::emit(const DrawList& list, FramePlan& out) {
@@ -200,8 +243,12 @@ void FramePlanner::reserveRoom(FramePlan& out) {
   out.particles.reserve(4 * kDraws);
   out.textVertices.reserve(4 * kDraws);
   items_.reserve(kDraws);
+  sorted_.reserve(kDraws);
+  lastOrder_.reserve(kDraws);
+  slotOf_.reserve(2 * kDraws);
   posedRows_.reserve(kPaletteRows);
   states_.reserve(256);
+  stateKeys_.reserve(256);
 }
 
 void FramePlanner::layoutTexts(const DrawList& list, FramePlan& out) {
@@ -220,10 +267,9 @@ void FramePlanner::layoutTexts(const DrawList& list, FramePlan& out) {
       const GlyphQuad g{unit.min * t.size, unit.max * t.size, unit.uvMin, unit.uvMax};
       const glm::vec2 corners[4] = {g.min, {g.max.x, g.min.y}, g.max, {g.min.x, g.max.y}};
       const glm::vec2 uvs[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
-      for (int i : {0, 1, 2, 0, 2, 3}) {
-        const glm::vec3 p = glm::vec3(t.model * glm::vec4(corners[i].x, corners[i].y + lift, 0.0f, 1.0f));
-        out.textVertices.push_back({p, uvs[i], t.color, t.outline});
-      }
+      glm::vec3 placed[4];  // each corner once: two serve both triangles
+      for (int i = 0; i < 4; ++i) placed[i] = glm::vec3(t.model * glm::vec4(corners[i].x, corners[i].y + lift, 0.0f, 1.0f));
+      for (int i : {0, 1, 2, 0, 2, 3}) out.textVertices.push_back({placed[i], uvs[i], t.color, t.outline});
     }
     out.stats.glyphs += int(glyphs.size());
   }
@@ -250,21 +296,42 @@ const std::vector<GlyphQuad>& FramePlanner::unitGlyphs(std::string_view text, Te
 
 // A stadium around the capitals, as a fan whose v falls from 1 at the centre to 0 on the rim:
 // the shader turns that ramp into a one-pixel soft edge at any distance.
+namespace {
+constexpr int kCapSteps = 10;
+constexpr int kRimPoints = 2 * (kCapSteps + 1) + 1;
+struct RimPoint {
+  bool rightCap;
+  float cos, sin;
+};
+// The rim's angles are the same for every backing: their sines and cosines are worked out once.
+const std::array<RimPoint, kRimPoints>& rimPoints() {
+  static const std::array<RimPoint, kRimPoints> points = [] {
+    std::array<RimPoint, kRimPoints> p{};
+    for (int i = 0; i < kRimPoints; ++i) {
+      // Right cap from the bottom to the top, then the left cap from the top to the bottom.
+      const int step = i % (kCapSteps + 1);
+      const bool rightCap = (i / (kCapSteps + 1)) % 2 == 0;
+      const float angle =
+          -glm::half_pi<float>() + glm::pi<float>() * (float(step) / kCapSteps + (rightCap ? 0.0f : 1.0f));
+      p[size_t(i)] = {rightCap, std::cos(angle), std::sin(angle)};
+    }
+    return p;
+  }();
+  return points;
+}
+}  // namespace
+
 void FramePlanner::appendBacking(const TextDraw& t, float left, float right, FramePlan& out) {
-  constexpr int kCapSteps = 10;
   const float radius = 0.62f * t.size;
   const float centre = (left + right) * 0.5f;
   const float half = std::max((right - left) * 0.5f + 0.3f * t.size - radius, 0.0f);
   const glm::vec3 middle = glm::vec3(t.model * glm::vec4(centre, 0.0f, 0.0f, 1.0f));
   glm::vec3 previous{0.0f};
-  for (int i = 0; i <= 2 * (kCapSteps + 1); ++i) {
-    // Right cap from the bottom to the top, then the left cap from the top to the bottom.
-    const int step = i % (kCapSteps + 1);
-    const bool rightCap = (i / (kCapSteps + 1)) % 2 == 0;
-    const float angle =
-        -glm::half_pi<float>() + glm::pi<float>() * (float(step) / kCapSteps + (rightCap ? 0.0f : 1.0f));
-    const float x = centre + (rightCap ? half : -half) + radius * std::cos(angle);
-    const glm::vec3 rim = glm::vec3(t.model * glm::vec4(x, radius * std::sin(angle), 0.0f, 1.0f));
+  const std::array<RimPoint, kRimPoints>& points = rimPoints();
+  for (int i = 0; i < kRimPoints; ++i) {
+    const RimPoint& point = points[size_t(i)];
+    const float x = centre + (point.rightCap ? half : -half) + radius * point.cos;
+    const glm::vec3 rim = glm::vec3(t.model * glm::vec4(x, radius * point.sin, 0.0f, 1.0f));
     if (i > 0) {
       out.textVertices.push_back({middle, {-1.0f, 1.0f}, t.backing, glm::vec4(0.0f)});
       out.textVertices.push_back({previous, {-1.0f, 0.0f}, t.backing, glm::vec4(0.0f)});

@@ -90,11 +90,14 @@ class FramePlanner {
     uint64_t key;
     float depth;
     uint32_t index;
+    uint32_t id;  // mesh draws by index, skinned ones after them
     bool skinned;
   };
-  // Materials that draw alike share a state id, so their instances share a batch.
-  int stateOf(int material);
+  // Materials that draw alike share a state id, so their instances share a batch; with it, per
+  // material, the key bits the material gives a draw (blended, state).
+  void refreshStates();
   void collect(const DrawList& list, FramePlan& out);
+  void sortItems(const DrawList& list);
   void emit(const DrawList& list, FramePlan& out);
   int paletteRowFor(const MeshData& mesh, const PoseBlend& pose, FramePlan& out);
   void collectIndirect(const DrawList& list, FramePlan& out);
@@ -111,7 +114,13 @@ class FramePlanner {
   const MaterialLibrary* materials_ = nullptr;
   const MaterialLibrary* statesOf_ = nullptr;
   std::vector<int> states_;
+  std::vector<uint64_t> stateKeys_;
   std::vector<Item> items_;
+  // Last plan's order as draw ids, and scratch.
+  static constexpr uint32_t kNoSlot = 0xffffffffu;
+  std::vector<uint32_t> lastOrder_;
+  std::vector<uint32_t> slotOf_;
+  std::vector<Item> sorted_;
   bool posing_ = true;
   // Figures in step share one palette row per distinct pose of a skeleton.
   struct PosedRow {

@@ -82,10 +82,22 @@ std::optional<Clip> clipFromName(std::string_view name) {
       if (std::tolower(static_cast<unsigned char>(tail[i])) != suffix[i]) return false;
     return true;
   };
-  static constexpr std::pair<std::string_view, Clip> kNames[] = {
-      {"idle", Clip::Idle}, {"run", Clip::Run}, {"attack", Clip::Attack}, {"win", Clip::Win}, {"die", Clip::Die}};
-  for (const auto& [suffix, clip] : kNames)
-    if (endsWith(suffix)) return clip;
+  // No suffix ends another, so the last letter picks the one or two worth comparing (the renderer
+  // asks for every figure in every frame).
+  if (name.empty()) return std::nullopt;
+  switch (std::tolower(static_cast<unsigned char>(name.back()))) {
+    case 'e':
+      if (endsWith("idle")) return Clip::Idle;
+      if (endsWith("die")) return Clip::Die;
+      break;
+    case 'n':
+      if (endsWith("run")) return Clip::Run;
+      if (endsWith("win")) return Clip::Win;
+      break;
+    case 'k':
+      if (endsWith("attack")) return Clip::Attack;
+      break;
+  }
   return std::nullopt;
 }
 

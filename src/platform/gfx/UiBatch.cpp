@@ -17,8 +17,14 @@ void UiBatch::begin(glm::vec2 screenSize) {
     commands_.reserve(256);
     clips_.reserve(64);
     opacity_.reserve(64);
-    glyphs_.reserve(1024);
+    constexpr std::size_t kLabelSlots = 48, kGlyphsPerLabel = 32;
+    texts_.resize(kLabelSlots);
+    for (LaidOutText& t : texts_) {
+      t.text.reserve(kGlyphsPerLabel);
+      t.glyphs.reserve(kGlyphsPerLabel);
+    }
   }
+  ++frame_;
   screen_ = screenSize;
   vertices_.clear();
   commands_.clear();
@@ -80,8 +86,7 @@ void UiBatch::textOutline(std::string_view text, const ScreenRect& box, float si
 void UiBatch::glyphs(std::string_view text, const ScreenRect& box, float size, glm::vec4 color, TextAlign align,
                      VerticalAlign vertical, const FontAtlas& font, UiShape kind) {
   if (!font.valid() || text.empty()) return;
-  glyphs_.clear();
-  font.layout(text, size, align, glyphs_);
+  const std::vector<GlyphQuad>& glyphs = laidOut(text, size, align, font);
   int lines = 1;
   for (char c : text) lines += c == '\n';
   const float blockHeight = font.lineHeight(size) * float(lines);
@@ -93,10 +98,32 @@ void UiBatch::glyphs(std::string_view text, const ScreenRect& box, float size, g
                         : align == TextAlign::Center ? box.x + box.w * 0.5f
                                                      : box.x + box.w;
   const glm::vec4 shape{float(kind), 0, 0, 0};
-  for (const GlyphQuad& g : glyphs_) {
+  for (const GlyphQuad& g : glyphs) {
     quad({originX + g.min.x, baseline - g.max.y}, {originX + g.max.x, baseline - g.min.y}, {g.uvMin.x, g.uvMax.y},
          {g.uvMax.x, g.uvMin.y}, color, shape);
   }
+}
+
+const std::vector<GlyphQuad>& UiBatch::laidOut(std::string_view text, float size, TextAlign align,
+                                               const FontAtlas& font) {
+  LaidOutText* reusable = nullptr;
+  for (LaidOutText& t : texts_) {
+    if (t.font == &font && t.size == size && t.align == align && t.text == text) {
+      t.lastUsed = frame_;
+      return t.glyphs;
+    }
+    const bool idle = t.lastUsed + 1 < frame_ || t.text.empty();
+    if (idle && (!reusable || t.lastUsed < reusable->lastUsed)) reusable = &t;
+  }
+  if (!reusable) reusable = &texts_.emplace_back();
+  reusable->font = &font;
+  reusable->text.assign(text);
+  reusable->size = size;
+  reusable->align = align;
+  reusable->lastUsed = frame_;
+  reusable->glyphs.clear();
+  font.layout(text, size, align, reusable->glyphs);
+  return reusable->glyphs;
 }
 
 void UiBatch::pushOpacity(float alpha) { opacity_.push_back(opacity() * alpha); }

@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,12 +74,25 @@ class UiBatch {
   void glyphs(std::string_view text, const ScreenRect& box, float size, glm::vec4 color, TextAlign align,
               VerticalAlign vertical, const FontAtlas& font, UiShape kind);
 
+  // Labels change rarely and each is drawn two or three times a frame (shadow, outline, text):
+  // their glyphs are kept by text, size and alignment, in slots a label gone for a frame frees.
+  struct LaidOutText {
+    const FontAtlas* font = nullptr;
+    std::string text;
+    float size = 0.0f;
+    TextAlign align = TextAlign::Left;
+    std::vector<GlyphQuad> glyphs;
+    uint64_t lastUsed = 0;
+  };
+  const std::vector<GlyphQuad>& laidOut(std::string_view text, float size, TextAlign align, const FontAtlas& font);
+
   glm::vec2 screen_{0.0f};
+  std::vector<LaidOutText> texts_;
+  uint64_t frame_ = 0;
   std::vector<UiVertex> vertices_;
   std::vector<UiCommand> commands_;
   std::vector<ScreenRect> clips_;
   std::vector<float> opacity_;
-  std::vector<GlyphQuad> glyphs_;
 };
 
 }  // namespace platform

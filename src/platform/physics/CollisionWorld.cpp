@@ -35,7 +35,7 @@ void settleBulletHeap() {
 constexpr float kMinBulletExtent = 1e-5f;
 constexpr int kTreeOptimizePassesPerStep = 1;
 // Leaves are this much larger than their boxes, so that a small move leaves the tree alone.
-constexpr float kBodyMargin = 0.2f;
+constexpr float kBodyMargin = 1.0f;
 constexpr float kFixedMargin = 0.05f;
 
 void require(bool ok, const char* message) {
@@ -158,6 +158,7 @@ struct CollisionWorld::Impl {
   std::vector<Pair> nextPairs;
   std::vector<CollisionEvent> events;
   std::uint32_t layerCollides[32];
+  std::uint64_t layerChanges[32] = {};
   std::uint32_t nextSerial = 1;
 
   Impl() {
@@ -231,24 +232,45 @@ struct CollisionWorld::Impl {
     if (enabled) insertLeaf(s, index);
   }
 
+  void changed(const Slot& s) { ++layerChanges[s.def.layer]; }
+
   void markDirty(std::uint32_t index) {
     Slot& s = slots[index];
+    changed(s);
     if (s.dirty) return;
     s.dirty = true;
     dirtySlots.push_back(index);
   }
 
+  // A slot flushed ahead of the rest leaves its entry in dirtySlots, skipped there.
+  void flushSlot(Slot& s) {
+    if (!s.dirty) return;
+    s.dirty = false;
+    place(s);
+    if (!s.leaf) return;
+    btDbvtVolume volume = volumeOf(s.box);
+    treeOf(s).update(s.leaf, volume, marginOf(s));
+  }
+
   void flush() {
+    for (std::uint32_t index : dirtySlots) flushSlot(slots[index]);
+    dirtySlots.clear();
+  }
+
+  // Only the layers a query looks at: the crowd's moves wait for the step when a query is for
+  // gates or hazards.
+  void flush(std::uint32_t layerMask) {
+    std::size_t kept = 0;
     for (std::uint32_t index : dirtySlots) {
       Slot& s = slots[index];
       if (!s.dirty) continue;
-      s.dirty = false;
-      place(s);
-      if (!s.leaf) continue;
-      btDbvtVolume volume = volumeOf(s.box);
-      treeOf(s).update(s.leaf, volume, marginOf(s));
+      if (layerMask >> s.def.layer & 1u) {
+        flushSlot(s);
+      } else {
+        dirtySlots[kept++] = index;
+      }
     }
-    dirtySlots.clear();
+    dirtySlots.resize(kept);
   }
 
   // Leaves whose volumes meet the box.
@@ -480,11 +502,13 @@ ColliderId CollisionWorld::create(const ColliderDef& def, const Pose& pose) {
   s.object->setUserIndex(static_cast<int>(index));
   impl_->place(s);
   if (def.enabled) impl_->insertLeaf(s, index);
+  impl_->changed(s);
   return {index, s.serial};
 }
 
 void CollisionWorld::destroy(ColliderId id) {
   Slot& s = impl_->slot(id);
+  impl_->changed(s);
   impl_->removeLeaf(s);
   impl_->removeFromBullet(s);
   s.object.reset();
@@ -516,11 +540,16 @@ void CollisionWorld::setShape(ColliderId id, const ColliderShape& shape) {
   impl_->markDirty(id.index);
 }
 
-void CollisionWorld::setTrigger(ColliderId id, bool isTrigger) { impl_->slot(id).def.isTrigger = isTrigger; }
+void CollisionWorld::setTrigger(ColliderId id, bool isTrigger) {
+  Slot& s = impl_->slot(id);
+  s.def.isTrigger = isTrigger;
+  impl_->changed(s);
+}
 
 void CollisionWorld::setEnabled(ColliderId id, bool enabled) {
   Slot& s = impl_->slot(id);
   s.def.enabled = enabled;
+  impl_->changed(s);
   if (enabled && !s.leaf) {
     impl_->place(s);
     impl_->insertLeaf(s, id.index);
@@ -532,12 +561,15 @@ void CollisionWorld::setLayer(ColliderId id, int layer) {
   requireValidLayer(layer);
   Slot& s = impl_->slot(id);
   if (s.def.layer == layer) return;
+  impl_->changed(s);
   impl_->moveLeaf(id.index, [&] { s.def.layer = layer; });
+  impl_->changed(s);
 }
 
 void CollisionWorld::setHasBody(ColliderId id, bool hasBody) {
   Slot& s = impl_->slot(id);
   if (s.def.hasBody == hasBody) return;
+  impl_->changed(s);
   impl_->moveLeaf(id.index, [&] { s.def.hasBody = hasBody; });
 }
 
@@ -569,7 +601,7 @@ std::size_t CollisionWorld::overlapSphere(const glm::vec3& center, float radius,
                                           std::vector<ColliderId>& out, bool includeTriggers) {
   out.clear();
   Impl& w = *impl_;
-  w.flush();
+  w.flush(layerMask);
   const btDbvtVolume box = volumeOf({center - glm::vec3(radius), center + glm::vec3(radius)});
   auto visit = [&](std::uint32_t index) {
     const Slot& s = w.slots[index];
@@ -583,6 +615,20 @@ std::size_t CollisionWorld::overlapSphere(const glm::vec3& center, float radius,
   });
   std::sort(out.begin(), out.end(), [](const ColliderId& x, const ColliderId& y) { return x.serial < y.serial; });
   return out.size();
+}
+
+std::uint64_t CollisionWorld::changesOn(std::uint32_t layerMask) const {
+  // Each count only grows, so their sum over one mask changes whenever one of them does.
+  std::uint64_t sum = 0;
+  forEachLayer(layerMask, [&](int layer) { sum += impl_->layerChanges[layer]; });
+  return sum;
+}
+
+bool CollisionWorld::touchesSphere(ColliderId id, const glm::vec3& center, float radius) {
+  Slot& s = impl_->slot(id);
+  impl_->flushSlot(s);
+  if (!s.leaf) return false;
+  return geometry::overlapsSphere(s.placed, center, radius);
 }
 
 void CollisionWorld::step() { impl_->step(); }

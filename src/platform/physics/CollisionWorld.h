@@ -106,6 +106,13 @@ class CollisionWorld {
   std::size_t overlapSphere(const glm::vec3& center, float radius, std::uint32_t layerMask,
                             std::vector<ColliderId>& out, bool includeTriggers = true);
 
+  // Grows whenever a collider on one of the mask's layers is made, placed, reshaped, switched on
+  // or off, made a trigger or not, moved between layers or destroyed: a caller that kept an
+  // answer about those layers knows it still holds while this is unchanged.
+  std::uint64_t changesOn(std::uint32_t layerMask) const;
+  // The exact test overlapSphere makes for each collider it finds (false while disabled).
+  bool touchesSphere(ColliderId id, const glm::vec3& center, float radius);
+
   // Brings pairs up to date with the poses set so far and refills events(): pairs in creation
   // order of their older, then their younger collider; a pair ending comes before one
   // beginning with the same two colliders.

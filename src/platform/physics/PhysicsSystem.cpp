@@ -69,6 +69,36 @@ std::size_t PhysicsSystem::overlapSphere(const Vec3& center, float radius, std::
   return out.size();
 }
 
+namespace {
+// Inside with room to spare, so that rounding in the distance tests cannot put a collider that
+// touches the small sphere outside the area's.
+bool sphereFitsInArea(const Vec3& center, float radius, const Vec3& areaCenter, float areaRadius) {
+  const float slack = 1e-3f + 1e-5f * (glm::length(areaCenter) + areaRadius);
+  return glm::distance(center, areaCenter) + radius + slack <= areaRadius;
+}
+}  // namespace
+
+std::size_t PhysicsSystem::overlapSphere(QueryArea& area, const Vec3& areaCenter, float areaRadius,
+                                         const Vec3& center, float radius, std::uint32_t layerMask,
+                                         std::vector<Collider*>& out, bool includeTriggers) {
+  sync();
+  const bool current = area.radius >= 0.0f && area.layerMask == layerMask &&
+                       area.includeTriggers == includeTriggers && area.changes == world_.changesOn(layerMask);
+  if (!current || !sphereFitsInArea(center, radius, area.center, area.radius)) {
+    if (!sphereFitsInArea(center, radius, areaCenter, areaRadius)) return overlapSphere(center, radius, layerMask, out, includeTriggers);
+    world_.overlapSphere(areaCenter, areaRadius, layerMask, area.hits, includeTriggers);
+    area.center = areaCenter;
+    area.radius = areaRadius;
+    area.layerMask = layerMask;
+    area.includeTriggers = includeTriggers;
+    area.changes = world_.changesOn(layerMask);
+  }
+  out.clear();
+  for (ColliderId id : area.hits)
+    if (world_.touchesSphere(id, center, radius)) out.push_back(static_cast<Collider*>(world_.def(id).userData));
+  return out.size();
+}
+
 void PhysicsSystem::enable(Collider& collider) {
   collider.system_ = this;
   if (collider.id_.valid()) {

@@ -35,6 +35,24 @@ class PhysicsSystem : public WorldSystem {
     return overlapSphere(center, radius, layerMask.bits, out, includeTriggers);
   }
 
+  // Many small queries that fall inside one area in a frame (a crowd's members): the trees are
+  // asked for the whole area once and each query is tested against the few colliders found.
+  // The area is asked again when a collider on its layers changed since, or when a query does
+  // not fit in it; a query outside the area the caller names is answered as overlapSphere does.
+  // Either way the answer is the one overlapSphere gives.
+  struct QueryArea {
+    Vec3 center{0.0f};
+    float radius = -1.0f;  // below 0 until filled
+    std::uint32_t layerMask = 0;
+    bool includeTriggers = true;
+    std::uint64_t changes = 0;  // the layers' change count when it was filled
+    std::vector<ColliderId> hits;
+    QueryArea() { hits.reserve(kTypicalHits); }
+  };
+  std::size_t overlapSphere(QueryArea& area, const Vec3& areaCenter, float areaRadius, const Vec3& center,
+                            float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
+                            bool includeTriggers = true);
+
   void setLayersCollide(int layerA, int layerB, bool collide) { world_.setLayersCollide(layerA, layerB, collide); }
 
   CollisionWorld& collisionWorld() { return world_; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,53 @@ TEST_F(Lifecycle, TransformVersionChangesWithAnAncestor) {
   parent->setLocalPosition({0, 1, 0});
   EXPECT_NE(child->transformVersion(), before);
   EXPECT_FLOAT_EQ(child->position().y, 1.0f);
+}
+
+// World values are kept until the object or an ancestor moves, and every kind of change reaches
+// every object below, however often the chain moved in between without being read.
+TEST_F(Lifecycle, KeptWorldValuesFollowEveryMoveOfTheChain) {
+  GameObject* root = world.createObject("root");
+  GameObject* mid = world.createObject("mid", root);
+  GameObject* leaf = world.createObject("leaf", mid);
+  GameObject* other = world.createObject("other");
+  other->setLocalPosition({0, 0, 7});
+  auto expected = [&] {
+    Mat4 m(1.0f);
+    Quat r(1.0f, 0.0f, 0.0f, 0.0f);
+    Vec3 scale(1.0f);
+    std::vector<const GameObject*> chain;
+    for (const GameObject* o = leaf; o; o = o->parent()) chain.insert(chain.begin(), o);
+    for (const GameObject* o : chain) {
+      m = m * (glm::translate(Mat4(1.0f), o->localPosition()) * glm::mat4_cast(o->localRotation()) *
+               glm::scale(Mat4(1.0f), o->localScale()));
+      r = r * o->localRotation();
+      scale = scale * o->localScale();
+    }
+    return std::tuple{m, r, scale};
+  };
+  const std::vector<std::function<void()>> moves = {
+      [&] { root->setLocalPosition({1, 2, 3}); },
+      [&] { mid->setLocalRotation(glm::angleAxis(0.7f, glm::normalize(Vec3(1, 2, 0)))); },
+      [&] { root->setLocalScale({2, 1, -1}); },
+      [&] { leaf->setLocalPosition({0.5f, 0, -4}); },
+      [&] { mid->setLocalScale({1, 3, 1}); },
+      [&] { root->setLocalRotation(glm::angleAxis(-1.1f, Vec3(0, 1, 0))); },
+      [&] { mid->setParent(other, false); },
+      [&] { mid->setParent(root, true); },
+  };
+  for (size_t read = 0; read < 3; ++read) {
+    for (size_t i = 0; i < moves.size(); ++i) {
+      SCOPED_TRACE("read every " + std::to_string(read + 1) + ", move " + std::to_string(i));
+      const uint64_t version = leaf->transformVersion();
+      moves[i]();
+      EXPECT_NE(leaf->transformVersion(), version);
+      if (i % (read + 1) != 0) continue;  // several moves before the next read
+      const auto [m, r, scale] = expected();
+      EXPECT_EQ(leaf->localToWorld(), m);
+      EXPECT_EQ(leaf->rotation(), r);
+      EXPECT_EQ(leaf->lossyScale(), scale);
+    }
+  }
 }
 
 }  // namespace

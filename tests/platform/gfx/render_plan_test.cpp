@@ -1,6 +1,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+
 #include "platform/gfx/CameraMath.h"
 #include "platform/gfx/Humanoid.h"
 #include "platform/gfx/NullRenderer.h"
@@ -228,6 +233,54 @@ TEST_F(PlanTest, ABackingIsAPillUnderItsTextInTheSameDraw) {
   EXPECT_LT(pillLeft, glyphLeft);
   EXPECT_GT(pillRight, glyphRight);
   EXPECT_NEAR((pillLeft + pillRight) * 0.5f, (glyphLeft + glyphRight) * 0.5f, 0.01f);
+}
+
+// The planner starts each frame from the last frame's order; whatever came and went or moved in
+// between, the plan must be the one a planner seeing the frame first makes.
+TEST_F(PlanTest, APlannerReusedFromFrameToFramePlansAsAFreshOne) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> across(-6.0f, 6.0f), along(2.0f, 60.0f);
+  const std::array<int, 4> kinds{opaqueA, opaqueB, textured, glass};
+  struct Draw {
+    int mesh, material;
+    glm::vec3 at;
+  };
+  std::vector<Draw> draws;
+  for (int i = 0; i < 120; ++i)
+    draws.push_back({i % 3 == 0 ? sphere : cube, kinds[size_t(i) % 4], {across(random), 0, along(random)}});
+  for (int frame = 0; frame < 40; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    if (frame == 20) {
+      std::shuffle(draws.begin(), draws.end(), random);  // everything out of place at once
+    } else if (frame == 30) {
+      for (int i = 0; i < 400; ++i)  // a frame much larger than the last
+        draws.push_back({cube, kinds[size_t(i) % 4], {across(random), 0, along(random)}});
+    } else {
+      for (Draw& d : draws) d.at.z += 0.3f * across(random) * 0.1f;  // blended ones swap places now and then
+      if (frame % 3 == 0) draws.erase(draws.begin() + frame);
+      if (frame % 4 == 0) draws.push_back({sphere, glass, {across(random), 0, along(random)}});
+      if (frame % 5 == 0) std::swap(draws[2], draws[draws.size() - 3]);
+    }
+    list.clear();
+    for (const Draw& d : draws) addMesh(d.mesh, d.material, d.at);
+    list.skinned.push_back({humanoid, opaqueA, glm::translate(glm::mat4(1), {0, 0, 8.0f + float(frame % 7)}), glm::vec4(1), {}});
+    render();
+    NullRenderer fresh{meshes, FontAtlas::shared()};
+    fresh.render(list);
+    const FramePlan& reused = renderer.lastPlan();
+    const FramePlan& first = fresh.lastPlan();
+    ASSERT_EQ(reused.batches.size(), first.batches.size());
+    for (size_t i = 0; i < first.batches.size(); ++i) {
+      EXPECT_EQ(reused.batches[i].mesh, first.batches[i].mesh);
+      EXPECT_EQ(reused.batches[i].instanceCount, first.batches[i].instanceCount);
+    }
+    ASSERT_EQ(reused.instances.size(), first.instances.size());
+    for (size_t i = 0; i < first.instances.size(); ++i) {
+      EXPECT_EQ(reused.instances[i].model, first.instances[i].model) << "instance " << i;
+      EXPECT_EQ(reused.instances[i].color, first.instances[i].color) << "instance " << i;
+    }
+    EXPECT_EQ(reused.firstBlendedBatch, first.firstBlendedBatch);
+  }
 }
 
 }  // namespace

@@ -126,6 +126,19 @@ const QueryCase kQueryCases[] = {
     {"SeveralInCreationOrder", {5, 0, 0}, 6.0f, ~0u, true, {"Box", "Rotated"}},
 };
 
+// The same table through one shared area, which the first offset fills and the others reuse.
+TEST_P(ColliderQueries, AnswerTheSameThroughAQueryArea) {
+  const QueryCase& c = GetParam();
+  PhysicsSystem::QueryArea area;
+  for (const Vec3 offset : {Vec3(0.0f), Vec3(0.6f, 0.0f, -0.4f), Vec3(0.0f, 0.9f, 0.0f)}) {
+    std::vector<Collider*> hits;
+    physics.overlapSphere(area, c.center + offset, c.radius + 1.5f, c.center, c.radius, c.mask, hits, c.includeTriggers);
+    std::vector<std::string> names;
+    for (Collider* hit : hits) names.push_back(hit->gameObject().name());
+    EXPECT_EQ(names, c.expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ColliderQueries, ::testing::ValuesIn(kQueryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -159,6 +172,69 @@ TEST(PhysicsQueries, QueriesSeeChangesMadeSinceTheLastStep) {
   sphere->setEnabled(true);
   EXPECT_EQ(s.query({7.05f, 0, 0}, 0.1f, 1u << 4), Log{});
   EXPECT_EQ(s.query({20.45f, 0, 0}, 0.1f, 1u << 4), (Log{"Ball"}));
+}
+
+// A crowd's small queries through one kept area answer as each alone would, on a grid of
+// placements, while colliders on its layers move, change, come and go, and for queries that do
+// not fit the area.
+TEST(PhysicsQueries, AQueryAreaAnswersAsSingleQueriesWhileThingsChange) {
+  PhysicsScene s;
+  GameObject* ball = s.object("Ball", {0, 0, 0});
+  auto* sphere = ball->addComponent<SphereCollider>();
+  GameObject* box = s.object("Box", {2, 0, 1});
+  box->setLayer(3);
+  auto* boxCollider = s.add<BoxCollider>(box, [](auto& c) { c.setSize({1, 2, 0.5f}); });
+  GameObject* gate = s.object("Gate", {-2, 0, -1});
+  s.add<BoxCollider>(gate, [](auto& c) { c.setIsTrigger(true); });
+  GameObject* pill = s.object("Pill", {0, 0, 3});
+  pill->setLocalRotation(glm::angleAxis(glm::radians(60.0f), Vec3(0, 0, 1)));
+  s.add<CapsuleCollider>(pill, [](auto& c) { c.setRadius(0.3f); });
+  GameObject* far = s.object("Far", {40, 0, 0});
+  s.add<SphereCollider>(far);
+
+  PhysicsSystem::QueryArea area;
+  int compared = 0;
+  auto compareGrid = [&](const char* when, std::uint32_t mask, bool triggers) {
+    SCOPED_TRACE(when);
+    for (float x = -3.0f; x <= 3.0f; x += 0.25f) {
+      for (float z = -2.0f; z <= 4.0f; z += 0.25f) {
+        const Vec3 at{x, 0.1f * x, z};
+        std::vector<Collider*> shared, alone;
+        s.physics.overlapSphere(area, {0, 0, 1}, 6.0f, at, 0.1f, mask, shared, triggers);
+        s.physics.overlapSphere(at, 0.1f, mask, alone, triggers);
+        ASSERT_EQ(shared, alone) << "at " << x << ", " << z;
+        compared += alone.empty() ? 0 : 1;
+      }
+    }
+  };
+  compareGrid("as made", ~0u, true);
+  compareGrid("without triggers", ~0u, false);
+  compareGrid("one layer", 1u << 3, true);
+  ball->setPosition({1, 0, 2});
+  compareGrid("a collider moved", ~0u, true);
+  sphere->setRadius(1.2f);
+  boxCollider->setSize({2, 2, 2});
+  compareGrid("colliders resized", ~0u, true);
+  box->setLayer(0);
+  compareGrid("a collider changed layers", 1u << 3, true);
+  gate->setActive(false);
+  compareGrid("a trigger switched off", ~0u, true);
+  gate->setActive(true);
+  sphere->setIsTrigger(true);
+  compareGrid("a collider became a trigger", ~0u, false);
+  GameObject* late = s.object("Late", {-1, 0, 0});
+  s.add<SphereCollider>(late);
+  compareGrid("a collider made", ~0u, true);
+  s.world.destroy(pill);
+  s.stepPhysics();
+  compareGrid("a collider destroyed", ~0u, true);
+  EXPECT_GT(compared, 40);
+
+  // Outside the area it names: answered alone, and the kept area is not needed for it.
+  std::vector<Collider*> hits;
+  s.physics.overlapSphere(area, {0, 0, 1}, 6.0f, {40, 0, 0}, 0.1f, ~0u, hits);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(&hits[0]->gameObject(), far);
 }
 
 // A runner with two probes passes through a trigger gate and then into a solid wall.
