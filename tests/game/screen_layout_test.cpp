@@ -7,6 +7,7 @@
 #include "platform/ui/ScreenGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
+#include "run/UIManager.h"
 #include "support/Harness.h"
 
 namespace {
@@ -112,6 +113,20 @@ TEST_F(SafeAreaLayout, TheHudClearsTheNotchWhileTheScreenStillFillsTheFrame) {
   }
   EXPECT_NEAR(rectOf("Canvas/Game").max.y, 2532.0f, 1.0f) << "the screen itself still reaches the top";
   EXPECT_NEAR(rectOf("Canvas/LevelComplete/Panel").max.y, 2532.0f, 1.0f) << "the shade still covers the notch";
+  // The tap that starts the run is taken anywhere on the screen, the notch band included.
+  EXPECT_NEAR(rectOf("Canvas/Menu/TapArea").max.y, 2532.0f, 1.0f);
+  EXPECT_NEAR(drawnRectOf("Canvas/Menu/TapArea").max.y, 2532.0f, 1.0f);
+  EXPECT_NEAR(drawnRectOf("Canvas/Menu/TapArea").min.y, 0.0f, 1.0f);
+}
+
+TEST_F(SafeAreaLayout, ATapInTheNotchBandStartsTheRun) {
+  open({1170, 2532});
+  ASSERT_EQ(Corvane::UIManager::statics(h.world).gameState, Corvane::UIManager::GameState::MENU);
+  h.touchDown(585, 2532 - 40);
+  h.step();
+  h.touchUp(585, 2532 - 40);
+  h.step(3);
+  EXPECT_EQ(Corvane::UIManager::statics(h.world).gameState, Corvane::UIManager::GameState::GAME);
 }
 
 TEST_F(SafeAreaLayout, ReportedInsetsMoveTheHudByThatMuch) {

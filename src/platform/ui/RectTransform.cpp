@@ -38,7 +38,8 @@ RectTransform::Placement RectTransform::placement() const {
     return screenPlacement(canvas->screenSize(), canvas->scaleFactor());
   }
   for (const GameObject* a = o.parent(); a; a = a->parent()) {
-    if (const auto* parentRect = a->getComponent<RectTransform>()) return placeIn(parentRect->childPlacement());
+    if (const auto* parentRect = a->getComponent<RectTransform>())
+      return placeIn(ignoreSafeArea ? parentRect->placement() : parentRect->childPlacement());
   }
   const Canvas* canvas = Canvas::of(o);
   Input& input = o.world().input();
@@ -101,6 +102,7 @@ PLATFORM_REGISTER_COMPONENT(RectTransform) {
   t.field("anchoredPosition", &RectTransform::anchoredPosition);
   t.field("sizeDelta", &RectTransform::sizeDelta);
   t.field("safeArea", &RectTransform::safeArea);
+  t.field("ignoreSafeArea", &RectTransform::ignoreSafeArea);
   t.method("stretchToParent", &RectTransform::stretchToParent);
   t.method("screenCentre", &RectTransform::screenCentre);
   t.check([](const RectTransform& r) -> std::string {

@@ -40,6 +40,9 @@ class RectTransform final : public Component {
   // a notch and a home bar), while this element itself keeps its rect: a shade still fills
   // the screen, the bar at its top moves down.
   bool safeArea = false;
+  // Laid out in the parent's whole rect even when the parent keeps its children in the safe
+  // area: a full-screen tap area still takes a tap in the notch band.
+  bool ignoreSafeArea = false;
 
   // The element's rect in its own units, relative to its pivot (min = -size * pivot).
   Rect rect() const;

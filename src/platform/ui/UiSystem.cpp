@@ -22,6 +22,8 @@ using Hook = void (Component::*)(const PointerEvent&);
 
 struct WalkState {
   RectTransform::Placement placement;
+  // The parent's own placement, before a safe area narrowed it for its children.
+  RectTransform::Placement wholePlacement;
   Rect clip;
   ScreenGroup::Effect groups;
   int sortingOrder = 0;
@@ -144,7 +146,9 @@ void walk(GameObject& o, WalkState state, std::vector<UiElement>& out) {
   // parents restarts from this object.
   if (parts.hasGroup) state.groups = ScreenGroup::effectOn(o);
   if (parts.rect) {
-    if (!rootCanvas) state.placement = parts.rect->placeIn(state.placement);
+    if (!rootCanvas)
+      state.placement = parts.rect->placeIn(parts.rect->ignoreSafeArea ? state.wholePlacement : state.placement);
+    state.wholePlacement = state.placement;
     const auto& p = state.placement;
     UiElement e;
     e.object = &o;
