@@ -14,11 +14,12 @@ void Worker::post(std::function<void()> job) {
 
 size_t Worker::runPending() {
   if (mode_ != WorkerMode::Inline) return 0;
+  std::unique_lock lock(mutex_);
+  // A deque allocates as it is made: a frame with nothing to run must not make one.
+  if (jobs_.empty()) return 0;
   std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(mutex_);
-    batch.swap(jobs_);
-  }
+  batch.swap(jobs_);
+  lock.unlock();
   for (auto& job : batch) job();
   return batch.size();
 }
