@@ -369,7 +369,10 @@ void Workshop::piecePanel(ImmediateGui& gui, const GuiRect& at) {
           static const std::vector<std::string> kinds = {"Add", "Multiply"};
           int kind = v.value("bonusType", "Add") == "Multiply" ? 1 : 0;
           int value = v.value("value", 0);
-          const bool changed = gui.combo("type" + id, kind, kinds) | gui.inputInt("value" + id, value);
+          // Both widgets are drawn every frame, whichever changed.
+          const bool kindChanged = gui.combo("type" + id, kind, kinds);
+          const bool valueChanged = gui.inputInt("value" + id, value);
+          const bool changed = kindChanged || valueChanged;
           if (changed)
             answer(
                 m.setParameters(gateEdit(params, p.key, Json{{"bonusType", kinds[size_t(kind)]}, {"value", value}})));

@@ -86,7 +86,6 @@ class CloudClient final : public CloudService {
   std::map<std::string, std::string, std::less<>> active_;
   std::string etag_;
   bool fetchedPending_ = false;  // fetched values not yet activated
-  bool fetching_ = false;
   ConfigInfo info_;
 
   std::vector<std::string> outbox_;  // store keys, oldest first

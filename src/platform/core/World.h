@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,7 +112,7 @@ class World {
     T* raw = sys.get();
     const std::type_info& key = typeid(T);
     if (auto it = std::find_if(systemsByType_.begin(), systemsByType_.end(),
-                               [&key](const SystemEntry& e) { return *e.type == key; });
+                               [&](const SystemEntry& e) { return *e.type == key; });
         it != systemsByType_.end()) {
       std::erase_if(systems_, [old = it->system](const auto& s) { return s.get() == old; });
       it->system = raw;

@@ -25,10 +25,6 @@ std::string joinPath(const std::string& parent, const std::string& name) {
   return parent.empty() ? name : parent + "/" + name;
 }
 
-std::string relativePath(const GameObject* o, const GameObject* root) {
-  if (o == root) return root->name();
-  return relativePath(o->parent(), root) + "/" + o->name();
-}
 }  // namespace
 
 Content::Content(std::filesystem::path root) : root_(std::move(root)) {}

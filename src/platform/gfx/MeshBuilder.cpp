@@ -10,7 +10,6 @@
 namespace platform {
 namespace {
 constexpr glm::vec4 kSteel{0.78f, 0.8f, 0.86f, 0.0f};
-constexpr glm::vec4 kTinted{1.0f};
 
 glm::vec3 ring(float angle, float radius, float y) { return {std::cos(angle) * radius, y, std::sin(angle) * radius}; }
 }  // namespace

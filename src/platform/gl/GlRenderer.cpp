@@ -348,7 +348,7 @@ struct GlRenderer::Impl {
         glDisableVertexAttribArray(location);
       const GLuint positions = deviceBuffer(*d.positions, useStorage ? GL_SHADER_STORAGE_BUFFER : GL_ARRAY_BUFFER);
       const void* firstIndex = reinterpret_cast<const void*>(size_t(b.firstIndex) * sizeof(uint32_t));
-      const auto args = d.arguments->elements<uint32_t>();
+      [[maybe_unused]] const auto args = d.arguments->elements<uint32_t>();
       if (useStorage) {
 #ifndef __EMSCRIPTEN__
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, positions);

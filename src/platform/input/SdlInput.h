@@ -30,7 +30,7 @@ class SdlInput : public InputSource {
   bool pressSeen_ = false;
   bool releasePending_ = false;
   bool left_ = false, right_ = false;
-  unsigned insetsAge_ = 0;  // frames since the browser's safe-area insets were read
+  [[maybe_unused]] unsigned insetsAge_ = 0;  // frames since the browser's safe-area insets were read
 };
 
 }  // namespace platform

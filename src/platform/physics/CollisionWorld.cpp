@@ -18,8 +18,8 @@ namespace {
 
 // Tree nodes come and go as colliders switch on and off during a level; from the pool, the ones
 // freed serve the next.
-void* bulletAllocate(size_t size) { return BlockPool::shared().allocate(size); }
-void bulletRelease(void* block) { BlockPool::shared().release(block); }
+[[maybe_unused]] void* bulletAllocate(size_t size) { return BlockPool::shared().allocate(size); }
+[[maybe_unused]] void bulletRelease(void* block) { BlockPool::shared().release(block); }
 
 enum class BulletHeap : int { Untouched, Pooled, System };
 // Bullet frees a block through whatever is installed when it frees it, so the allocator may only

@@ -31,8 +31,10 @@ UiSystem::~UiSystem() = default;
 // check keeps the walk cheap.
 void UiSystem::findTexts(const GameObject& object) const {
   if (!object.activeInHierarchy()) return;
-  for (const auto& c : object.components())
-    if (&typeid(*c) == &typeid(Text3D)) texts_.push_back(static_cast<const Text3D*>(c.get()));
+  for (const auto& c : object.components()) {
+    const Component& component = *c;
+    if (&typeid(component) == &typeid(Text3D)) texts_.push_back(static_cast<const Text3D*>(&component));
+  }
   for (const GameObject* child : object.children()) findTexts(*child);
 }
 

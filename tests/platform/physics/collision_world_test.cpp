@@ -10,7 +10,6 @@
 namespace platform {
 namespace {
 
-const glm::vec3 kX(1, 0, 0);
 const glm::vec3 kY(0, 1, 0);
 const glm::vec3 kZ(0, 0, 1);
 
